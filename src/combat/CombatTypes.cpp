@@ -1,0 +1,5 @@
+#include "mission/GameTypes.h"
+
+namespace tri {
+void registerCombatTypes() {}
+}  // namespace tri

@@ -1,0 +1,107 @@
+#include "platform/core/Engine.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/EngineModules.h"
+#include "platform/core/Scene.h"
+#include "platform/present/Input.h"
+#include "platform/scene/Assets.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/services/PlayerPrefs.h"
+
+namespace tri {
+
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine::Engine(EngineOptions options) : options_(std::move(options)) {
+  std::string error;
+  auto settings = Settings::load(options_.assetsDir / "settings.json", &error);
+  if (!settings) throw std::runtime_error(error);
+  settings_ = *settings;
+  if (!(options_.fixedDeltaTime > 0)) throw std::runtime_error("engine: the fixed step must be positive");
+  if (options_.maxFixedStepsPerFrame < 1) options_.maxFixedStepsPerFrame = 1;
+  clock_.fixedDeltaTime = options_.fixedDeltaTime;
+  random_.reseed(options_.seed);
+  previous_ = g_current;
+  g_current = this;
+  assets_ = std::make_unique<Assets>(options_.assetsDir);
+  prefs_ = std::make_unique<PrefsStore>(options_.dataDir);
+  scenes_ = std::make_unique<SceneManager>(*this, settings_.getStringList("scenes"));
+  Input::reset();
+}
+
+Engine::~Engine() {
+  if (scenes_) scenes_->unload();
+  scenes_.reset();
+  Input::reset();
+  g_current = previous_;
+}
+
+Engine& Engine::current() {
+  if (!g_current) throw std::logic_error("no engine is running");
+  return *g_current;
+}
+
+Engine* Engine::tryCurrent() { return g_current; }
+
+Scene& Engine::scene() {
+  Scene* s = scenes_->current();
+  if (!s) throw std::logic_error("no scene is loaded");
+  return *s;
+}
+
+void Engine::frame(float realSeconds) {
+  if (!(realSeconds > 0) || !std::isfinite(realSeconds)) realSeconds = 0;
+  Clock& c = clock_;
+  c.unscaledDeltaTime = realSeconds;
+  c.deltaTime = realSeconds * c.timeScale;
+  c.time += c.deltaTime;
+  c.realtime += realSeconds;
+  ++c.frameCount;
+
+  for (auto& hook : frameStartHooks_) hook();
+  Input::beginFrame();
+
+  if (Scene* s = scenes_->current()) {
+    s->runStarts();
+    c.accumulator += c.deltaTime;
+    // A hair of tolerance so 0.02 s frames do not drift into skipped steps through rounding.
+    const double step = c.fixedDeltaTime;
+    int steps = 0;
+    while (c.accumulator + 1e-9 >= step && steps < options_.maxFixedStepsPerFrame) {
+      c.inFixedStep = true;
+      s->runFixedUpdate(c.fixedDeltaTime);
+      c.inFixedStep = false;
+      c.accumulator -= step;
+      c.fixedTime += step;
+      ++steps;
+    }
+    // Behind by more than the cap allows: drop the backlog rather than spiral.
+    if (c.accumulator >= step) c.accumulator = std::fmod(c.accumulator, step);
+    if (c.accumulator < 0) c.accumulator = 0;
+    s->runUpdate(c.deltaTime);
+    s->runDelayedCalls(c.time);
+    s->runLateUpdate(c.deltaTime);
+    s->processRemovals(c.time);
+  }
+  scenes_->servePending();
+}
+
+void registerEngineTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  registerCoreTypes();
+  registerPhysicsTypes();
+  registerNavTypes();
+  registerPresentTypes();
+  registerServiceTypes();
+  registerReadymadeTypes();
+}
+
+void registerCoreTypes() {}
+
+}  // namespace tri

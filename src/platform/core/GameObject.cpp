@@ -1,0 +1,108 @@
+#include "platform/core/GameObject.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+
+namespace tri {
+
+GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {
+  transform_.owner_ = this;
+  transform_.type_ = &typeOf<Transform>();
+}
+
+GameObject::~GameObject() {
+  // Components go first: their destructors may still look at the transform.
+  components_.clear();
+  transform_.detachHandles();
+}
+
+void GameObject::setName(std::string name) {
+  if (name == name_) return;
+  std::string old = std::move(name_);
+  name_ = std::move(name);
+  scene_->nameChanged(*this, old);
+}
+
+void GameObject::setLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+
+std::string GameObject::path() const {
+  std::string p = name_;
+  for (const Transform* t = transform_.parent(); t; t = t->parent()) p = t->gameObject().name_ + "/" + p;
+  return p;
+}
+
+bool GameObject::destroyRequested() const {
+  for (const Transform* t = &transform_; t; t = t->parent())
+    if (t->gameObject().destroyMarked_) return true;
+  return false;
+}
+
+void GameObject::setActive(bool active) {
+  activeSelf_ = active;
+  if (!scene_->live()) return;
+  const Transform* p = transform_.parent();
+  bool should = active && (!p || p->gameObject().activeInHierarchy_);
+  if (should != activeInHierarchy_) setHierarchyActive(should);
+}
+
+void GameObject::setHierarchyActive(bool active) {
+  if (activeInHierarchy_ == active) return;
+  if (!scene_->live()) return;
+  activeInHierarchy_ = active;
+  if (active) {
+    for (std::size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {
+      auto* b = dynamic_cast<Behaviour*>(components_[i].get());
+      if (!b) continue;
+      if (!b->awoken_) {
+        b->awoken_ = true;
+        Scene::guarded(*b, "Awake", [&] { b->Awake(); });
+      }
+      if (b->enabled_ && activeInHierarchy_ && !b->live_) {
+        b->live_ = true;
+        scene_->componentBecameLive(*b);
+        Scene::guarded(*b, "OnEnable", [&] { b->OnEnable(); });
+      }
+    }
+  } else {
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+      auto* b = dynamic_cast<Behaviour*>(components_[i].get());
+      if (b && b->live_) {
+        b->live_ = false;
+        Scene::guarded(*b, "OnDisable", [&] { b->OnDisable(); });
+      }
+    }
+  }
+  // A callback above may have flipped this object again; children follow what holds now.
+  bool now = activeInHierarchy_;
+  std::vector<Transform*> kids = transform_.children();
+  for (Transform* c : kids) {
+    GameObject& child = c->gameObject();
+    child.setHierarchyActive(now && child.activeSelf_);
+  }
+}
+
+Component& GameObject::addComponent(const TypeInfo& type) {
+  if (!type.instantiable()) throw ReflectionError("addComponent: type " + type.name() + " cannot be instantiated");
+  return attach(type.create(), type, true);
+}
+
+Component& GameObject::attach(std::unique_ptr<Component> c, const TypeInfo& type, bool runLifecycle) {
+  Component& ref = *c;
+  c->owner_ = this;
+  c->type_ = &type;
+  components_.push_back(std::move(c));
+  scene_->registerComponent(ref);
+  auto* b = dynamic_cast<Behaviour*>(&ref);
+  if (runLifecycle && b && activeInHierarchy_) {
+    b->awoken_ = true;
+    Scene::guarded(*b, "Awake", [&] { b->Awake(); });
+    if (b->enabled_ && activeInHierarchy_ && !b->live_) {
+      b->live_ = true;
+      scene_->componentBecameLive(*b);
+      Scene::guarded(*b, "OnEnable", [&] { b->OnEnable(); });
+    }
+  }
+  return ref;
+}
+
+}  // namespace tri

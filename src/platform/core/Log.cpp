@@ -1,0 +1,73 @@
+#include "platform/core/Log.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace tri {
+namespace {
+LogSink& sink() {
+  static LogSink s;
+  return s;
+}
+
+void emit(LogLevel level, std::string_view text) {
+  if (auto& s = sink()) {
+    s(level, std::string(text));
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  // Lines must reach a pipe in order even if the process dies right after.
+  std::fflush(stdout);
+}
+}  // namespace
+
+namespace Debug {
+void log(std::string_view text) { emit(LogLevel::Info, text); }
+void logWarning(std::string_view text) { emit(LogLevel::Warning, text); }
+void logError(std::string_view text) { emit(LogLevel::Error, text); }
+}  // namespace Debug
+
+LogSink setLogSink(LogSink s) {
+  LogSink previous = std::move(sink());
+  sink() = std::move(s);
+  return previous;
+}
+
+LogCapture::LogCapture() {
+  previous_ = setLogSink([this](LogLevel level, const std::string& text) { lines_.push_back({level, text}); });
+}
+
+LogCapture::~LogCapture() { setLogSink(std::move(previous_)); }
+
+int LogCapture::count(std::string_view text) const {
+  int n = 0;
+  for (const auto& l : lines_) n += l.text == text;
+  return n;
+}
+
+int LogCapture::countContaining(std::string_view fragment) const {
+  int n = 0;
+  for (const auto& l : lines_) n += l.text.find(fragment) != std::string::npos;
+  return n;
+}
+
+int LogCapture::errors() const {
+  int n = 0;
+  for (const auto& l : lines_) n += l.level == LogLevel::Error;
+  return n;
+}
+
+int LogCapture::warnings() const {
+  int n = 0;
+  for (const auto& l : lines_) n += l.level == LogLevel::Warning;
+  return n;
+}
+
+std::string LogCapture::dump() const {
+  std::ostringstream out;
+  for (const auto& l : lines_) out << l.text << '\n';
+  return out.str();
+}
+
+}  // namespace tri

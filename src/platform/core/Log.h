@@ -1,0 +1,53 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tri {
+
+enum class LogLevel { Info, Warning, Error };
+
+// The game's log: one line per call, written exactly as given (no prefix, no timestamp) so tools
+// and tests can match the lines. By default lines go to standard output.
+namespace Debug {
+void log(std::string_view text);
+void logWarning(std::string_view text);
+void logError(std::string_view text);
+}  // namespace Debug
+
+using LogSink = std::function<void(LogLevel, const std::string&)>;
+
+// Replaces the process's log sink; returns the previous one. An empty sink restores stdout.
+LogSink setLogSink(LogSink sink);
+
+// Collects every line logged while it lives (and still forwards nothing to stdout); for tests.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  struct Line {
+    LogLevel level;
+    std::string text;
+  };
+  const std::vector<Line>& lines() const { return lines_; }
+  // Number of lines whose text equals `text` exactly.
+  int count(std::string_view text) const;
+  // Number of lines containing `fragment`.
+  int countContaining(std::string_view fragment) const;
+  int errors() const;
+  int warnings() const;
+  bool has(std::string_view text) const { return count(text) > 0; }
+  void clear() { lines_.clear(); }
+  // All lines, one per row; handy in assertion messages.
+  std::string dump() const;
+
+ private:
+  std::vector<Line> lines_;
+  LogSink previous_;
+};
+
+}  // namespace tri

@@ -1,0 +1,33 @@
+#include "platform/core/Object.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+
+namespace tri {
+
+Object::Object() : anchor_(std::make_shared<Anchor>()) { anchor_->target = this; }
+
+Object::~Object() { detachHandles(); }
+
+void Object::detachHandles() {
+  if (anchor_) anchor_->target = nullptr;
+}
+
+std::string readableTypeName(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string out = status == 0 && name ? name : type.name();
+  std::free(name);
+  if (out.rfind("tri::", 0) == 0) out = out.substr(5);
+  return out;
+}
+
+void throwMissingReference(const std::type_info& type) {
+  throw MissingReferenceError("missing reference: the " + readableTypeName(type) +
+                              " it refers to is not set or has been destroyed");
+}
+
+void throwMissingReference(const std::string& what) { throw MissingReferenceError("missing reference: " + what); }
+
+}  // namespace tri

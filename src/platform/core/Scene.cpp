@@ -1,0 +1,459 @@
+#include "platform/core/Scene.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Template.h"
+
+namespace tri {
+
+namespace {
+enum Phase { kFixed = 0, kUpdate = 1, kLate = 2 };
+}
+
+Scene::Scene(std::string name, int buildIndex, bool inert)
+    : name_(std::move(name)), buildIndex_(buildIndex), inert_(inert) {
+  if (!inert_)
+    for (auto factory : eagerFactories()) factory(*this);
+}
+
+Scene::~Scene() {
+  teardown();
+  // Every handle into this scene reads null before any memory goes away.
+  for (auto& o : objects_) {
+    if (!o) continue;
+    for (auto& c : o->components_) c->detachHandles();
+    o->transform_.detachHandles();
+    o->detachHandles();
+  }
+  objects_.clear();
+  systems_.clear();
+  systemOrder_.clear();
+}
+
+std::vector<void (*)(Scene&)>& Scene::eagerFactories() {
+  static std::vector<void (*)(Scene&)> f;
+  return f;
+}
+
+GameObject& Scene::createObject(std::string name, Transform* parent) {
+  auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
+  GameObject& o = *owned;
+  o.creationIndex_ = nextCreation_++;
+  objects_.push_back(std::move(owned));
+  byName_.emplace(o.name_, &o);
+  if (parent) {
+    o.transform_.parent_ = parent;
+    parent->children_.push_back(&o.transform_);
+  }
+  if (live() && building_ == 0) o.activeInHierarchy_ = !parent || parent->gameObject().activeInHierarchy_;
+  return o;
+}
+
+std::vector<GameObject*> Scene::rootObjects() const {
+  std::vector<GameObject*> out;
+  for (const auto& o : objects_)
+    if (o && !o->transform_.parent_) out.push_back(o.get());
+  return out;
+}
+
+void Scene::nameChanged(GameObject& o, const std::string& oldName) {
+  auto range = byName_.equal_range(oldName);
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second == &o) {
+      byName_.erase(it);
+      break;
+    }
+  byName_.emplace(o.name_, &o);
+}
+
+Ptr<GameObject> Scene::findObject(std::string_view name) const {
+  if (name.find('/') != std::string_view::npos) return findPath(name);
+  GameObject* best = nullptr;
+  auto range = byName_.equal_range(std::string(name));
+  for (auto it = range.first; it != range.second; ++it) {
+    GameObject* o = it->second;
+    if (o->activeInHierarchy_ && (!best || o->creationIndex_ < best->creationIndex_)) best = o;
+  }
+  return best;
+}
+
+Ptr<GameObject> Scene::findPath(std::string_view path) const {
+  if (path.empty()) return nullptr;
+  auto slash = path.find('/');
+  std::string_view first = path.substr(0, slash);
+  for (const auto& o : objects_) {
+    if (!o || o->transform_.parent_ || o->name_ != first) continue;
+    if (slash == std::string_view::npos) return o.get();
+    Transform* t = o->transform_.find(path.substr(slash + 1));
+    return t ? &t->gameObject() : nullptr;
+  }
+  return nullptr;
+}
+
+bool Scene::isFindable(const Component& c) { return c.gameObject().activeInHierarchy(); }
+
+void Scene::registerComponent(Component& c) {
+  c.creationIndex_ = nextCreation_++;
+  for (const TypeInfo* t = &c.typeInfo(); t && t->base(); t = t->base()) {
+    // Component and Behaviour themselves are not worth a list: nobody looks them up by type.
+    if (!t->base()->base() && t->name() == "Behaviour") break;
+    registries_[t->cppType()].push_back(&c);
+  }
+  if (inert_) return;
+  if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    const TypeInfo& t = c.typeInfo();
+    if (t.hasFixedUpdate) b->phaseSlot_[kFixed] = static_cast<long>(fixedList_.size()), fixedList_.push_back(b);
+    if (t.hasUpdate) b->phaseSlot_[kUpdate] = static_cast<long>(updateList_.size()), updateList_.push_back(b);
+    if (t.hasLateUpdate) b->phaseSlot_[kLate] = static_cast<long>(lateList_.size()), lateList_.push_back(b);
+  }
+}
+
+void Scene::compact(Registry& r, std::size_t& holes) {
+  r.erase(std::remove(r.begin(), r.end(), nullptr), r.end());
+  holes = 0;
+}
+
+void Scene::unregisterComponent(Component& c) {
+  for (const TypeInfo* t = &c.typeInfo(); t && t->base(); t = t->base()) {
+    auto it = registries_.find(t->cppType());
+    if (it == registries_.end()) continue;
+    auto& list = it->second;
+    // Newest first: short-lived objects (bullets, effects) sit at the back.
+    for (auto i = list.size(); i-- > 0;)
+      if (list[i] == &c) {
+        list[i] = nullptr;
+        auto& holes = registryHoles_[t->cppType()];
+        if (++holes > 32 && holes * 2 > list.size()) compact(list, holes);
+        break;
+      }
+  }
+  if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    std::vector<Behaviour*>* lists[3] = {&fixedList_, &updateList_, &lateList_};
+    std::size_t* holes[3] = {&fixedHoles_, &updateHoles_, &lateHoles_};
+    for (int p = 0; p < 3; ++p) {
+      long slot = b->phaseSlot_[p];
+      if (slot < 0) continue;
+      (*lists[p])[static_cast<std::size_t>(slot)] = nullptr;
+      b->phaseSlot_[p] = -1;
+      ++*holes[p];
+    }
+  }
+}
+
+void Scene::componentBecameLive(Behaviour& b) {
+  if (!b.started_) pendingStart_.emplace_back(&b);
+}
+
+void Scene::reportCallbackError(const Component& owner, const char* what, const char* message) {
+  Debug::logError("error: " + std::string(what) + " of " + owner.typeInfo().name() + " on '" +
+                  owner.gameObject().path() + "': " + message);
+}
+
+void Scene::awakeAll() {
+  if (awoken_ || inert_) return;
+  awoken_ = true;
+  for (GameObject* root : rootObjects())
+    if (root->activeSelf_) root->setHierarchyActive(true);
+  for (auto& s : systemOrder_) s->sceneLoaded();
+}
+
+void Scene::runStarts() {
+  if (!live() || pendingStart_.empty()) return;
+  std::vector<Handle<Behaviour>> batch;
+  batch.swap(pendingStart_);
+  for (auto& h : batch) {
+    Behaviour* b = h.get();
+    if (!b || b->started_ || !b->live_) continue;
+    b->started_ = true;
+    guarded(*b, "Start", [&] { b->Start(); });
+  }
+}
+
+
+void Scene::runFixedUpdate(float dt) {
+  if (!live()) return;
+  const std::size_t n = fixedList_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Behaviour* b = fixedList_[i];
+    if (b && b->live_ && b->started_) guarded(*b, "FixedUpdate", [&] { b->FixedUpdate(); });
+  }
+  for (std::size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->fixedStep(dt);
+}
+
+void Scene::runUpdate(float) {
+  if (!live()) return;
+  const std::size_t n = updateList_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Behaviour* b = updateList_[i];
+    if (b && b->live_ && b->started_) guarded(*b, "Update", [&] { b->Update(); });
+  }
+}
+
+void Scene::runLateUpdate(float dt) {
+  if (!live()) return;
+  for (std::size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->afterUpdate(dt);
+  const std::size_t n = lateList_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Behaviour* b = lateList_[i];
+    if (b && b->live_ && b->started_) guarded(*b, "LateUpdate", [&] { b->LateUpdate(); });
+  }
+  for (std::size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->afterLateUpdate(dt);
+}
+
+void Scene::schedule(Behaviour& b, const CallInfo& call, double due) {
+  if (tornDown_ || inert_) return;
+  delayed_.push(Delayed{due, delayedSeq_++, Handle<Behaviour>(&b), &call});
+}
+
+void Scene::runDelayedCalls(double now) {
+  if (!live()) return;
+  const std::uint64_t limit = delayedSeq_;
+  std::vector<Delayed> later;
+  while (!delayed_.empty() && delayed_.top().due <= now && live()) {
+    Delayed d = delayed_.top();
+    delayed_.pop();
+    // Scheduled during this phase: it waits for the next frame's check.
+    if (d.seq >= limit) {
+      later.push_back(std::move(d));
+      continue;
+    }
+    Behaviour* b = d.target.get();
+    if (!b) continue;
+    guarded(*b, d.call->name.c_str(), [&] { d.call->fn(*b, CallArg{}); });
+  }
+  for (auto& d : later) delayed_.push(std::move(d));
+}
+
+void Scene::destroy(GameObject& object, float delay) {
+  if (&object.scene() != this) return;
+  double now = Engine::tryCurrent() ? Engine::current().clock().time : 0.0;
+  if (!(delay > 0)) {
+    object.destroyMarked_ = true;
+    delay = 0;
+  }
+  removals_.push_back(PendingRemoval{now + delay, HandleBase(&object), true});
+}
+
+void Scene::destroy(Component& component, float delay) {
+  if (&component.scene() != this) return;
+  if (dynamic_cast<Transform*>(&component)) {
+    Debug::logError("destroy: the Transform of '" + component.gameObject().path() +
+                    "' cannot be removed; destroy the object instead");
+    return;
+  }
+  double now = Engine::tryCurrent() ? Engine::current().clock().time : 0.0;
+  if (!(delay > 0)) {
+    component.destroyMarked_ = true;
+    delay = 0;
+  }
+  removals_.push_back(PendingRemoval{now + delay, HandleBase(&component), false});
+}
+
+namespace {
+void collectPostOrder(GameObject& o, std::vector<GameObject*>& out) {
+  for (Transform* c : o.transform().children()) collectPostOrder(c->gameObject(), out);
+  out.push_back(&o);
+}
+}  // namespace
+
+void Scene::removeNow(GameObject& root) {
+  std::vector<GameObject*> doomed;
+  collectPostOrder(root, doomed);
+  for (GameObject* o : doomed) {
+    o->destroyMarked_ = true;
+    for (std::size_t i = 0; i < o->components_.size(); ++i) {
+      auto* b = dynamic_cast<Behaviour*>(o->components_[i].get());
+      if (!b) continue;
+      if (b->live_) {
+        b->live_ = false;
+        guarded(*b, "OnDisable", [&] { b->OnDisable(); });
+      }
+      if (b->awoken_) guarded(*b, "OnDestroy", [&] { b->OnDestroy(); });
+    }
+  }
+  root.transform_.detachFromParent();
+  for (GameObject* o : doomed) {
+    for (auto& c : o->components_) {
+      unregisterComponent(*c);
+      c->detachHandles();
+    }
+    o->transform_.detachHandles();
+    o->detachHandles();
+    o->activeInHierarchy_ = false;
+    auto range = byName_.equal_range(o->name_);
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second == o) {
+        byName_.erase(it);
+        break;
+      }
+  }
+  // Free children before parents: a child's transform must not outlive its parent's list.
+  for (GameObject* o : doomed) {
+    o->transform_.children_.clear();
+    o->transform_.parent_ = nullptr;
+    for (auto& slot : objects_)
+      if (slot.get() == o) {
+        slot.reset();
+        break;
+      }
+  }
+}
+
+void Scene::removeComponentNow(Component& c) {
+  GameObject& o = c.gameObject();
+  if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (b->live_) {
+      b->live_ = false;
+      guarded(*b, "OnDisable", [&] { b->OnDisable(); });
+    }
+    if (b->awoken_) guarded(*b, "OnDestroy", [&] { b->OnDestroy(); });
+  }
+  unregisterComponent(c);
+  c.detachHandles();
+  auto& list = o.components_;
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it->get() == &c) {
+      list.erase(it);
+      break;
+    }
+}
+
+void Scene::processRemovals(double now) {
+  if (removals_.empty()) return;
+  std::vector<PendingRemoval> due;
+  std::vector<PendingRemoval> keep;
+  for (auto& r : removals_) (r.due <= now ? due : keep).push_back(std::move(r));
+  removals_.swap(keep);
+  bool removedObject = false;
+  for (auto& r : due) {
+    Object* target = r.target.rawObject();
+    if (!target) continue;
+    if (r.isObject) {
+      removeNow(*static_cast<GameObject*>(target));
+      removedObject = true;
+    } else {
+      removeComponentNow(*static_cast<Component*>(target));
+    }
+  }
+  if (removedObject) objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+  auto compactPhase = [](std::vector<Behaviour*>& list, std::size_t& holes, int phase) {
+    if (holes < 64 || holes * 4 < list.size()) return;
+    list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]->phaseSlot_[phase] = static_cast<long>(i);
+    holes = 0;
+  };
+  compactPhase(fixedList_, fixedHoles_, kFixed);
+  compactPhase(updateList_, updateHoles_, kUpdate);
+  compactPhase(lateList_, lateHoles_, kLate);
+}
+
+void Scene::teardown() {
+  if (tornDown_) return;
+  bool wasLive = live();
+  while (!delayed_.empty()) delayed_.pop();
+  removals_.clear();
+  pendingStart_.clear();
+  if (wasLive) {
+    for (auto& s : systemOrder_) s->teardown();
+    // Two passes as on any unload: every OnDisable first, then every OnDestroy.
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+      GameObject* o = objects_[i].get();
+      if (!o) continue;
+      for (std::size_t k = 0; k < o->components_.size(); ++k) {
+        auto* b = dynamic_cast<Behaviour*>(o->components_[k].get());
+        if (b && b->live_) {
+          b->live_ = false;
+          guarded(*b, "OnDisable", [&] { b->OnDisable(); });
+        }
+      }
+    }
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+      GameObject* o = objects_[i].get();
+      if (!o) continue;
+      for (std::size_t k = 0; k < o->components_.size(); ++k) {
+        auto* b = dynamic_cast<Behaviour*>(o->components_[k].get());
+        if (b && b->awoken_) guarded(*b, "OnDestroy", [&] { b->OnDestroy(); });
+      }
+    }
+  }
+  tornDown_ = true;
+  while (!delayed_.empty()) delayed_.pop();
+  for (auto& o : objects_)
+    if (o) o->activeInHierarchy_ = false;
+}
+
+GameObject& Scene::copyTree(const GameObject& original, Transform* parent) {
+  ++building_;
+  std::unordered_map<const Object*, Object*> map;
+  std::vector<std::pair<const Component*, Component*>> copied;
+  struct Copier {
+    Scene& scene;
+    std::unordered_map<const Object*, Object*>& map;
+    std::vector<std::pair<const Component*, Component*>>& copied;
+    GameObject& copy(const GameObject& src, Transform* parent) {
+      GameObject& dst = scene.createObject(src.name(), parent);
+      dst.tag_ = src.tag_;
+      dst.layer_ = src.layer_;
+      dst.activeSelf_ = src.activeSelf_;
+      dst.transform_.localPosition_ = src.transform_.localPosition_;
+      dst.transform_.localRotation_ = src.transform_.localRotation_;
+      dst.transform_.localScale_ = src.transform_.localScale_;
+      dst.transform_.worldDirty_ = true;
+      map[&src] = &dst;
+      map[&src.transform_] = &dst.transform_;
+      for (const auto& c : src.components_) {
+        const TypeInfo& type = c->typeInfo();
+        Component& nc = dst.attach(type.create(), type, false);
+        if (auto* sb = dynamic_cast<const Behaviour*>(c.get())) static_cast<Behaviour&>(nc).enabled_ = sb->enabled_;
+        for (const FieldInfo* f : type.allFields())
+          f->copy(f->address(nc), f->address(const_cast<Component&>(*c)));
+        map[c.get()] = &nc;
+        copied.emplace_back(c.get(), &nc);
+      }
+      for (const Transform* child : src.transform_.children_) copy(child->gameObject(), &dst.transform_);
+      return dst;
+    }
+  } copier{*this, map, copied};
+  GameObject& root = copier.copy(original, parent);
+  // References that pointed inside the original tree now point inside the copy.
+  auto remap = [&](HandleBase* h) {
+    auto it = map.find(h->rawObject());
+    if (it != map.end()) h->rebind(it->second);
+  };
+  for (auto& [src, dst] : copied) {
+    for (const FieldInfo* f : dst->typeInfo().allFields()) {
+      FieldKind k = f->element.kind;
+      if (k != FieldKind::Object && k != FieldKind::Component) continue;
+      void* value = f->address(*dst);
+      if (f->kind == FieldKind::List) {
+        for (std::size_t i = 0, n = f->listSize(value); i < n; ++i) remap(f->element.handle(f->listAt(value, i)));
+      } else {
+        remap(f->element.handle(value));
+      }
+    }
+  }
+  --building_;
+  return root;
+}
+
+GameObject& Scene::instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
+                               Transform* parent) {
+  GameObject& root = copyTree(original, parent);
+  root.transform_.setWorldPoseFrom(position, rotation, nullptr);
+  if (live()) {
+    bool parentActive = !parent || parent->gameObject().activeInHierarchy_;
+    if (root.activeSelf_ && parentActive) root.setHierarchyActive(true);
+  }
+  return root;
+}
+
+GameObject& Scene::instantiate(const TemplateRef& t, const Vector3& position, const Quaternion& rotation,
+                               Transform* parent) {
+  if (!t) throwMissingReference("instantiate: the template is not set");
+  return instantiate(t.get()->root(), position, rotation, parent);
+}
+
+}  // namespace tri

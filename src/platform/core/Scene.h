@@ -1,0 +1,195 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <queue>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "GameObject.h"
+#include "Reflection.h"
+
+namespace tri {
+
+// A per-scene subsystem (physics world, navigation, UI, ...). Created on first use through
+// Scene::system<S>() or for every scene when registered with registerEagerSystem<S>().
+class SceneSystem {
+ public:
+  virtual ~SceneSystem() = default;
+  // After the scene is built and its active objects have had Awake/OnEnable.
+  virtual void sceneLoaded() {}
+  // Once per physics step of `dt` game seconds, after FixedUpdate of all components.
+  virtual void fixedStep(float /*dt*/) {}
+  // Every frame after Update and the due delayed calls (dt = Time::deltaTime()).
+  virtual void afterUpdate(float /*dt*/) {}
+  // Every frame after LateUpdate.
+  virtual void afterLateUpdate(float /*dt*/) {}
+  // Before the scene's components are torn down.
+  virtual void teardown() {}
+
+ protected:
+  explicit SceneSystem(Scene& scene) : scene_(scene) {}
+  Scene& scene_;
+};
+
+// Owns the game objects of one loaded scene (or of a template's prototype, which is inert: no
+// callbacks run there) and runs their phases.
+class Scene {
+ public:
+  Scene(std::string name, int buildIndex, bool inert = false);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& name() const { return name_; }
+  int buildIndex() const { return buildIndex_; }
+  bool inert() const { return inert_; }
+  // Callbacks run: the scene has been awoken and is neither inert nor torn down.
+  bool live() const { return !inert_ && awoken_ && !tornDown_; }
+
+  // New active object at the origin, under `parent` or at the root. While the scene is live,
+  // it takes part in the loop from the next phase on.
+  GameObject& createObject(std::string name, Transform* parent = nullptr);
+  std::vector<GameObject*> rootObjects() const;
+
+  // An active object called `name`; with '/' in it, the object at that path from the root
+  // (active or not). Null when none.
+  Ptr<GameObject> findObject(std::string_view name) const;
+  // The object at `path` from the root, active or not; null when none.
+  Ptr<GameObject> findPath(std::string_view path) const;
+  // First component of type T (or derived) on an active object, in creation order. O(1) per
+  // registered type plus the inactive ones skipped; no walk of the scene.
+  template <class T>
+  Ptr<T> findFirst() const {
+    const auto* list = registryFor(typeid(T));
+    if (!list) return nullptr;
+    for (Component* c : *list)
+      if (c && isFindable(*c)) return static_cast<T*>(c);
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> findAll() const {
+    std::vector<T*> out;
+    if (const auto* list = registryFor(typeid(T)))
+      for (Component* c : *list)
+        if (c && isFindable(*c)) out.push_back(static_cast<T*>(c));
+    return out;
+  }
+
+  // Marks for removal at the end of the frame, or once `delay` seconds of game time have passed.
+  // Marking twice is harmless.
+  void destroy(GameObject& object, float delay = 0);
+  void destroy(Component& component, float delay = 0);
+
+  // Deep copy of a template's root (or of any object) into this scene; references inside the
+  // copied tree are remapped to the copy. Awake/OnEnable run inside, Start before its first Update.
+  GameObject& instantiate(const TemplateRef& t, const Vector3& position, const Quaternion& rotation,
+                          Transform* parent = nullptr);
+  GameObject& instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
+                          Transform* parent = nullptr);
+  // Copy without running any callback (used by the loader to embed templates).
+  GameObject& copyTree(const GameObject& original, Transform* parent);
+
+  template <class S>
+  S& system() {
+    auto it = systems_.find(typeid(S));
+    if (it != systems_.end()) return static_cast<S&>(*it->second);
+    auto owned = std::unique_ptr<SceneSystem>(new S(*this));
+    S& ref = static_cast<S&>(*owned);
+    systems_.emplace(typeid(S), owned.get());
+    systemOrder_.push_back(std::move(owned));
+    return ref;
+  }
+  template <class S>
+  S* findSystem() const {
+    auto it = systems_.find(typeid(S));
+    return it == systems_.end() ? nullptr : static_cast<S*>(it->second);
+  }
+  template <class S>
+  static void registerEagerSystem() {
+    eagerFactories().push_back([](Scene& s) { s.system<S>(); });
+  }
+
+  // Engine side: the loop drives these.
+  void awakeAll();  // first activation of a freshly built scene, then SceneSystem::sceneLoaded
+  void runStarts();
+  void runFixedUpdate(float dt);
+  void runUpdate(float dt);
+  void runDelayedCalls(double now);
+  void runLateUpdate(float dt);
+  void processRemovals(double now);
+  void teardown();  // OnDisable/OnDestroy of everything, drops delayed calls; idempotent
+
+  void schedule(Behaviour& b, const CallInfo& call, double due);
+  std::size_t pendingDelayedCalls() const { return delayed_.size(); }
+  std::size_t objectCount() const { return objects_.size(); }
+
+  // Runs `fn` for one callback of `owner`; a thrown error becomes one logged line naming it.
+  template <class F>
+  static void guarded(const Component& owner, const char* what, F&& fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      reportCallbackError(owner, what, e.what());
+    }
+  }
+  static void reportCallbackError(const Component& owner, const char* what, const char* message);
+
+ private:
+  friend class GameObject;
+  friend class Behaviour;
+  using Registry = std::vector<Component*>;
+
+  const Registry* registryFor(std::type_index t) const {
+    auto it = registries_.find(t);
+    return it == registries_.end() ? nullptr : &it->second;
+  }
+  static bool isFindable(const Component& c);
+  void registerComponent(Component& c);
+  void unregisterComponent(Component& c);
+  void componentBecameLive(Behaviour& b);
+  void removeNow(GameObject& o);
+  void removeComponentNow(Component& c);
+  void nameChanged(GameObject& o, const std::string& oldName);
+  static std::vector<void (*)(Scene&)>& eagerFactories();
+  static void compact(Registry& r, std::size_t& holes);
+
+  std::string name_;
+  int buildIndex_;
+  bool inert_;
+  bool tornDown_ = false;
+  bool awoken_ = false;
+  int building_ = 0;  // > 0 while copying a tree: new objects stay dormant until it is placed
+  std::uint64_t nextCreation_ = 0;
+  std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
+  std::unordered_map<std::type_index, Registry> registries_;
+  std::unordered_map<std::type_index, std::size_t> registryHoles_;
+  std::unordered_multimap<std::string, GameObject*> byName_;
+  std::vector<Behaviour*> fixedList_, updateList_, lateList_;
+  std::size_t fixedHoles_ = 0, updateHoles_ = 0, lateHoles_ = 0;
+  std::vector<Handle<Behaviour>> pendingStart_;
+
+  struct Delayed {
+    double due;
+    std::uint64_t seq;
+    Handle<Behaviour> target;
+    const CallInfo* call;
+    bool operator>(const Delayed& o) const { return due != o.due ? due > o.due : seq > o.seq; }
+  };
+  std::priority_queue<Delayed, std::vector<Delayed>, std::greater<Delayed>> delayed_;
+  std::uint64_t delayedSeq_ = 0;
+
+  struct PendingRemoval {
+    double due;
+    HandleBase target;
+    bool isObject;
+  };
+  std::vector<PendingRemoval> removals_;
+
+  std::unordered_map<std::type_index, SceneSystem*> systems_;
+  std::vector<std::unique_ptr<SceneSystem>> systemOrder_;
+};
+
+}  // namespace tri

@@ -1,0 +1,35 @@
+#include "platform/core/Time.h"
+
+#include <cmath>
+
+#include "platform/core/Engine.h"
+
+namespace tri {
+
+namespace {
+const Clock& clock() {
+  static const Clock idle;
+  Engine* e = Engine::tryCurrent();
+  return e ? e->clock() : idle;
+}
+}  // namespace
+
+float Time::deltaTime() {
+  const Clock& c = clock();
+  return c.inFixedStep ? c.fixedDeltaTime : c.deltaTime;
+}
+float Time::unscaledDeltaTime() { return clock().unscaledDeltaTime; }
+float Time::time() { return static_cast<float>(clock().time); }
+double Time::timeAsDouble() { return clock().time; }
+float Time::fixedDeltaTime() { return clock().fixedDeltaTime; }
+float Time::timeScale() { return clock().timeScale; }
+std::int64_t Time::frameCount() { return clock().frameCount; }
+double Time::realtimeSinceStartup() { return clock().realtime; }
+
+void Time::setTimeScale(float scale) {
+  Engine* e = Engine::tryCurrent();
+  if (!e || !(scale >= 0) || !std::isfinite(scale)) return;
+  e->clock().timeScale = scale;
+}
+
+}  // namespace tri

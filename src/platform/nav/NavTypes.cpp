@@ -1,0 +1,5 @@
+#include "platform/EngineModules.h"
+
+namespace tri {
+void registerNavTypes() {}
+}  // namespace tri

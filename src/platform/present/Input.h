@@ -1,0 +1,54 @@
+#pragma once
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace tri {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+  int fingerId = 0;
+  glm::vec2 position{0, 0};       // screen pixels, origin bottom-left
+  glm::vec2 deltaPosition{0, 0};  // since the previous frame
+  TouchPhase phase = TouchPhase::Began;
+};
+
+// Input of the current frame, fed by the headless runner's script or by the window.
+class Input {
+ public:
+  static int touchCount();
+  static Touch getTouch(int index);  // index out of range: a default touch
+  static const std::vector<Touch>& touches();
+  static Vector3 acceleration();  // the accelerometer, in g
+  // True only in the frame in which the back key went down.
+  static bool backKeyDown();
+
+  // Feeding side (runner, window, tests): events queued now take effect in the next frame.
+  static void queueTouch(const Touch& t);
+  static void queueBackKey();
+  static void setAcceleration(const Vector3& a);
+  static void setScreenSize(float width, float height);
+  static glm::vec2 screenSize();
+  // Engine side: makes the queued input current (frame start) and clears per-frame state.
+  static void beginFrame();
+  static void reset();
+};
+
+}  // namespace tri
+
+#include <functional>
+#include <string>
+
+namespace tri {
+
+// Commands of the runner's input script served by later subsystems (UI clicks, the on-screen
+// joystick). Empty until that subsystem sets them; the runner then reports "not available".
+struct ScriptedInputHooks {
+  // Clicks at the centre of the UI element at `path` through the UI hit test.
+  static std::function<bool(const std::string& path, std::string& error)>& click();
+  // Holds the on-screen joystick at (h, v) in -1..1, or releases it.
+  static std::function<bool(float h, float v, bool release, std::string& error)>& stick();
+};
+
+}  // namespace tri
