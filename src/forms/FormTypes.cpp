@@ -1,5 +1,8 @@
+#include "forms/MoveCarScript.h"
 #include "mission/GameTypes.h"
 
 namespace tri {
-void registerFormTypes() {}
+void registerFormTypes() {
+  TypeRegistry::add<MoveCarScript, Behaviour>("MoveCarScript");
+}
 }  // namespace tri

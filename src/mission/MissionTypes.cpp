@@ -1,5 +1,8 @@
 #include "mission/GameTypes.h"
+#include "mission/vehicleControllerScript.h"
 
 namespace tri {
-void registerMissionTypes() {}
+void registerMissionTypes() {
+  TypeRegistry::add<vehicleControllerScript, Behaviour>("vehicleControllerScript");
+}
 }  // namespace tri

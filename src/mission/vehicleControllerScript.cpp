@@ -1,0 +1,7 @@
+#include "mission/vehicleControllerScript.h"
+
+namespace tri {
+
+void vehicleControllerScript::describe(Describe<vehicleControllerScript>&) {}
+
+}  // namespace tri
