@@ -1,0 +1,50 @@
+#include "platform/present/Camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Transform.h"
+#include "platform/scene/SceneManager.h"
+
+namespace tri {
+
+void Camera::describe(Describe<Camera>& d) {
+  d.field("fieldOfView", &Camera::fieldOfView)
+      .field("nearClipPlane", &Camera::nearClipPlane)
+      .field("farClipPlane", &Camera::farClipPlane)
+      .field("depth", &Camera::depth)
+      .field("backgroundColor", &Camera::backgroundColor);
+}
+
+Ptr<Camera> Camera::main(const Scene& scene) {
+  for (Camera* c : scene.findAll<Camera>())
+    if (c->enabled() && c->gameObject().compareTag("MainCamera")) return c;
+  return nullptr;
+}
+
+Ptr<Camera> Camera::main() {
+  Engine* engine = Engine::tryCurrent();
+  if (!engine) return nullptr;
+  Scene* scene = engine->scenes().current();
+  return scene ? main(*scene) : nullptr;
+}
+
+glm::mat4 Camera::projection(float aspect) const {
+  // Components animate the field of view freely; only the drawing needs it sane.
+  float fov = std::isfinite(fieldOfView) ? std::clamp(fieldOfView, 1.0f, 179.0f) : 60.0f;
+  float n = nearClipPlane > 1e-4f ? nearClipPlane : 1e-4f;
+  float f = farClipPlane > n * 1.001f ? farClipPlane : n * 1000.0f;
+  float a = aspect > 1e-4f && std::isfinite(aspect) ? aspect : 1.0f;
+  return glm::perspectiveLH_NO(fov * math::kDegToRad, a, n, f);
+}
+
+glm::mat4 Camera::view() const {
+  const Transform& t = transform();
+  glm::mat4 pose = glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
+  return glm::inverse(pose);
+}
+
+}  // namespace tri

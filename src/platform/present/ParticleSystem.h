@@ -1,0 +1,33 @@
+#pragma once
+#include "platform/core/Component.h"
+#include "platform/core/Reflection.h"
+
+namespace tri {
+
+// A particle effect on its object (muzzle flashes, explosions, fireworks). Headless output draws
+// nothing; every start goes to ParticleLog. Emission follows game time.
+class ParticleSystem : public Behaviour {
+ public:
+  float duration = 5;       // seconds of game time one cycle emits; >= 0
+  bool loop = true;         // emit again after each cycle until stopped
+  bool playOnAwake = true;  // starts each time the system becomes enabled in an active object
+
+  static void describe(Describe<ParticleSystem>& d);
+
+  // Starts (or restarts) emission. On an inactive object or a disabled system nothing starts.
+  void play();
+  void stop();
+  // True while emitting: looping and not stopped, or within `duration` of game time since play().
+  bool isPlaying() const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void Play() { play(); }
+  void Stop() { stop(); }
+  bool playing_ = false;
+  double startedAt_ = 0;
+};
+
+}  // namespace tri

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/present/Camera.h"
+#include "platform/present/Material.h"
+#include "platform/present/MeshRenderer.h"
+#include "platform/present/Rendering.h"
+#include "platform/present/Texture.h"
+#include "platform/scene/Assets.h"
+#include "support/EngineFixture.h"
+
+using namespace tri;
+
+namespace {
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.writeAsset("textures/robot1.json", R"({"width": 64, "height": 32, "color": [1, 0, 0]})");
+    f.writeAsset("textures/robot2.ppm", "P6\n# skin\n8 4\n255\n" + std::string(8 * 4 * 3, '\x7f'));
+    f.writeAsset("materials/robot.json", R"({"mainTexture": "textures/robot1.json", "color": [0.5, 0.5, 0.5, 1]})");
+  }
+  test::EngineFixture f;
+};
+
+}  // namespace
+
+TEST_F(RenderTest, ChangingTheMainTextureOfASharedMaterialChangesEveryRendererUsingIt) {
+  f.loadText(R"({"objects": [
+      {"name": "Body", "components": [ {"type": "MeshRenderer", "shape": "capsule", "material": "asset:materials/robot.json"} ]},
+      {"name": "Gun", "position": [1, 2, 3],
+       "components": [ {"type": "MeshRenderer", "shape": "cylinder", "material": "asset:materials/robot.json"} ]},
+      {"name": "Eye", "components": [ {"type": "Camera"} ], "tag": "MainCamera"} ]})");
+  auto& body = *f.scene().findObject("Body")->getComponent<MeshRenderer>();
+  auto& gun = *f.scene().findObject("Gun")->getComponent<MeshRenderer>();
+  ASSERT_TRUE(body.material);
+  EXPECT_EQ(body.material, gun.material) << "one instance per material asset";
+  EXPECT_EQ(body.shape, PrimitiveShape::Capsule);
+  auto robot1 = f.engine().assets().load<Texture>("textures/robot1.json");
+  EXPECT_EQ(body.material->mainTexture, robot1) << "the material's texture is the assets' own instance";
+  EXPECT_EQ(robot1->width(), 64);
+
+  auto robot2 = f.engine().assets().load<Texture>("textures/robot2.ppm");
+  ASSERT_TRUE(robot2);
+  EXPECT_EQ(robot2->name(), "robot2");
+  EXPECT_EQ(robot2->height(), 4);
+  body.material->mainTexture = robot2;
+  f.step();
+
+  RenderFrame frame = collectRenderFrame(f.scene(), 16.0f / 9.0f);
+  EXPECT_TRUE(frame.hasCamera);
+  ASSERT_EQ(frame.items.size(), 2u);
+  for (const auto& item : frame.items) EXPECT_EQ(item.texture, robot2);
+  EXPECT_FLOAT_EQ(frame.items[1].model[3][1], 2.0f);
+  EXPECT_FLOAT_EQ(frame.items[0].color.r, 0.5f);
+
+  gun.setEnabled(false);
+  EXPECT_EQ(collectRenderFrame(f.scene(), 1.0f).items.size(), 1u) << "a disabled renderer is not drawn";
+}
+
+TEST_F(RenderTest, MainCameraIsTheEnabledCameraOnAnActiveObjectTaggedMainCamera) {
+  f.loadText(R"({"objects": [
+      {"name": "Side", "components": [ {"type": "Camera", "fieldOfView": 40} ]},
+      {"name": "Rig", "active": false, "children": [
+        {"name": "Main", "tag": "MainCamera", "components": [ {"type": "Camera"} ]} ]} ]})");
+  EXPECT_EQ(Camera::main(), nullptr) << "the tagged camera is inactive";
+  f.scene().findPath("Rig")->setActive(true);
+  Ptr<Camera> main = Camera::main();
+  ASSERT_TRUE(main);
+  EXPECT_EQ(main->gameObject().path(), "Rig/Main");
+  EXPECT_FLOAT_EQ(main->fieldOfView, 60.0f);
+  main->setEnabled(false);
+  EXPECT_EQ(Camera::main(), nullptr);
+}
+
+TEST_F(RenderTest, BadMaterialAndTextureFilesAreLoadErrorsNamingTheFile) {
+  struct Case {
+    const char* file;
+    const char* text;
+    const char* expect;
+  } cases[] = {
+      {"materials/missing.json", R"({"mainTexture": "textures/nope.png"})", "textures/nope.png"},
+      {"materials/escape.json", R"({"mainTexture": "../settings.json"})", "mainTexture"},
+      {"materials/typo.json", R"({"mainTextur": "textures/robot1.json"})", "unknown field 'mainTextur'"},
+      {"materials/badpng.json", R"({"mainTexture": "textures/fake.png"})", "not a valid PNG"},
+  };
+  f.writeAsset("textures/fake.png", "this is not a png image");
+  f.engine();
+  for (const auto& c : cases) {
+    f.writeAsset(c.file, c.text);
+    f.writeScene("Test", std::string(R"({"objects": [ {"name": "M", "components": [
+        {"type": "MeshRenderer", "material": "asset:)") + c.file + R"("} ]} ]})");
+    std::string e = f.loadError("Test");
+    EXPECT_NE(e.find(c.file), std::string::npos) << c.file << ": " << e;
+    EXPECT_NE(e.find(c.expect), std::string::npos) << c.file << ": " << e;
+  }
+}
