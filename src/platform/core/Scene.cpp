@@ -294,9 +294,10 @@ void Scene::removeNow(GameObject& root) {
   for (GameObject* o : doomed) {
     o->transform_.children_.clear();
     o->transform_.parent_ = nullptr;
-    for (auto& slot : objects_)
-      if (slot.get() == o) {
-        slot.reset();
+    // Newest first: what gets removed is mostly what was made recently.
+    for (auto i = objects_.size(); i-- > 0;)
+      if (objects_[i].get() == o) {
+        objects_[i].reset();
         break;
       }
   }
