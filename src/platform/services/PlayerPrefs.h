@@ -21,10 +21,14 @@ class PrefsStore {
   const std::filesystem::path& file() const { return file_; }
 
  private:
-  bool writeFile() const;
+  void readFile();
+  // Replaces prefs.json with the current values; false with `reason` set when it could not.
+  bool writeFile(std::string* reason) const;
   std::filesystem::path dir_;
   std::filesystem::path file_;
   std::map<std::string, int, std::less<>> values_;
+  // The last write failed, so the file lags behind memory even where a value is set again unchanged.
+  bool dirty_ = false;
 };
 
 // The running engine's store, for components.

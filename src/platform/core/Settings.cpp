@@ -1,0 +1,146 @@
+#include "platform/core/Settings.h"
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace tri {
+
+struct Settings::Impl {
+  nlohmann::json root = nlohmann::json::object();
+};
+
+namespace {
+
+// nlohmann prefixes its messages with "[json.exception.parse_error.101] "; the player only needs the rest.
+std::string plainMessage(const std::exception& e) {
+  std::string text = e.what();
+  if (text.rfind("[json.exception.", 0) == 0) {
+    auto close = text.find("] ");
+    if (close != std::string::npos) text.erase(0, close + 2);
+  }
+  return text;
+}
+
+// Walks "a.b.c" through nested objects; an empty key is the whole document.
+const nlohmann::json* lookup(const nlohmann::json& root, std::string_view key) {
+  const nlohmann::json* node = &root;
+  if (key.empty()) return node;
+  for (;;) {
+    auto dot = key.find('.');
+    std::string_view part = key.substr(0, dot);
+    if (!node->is_object()) return nullptr;
+    auto it = node->find(part);
+    if (it == node->end()) return nullptr;
+    node = &*it;
+    if (dot == std::string_view::npos) return node;
+    key.remove_prefix(dot + 1);
+  }
+}
+
+std::optional<nlohmann::json> parseNamed(std::string_view json, const std::string& name, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<nlohmann::json> {
+    if (error) *error = "settings: " + name + ": " + why;
+    return std::nullopt;
+  };
+  nlohmann::json root;
+  try {
+    root = nlohmann::json::parse(json.begin(), json.end());
+  } catch (const nlohmann::json::exception& e) {
+    return fail("not valid JSON (" + plainMessage(e) + ")");
+  }
+  if (!root.is_object()) return fail("the top level must be a JSON object, found " + std::string(root.type_name()));
+  return root;
+}
+
+}  // namespace
+
+Settings::Settings() : impl_(std::make_shared<const Impl>()) {}
+
+std::optional<Settings> Settings::load(const std::filesystem::path& file, std::string* error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    if (error) *error = "settings: " + file.string() + ": cannot be read (missing or not accessible)";
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    if (error) *error = "settings: " + file.string() + ": cannot be read";
+    return std::nullopt;
+  }
+  auto root = parseNamed(text.str(), file.string(), error);
+  if (!root) return std::nullopt;
+  auto impl = std::make_shared<Impl>();
+  impl->root = std::move(*root);
+  Settings s;
+  s.impl_ = std::move(impl);
+  return s;
+}
+
+std::optional<Settings> Settings::parse(std::string_view json, std::string* error) {
+  auto root = parseNamed(json, "(text)", error);
+  if (!root) return std::nullopt;
+  auto impl = std::make_shared<Impl>();
+  impl->root = std::move(*root);
+  Settings s;
+  s.impl_ = std::move(impl);
+  return s;
+}
+
+bool Settings::has(std::string_view key) const { return lookup(impl_->root, key) != nullptr; }
+
+int Settings::getInt(std::string_view key, int fallback) const {
+  const auto* v = lookup(impl_->root, key);
+  if (!v) return fallback;
+  if (v->is_number_unsigned()) {
+    auto u = v->get<std::uint64_t>();
+    return u <= static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? static_cast<int>(u) : fallback;
+  }
+  if (v->is_number_integer()) {
+    auto i = v->get<std::int64_t>();
+    return i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max() ? static_cast<int>(i)
+                                                                                          : fallback;
+  }
+  return fallback;
+}
+
+float Settings::getFloat(std::string_view key, float fallback) const {
+  const auto* v = lookup(impl_->root, key);
+  // Whole numbers are numbers too: "agentMaxSlope": 45 reads as 45.0.
+  if (!v || !v->is_number()) return fallback;
+  float f = static_cast<float>(v->get<double>());
+  return std::isfinite(f) ? f : fallback;
+}
+
+bool Settings::getBool(std::string_view key, bool fallback) const {
+  const auto* v = lookup(impl_->root, key);
+  return v && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
+std::string Settings::getString(std::string_view key, std::string fallback) const {
+  const auto* v = lookup(impl_->root, key);
+  return v && v->is_string() ? v->get<std::string>() : fallback;
+}
+
+std::vector<std::string> Settings::getStringList(std::string_view key) const {
+  const auto* v = lookup(impl_->root, key);
+  if (!v || !v->is_array()) return {};
+  std::vector<std::string> out;
+  out.reserve(v->size());
+  for (const auto& item : *v) {
+    // A list with a stray number is another kind, not a shorter list.
+    if (!item.is_string()) return {};
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+std::string Settings::getJson(std::string_view key) const {
+  const auto* v = lookup(impl_->root, key);
+  return v ? v->dump() : std::string("{}");
+}
+
+}  // namespace tri
