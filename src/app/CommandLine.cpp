@@ -1,0 +1,159 @@
+#include "app/CommandLine.h"
+
+#include <set>
+#include <system_error>
+
+#include "app/NumberText.h"
+
+#ifndef TRIMORPH_SOURCE_ASSETS
+#define TRIMORPH_SOURCE_ASSETS "assets"
+#endif
+
+namespace tri {
+namespace {
+
+enum class Flag { Headless, Scene, Frames, Dt, DataDir, Assets, Seed, Input };
+
+struct FlagInfo {
+  const char* name;
+  Flag flag;
+  bool takesValue;
+};
+
+constexpr FlagInfo kFlags[] = {
+    {"--headless", Flag::Headless, false}, {"--scene", Flag::Scene, true},     {"--frames", Flag::Frames, true},
+    {"--dt", Flag::Dt, true},              {"--data-dir", Flag::DataDir, true}, {"--assets", Flag::Assets, true},
+    {"--seed", Flag::Seed, true},          {"--input", Flag::Input, true},
+};
+
+const FlagInfo* findFlag(std::string_view name) {
+  for (const auto& f : kFlags)
+    if (name == f.name) return &f;
+  return nullptr;
+}
+
+// Applies one flag's value; an error message when the value does not fit.
+std::string apply(RunOptions& o, const FlagInfo& info, const std::string& value) {
+  const std::string quoted = "'" + value + "'";
+  switch (info.flag) {
+    case Flag::Headless:
+      o.headless = true;
+      return {};
+    case Flag::Scene:
+      if (value.empty()) return "--scene needs a scene name";
+      o.scene = value;
+      return {};
+    case Flag::Frames: {
+      auto n = text::parseInteger<std::int64_t>(value);
+      if (!n) return "--frames: " + quoted + " is not a whole number";
+      if (*n < 0) return "--frames: " + quoted + " is negative; give 0 or more frames";
+      o.frames = *n;
+      return {};
+    }
+    case Flag::Dt: {
+      auto dt = text::parseFinite(value);
+      if (!dt) return "--dt: " + quoted + " is not a finite number of seconds";
+      if (!(*dt > 0.0f) || *dt > 1.0f) return "--dt: " + quoted + " is out of range; give seconds above 0 and at most 1";
+      o.dt = *dt;
+      return {};
+    }
+    case Flag::DataDir:
+      if (value.empty()) return "--data-dir needs a folder";
+      o.dataDir = value;
+      return {};
+    case Flag::Assets:
+      if (value.empty()) return "--assets needs a folder";
+      o.assets = value;
+      return {};
+    case Flag::Seed: {
+      if (!value.empty() && value.front() == '-') return "--seed: " + quoted + " is negative; give 0 or more";
+      auto n = text::parseInteger<std::uint64_t>(value);
+      if (!n) return "--seed: " + quoted + " is not a whole number from 0 to 18446744073709551615";
+      o.seed = *n;
+      return {};
+    }
+    case Flag::Input:
+      if (value.empty()) return "--input needs a file";
+      o.input = value;
+      return {};
+  }
+  return "internal: unhandled flag";
+}
+
+}  // namespace
+
+CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
+  CommandLineResult result;
+  for (const auto& a : args)
+    if (a == "--help" || a == "-h") {
+      result.options.help = true;
+      return result;
+    }
+
+  std::set<Flag> seen;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> inlineValue;
+    if (name.rfind("--", 0) == 0) {
+      if (auto eq = name.find('='); eq != std::string::npos) {
+        inlineValue = name.substr(eq + 1);
+        name.resize(eq);
+      }
+    }
+    const FlagInfo* info = findFlag(name);
+    if (!info) {
+      result.error = name.rfind("-", 0) == 0 ? "unknown option '" + name + "'" : "unexpected argument '" + name + "'";
+      return result;
+    }
+    if (!seen.insert(info->flag).second) {
+      result.error = std::string(info->name) + " is given more than once";
+      return result;
+    }
+    std::string value;
+    if (info->takesValue) {
+      if (inlineValue) {
+        value = *inlineValue;
+      } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+        value = args[++i];
+      } else {
+        result.error = std::string(info->name) + " needs a value";
+        return result;
+      }
+    } else if (inlineValue) {
+      result.error = std::string(info->name) + " takes no value";
+      return result;
+    }
+    if (std::string e = apply(result.options, *info, value); !e.empty()) {
+      result.error = e;
+      return result;
+    }
+  }
+  return result;
+}
+
+std::string usageText() {
+  return "usage: trimorph [--headless] [--scene NAME] [--frames N] [--dt SECONDS] [--data-dir DIR]\n"
+         "                [--assets DIR] [--seed N] [--input FILE] [--help]\n"
+         "\n"
+         "  --headless       run without a window (this build always does)\n"
+         "  --scene NAME     scene of the build list to start in (default: the first one)\n"
+         "  --frames N       number of frames to run, 0 or more (default: 600)\n"
+         "  --dt SECONDS     real time per frame, above 0 and at most 1 (default: 1/60)\n"
+         "  --data-dir DIR   folder of the saved preferences (default: the user's data folder)\n"
+         "  --assets DIR     asset folder to run on (default: the one beside the program)\n"
+         "  --seed N         seed of the random source, 0 or more (default: 1)\n"
+         "  --input FILE     script of timed inputs to play\n"
+         "  --help           print this text and exit\n";
+}
+
+std::filesystem::path defaultAssetsDir() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    std::filesystem::path beside = exe.parent_path() / "assets";
+    if (std::filesystem::is_directory(beside, ec)) return beside;
+  }
+  return std::filesystem::path(TRIMORPH_SOURCE_ASSETS);
+}
+
+}  // namespace tri

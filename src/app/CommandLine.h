@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tri {
+
+// What the player or a tool asked for on the command line. Unset optionals take their defaults
+// when the run starts (they depend on the executable's place and the build list).
+struct RunOptions {
+  bool help = false;
+  bool headless = false;
+  std::optional<std::string> scene;              // default: first scene of the build list
+  std::int64_t frames = 600;                     // frames to run; >= 0
+  float dt = 1.0f / 60.0f;                       // real seconds per frame; finite, > 0, <= 1
+  std::optional<std::filesystem::path> dataDir;  // default: defaultDataDir()
+  std::optional<std::filesystem::path> assets;   // default: defaultAssetsDir()
+  std::uint64_t seed = 1;
+  std::optional<std::filesystem::path> input;    // input script, see InputScript.h
+};
+
+struct CommandLineResult {
+  RunOptions options;
+  std::string error;  // empty when the arguments were accepted
+  bool ok() const { return error.empty(); }
+};
+
+// Parses the arguments after the program name. Refuses unknown flags, missing values, values
+// that are not numbers of the right kind or range, and flags given twice. "--help" anywhere wins.
+CommandLineResult parseCommandLine(const std::vector<std::string>& args);
+
+// The usage text, ending in a newline.
+std::string usageText();
+
+// The "assets" folder beside the running executable when it exists, else the source tree's.
+std::filesystem::path defaultAssetsDir();
+
+}  // namespace tri

@@ -1,0 +1,247 @@
+#include "app/HeadlessRunner.h"
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "app/CommandLine.h"
+#include "app/DemoTypes.h"
+#include "mission/GameTypes.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/present/Input.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/services/Application.h"
+#include "platform/services/PlayerPrefs.h"
+
+namespace tri {
+
+namespace {
+// Subsystems name themselves in their errors; one "input: " in front of a line is enough.
+std::string withoutInputPrefix(std::string e) {
+  if (e.rfind("input: ", 0) == 0) e.erase(0, 7);
+  return e;
+}
+
+// "input: line 7 (12 call Player#Health.Damage 3): " — enough to find the line again.
+std::string where(const InputCommand& c) {
+  return "input: line " + std::to_string(c.line) + " (" + c.text + "): ";
+}
+}  // namespace
+
+HeadlessRunner::HeadlessRunner(Engine& engine, InputScript script) : engine_(engine), script_(std::move(script)) {}
+
+std::int64_t HeadlessRunner::run(std::int64_t frames, float dt) {
+  std::int64_t done = 0;
+  for (std::int64_t f = 0; f < frames; ++f) {
+    bool quit = applyFrame(f);
+    engine_.frame(dt);
+    ++done;
+    if (quit || engine_.quitRequested()) break;
+  }
+  return done;
+}
+
+bool HeadlessRunner::applyFrame(std::int64_t frame) {
+  // A caller that skips frames skips their commands too: input never arrives late.
+  while (next_ < script_.commands.size() && script_.commands[next_].frame < frame) ++next_;
+  bool quit = false;
+  for (; next_ < script_.commands.size() && script_.commands[next_].frame == frame; ++next_) {
+    const InputCommand& c = script_.commands[next_];
+    if (c.kind == InputCommand::Kind::Quit) quit = true;
+    apply(c);
+  }
+  return quit;
+}
+
+void HeadlessRunner::apply(const InputCommand& c) {
+  using K = InputCommand::Kind;
+  switch (c.kind) {
+    case K::Call:
+      call(c);
+      break;
+    case K::Click:
+      click(c);
+      break;
+    case K::Back:
+      Input::queueBackKey();
+      break;
+    case K::Touch:
+      touch(c);
+      break;
+    case K::Stick:
+    case K::StickRelease:
+      stick(c);
+      break;
+    case K::Tilt:
+      Input::setAcceleration(c.values);
+      break;
+    case K::Quit:
+      break;
+  }
+}
+
+void HeadlessRunner::call(const InputCommand& c) {
+  Scene* scene = engine_.scenes().current();
+  if (!scene) {
+    Debug::logError(where(c) + "no scene is loaded");
+    return;
+  }
+  Ptr<GameObject> object = scene->findPath(c.path);
+  if (!object) {
+    Debug::logError(where(c) + "scene '" + scene->name() + "' has no object at '" + c.path + "'");
+    return;
+  }
+  const TypeInfo* type = TypeRegistry::find(c.typeName);
+  if (!type) {
+    Debug::logError(where(c) + "'" + c.typeName + "' is not a registered component type");
+    return;
+  }
+  Component* target = nullptr;
+  for (const auto& comp : object->components())
+    if (comp->typeInfo().isA(*type)) {
+      target = comp.get();
+      break;
+    }
+  if (!target) {
+    Debug::logError(where(c) + "object '" + c.path + "' has no " + c.typeName + " component");
+    return;
+  }
+  std::string error;
+  try {
+    if (!invokeOperation(*target, c.operation, c.arg, &error)) Debug::logError(where(c) + error);
+  } catch (const std::exception& e) {
+    // An operation may dereference a missing reference like any callback; the run goes on.
+    Debug::logError(where(c) + target->describe() + "." + c.operation + " failed: " + e.what());
+  }
+}
+
+void HeadlessRunner::touch(const InputCommand& c) {
+  Touch t;
+  t.fingerId = c.touchId;
+  t.position = glm::vec2(c.values.x, c.values.y);
+  t.phase = c.phase;
+  // Input works out the movement since the previous frame from the positions it is given.
+  Input::queueTouch(t);
+}
+
+void HeadlessRunner::click(const InputCommand& c) {
+  auto& hook = ScriptedInputHooks::click();
+  if (!hook) {
+    Debug::logError("input: click is not available in this build");
+    return;
+  }
+  std::string error;
+  if (!hook(c.path, error)) Debug::logError(where(c) + withoutInputPrefix(error));
+}
+
+void HeadlessRunner::stick(const InputCommand& c) {
+  auto& hook = ScriptedInputHooks::stick();
+  if (!hook) {
+    Debug::logError("input: stick is not available in this build");
+    return;
+  }
+  std::string error;
+  bool release = c.kind == InputCommand::Kind::StickRelease;
+  if (!hook(release ? 0.0f : c.values.x, release ? 0.0f : c.values.y, release, error))
+    Debug::logError(where(c) + withoutInputPrefix(error));
+}
+
+namespace {
+
+int runParsed(const RunOptions& o, std::ostream& err) {
+  InputScript script;
+  if (o.input) {
+    std::string error;
+    auto parsed = InputScript::load(*o.input, &error);
+    if (!parsed) {
+      err << error << '\n';
+      return 2;
+    }
+    script = std::move(*parsed);
+  }
+  if (!o.headless) err << "trimorph: this build has no window yet; running headless\n";
+
+  EngineOptions eo;
+  eo.assetsDir = o.assets ? *o.assets : defaultAssetsDir();
+  eo.dataDir = o.dataDir ? *o.dataDir : defaultDataDir();
+  eo.seed = o.seed;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(eo.assetsDir, ec)) {
+    err << "trimorph: assets folder '" << eo.assetsDir.string() << "' does not exist; check --assets\n";
+    return 1;
+  }
+
+  registerEngineTypes();
+  registerGameTypes();
+  registerDemoTypes();
+  // The runner never has a window, so nothing may start outside programs (web pages) either.
+  Application::setHeadless(true);
+
+  std::unique_ptr<Engine> engine;
+  try {
+    engine = std::make_unique<Engine>(eo);
+  } catch (const std::exception& e) {
+    err << "trimorph: " << e.what() << '\n';
+    return 1;
+  }
+
+  const auto& buildList = engine->scenes().buildList();
+  std::string sceneName;
+  if (o.scene) {
+    sceneName = *o.scene;
+  } else if (!buildList.empty()) {
+    sceneName = buildList.front();
+  } else {
+    err << "trimorph: the build list in settings.json names no scene; add one to \"scenes\"\n";
+    return 1;
+  }
+  if (engine->scenes().indexOf(sceneName) < 0) {
+    std::string names;
+    for (const auto& n : buildList) names += (names.empty() ? "" : ", ") + n;
+    err << "trimorph: scene '" << sceneName << "' is not in the build list (" << names << ")\n";
+    return 1;
+  }
+  std::string error;
+  if (!engine->scenes().loadNow(sceneName, &error)) {
+    err << error << '\n';
+    return 1;
+  }
+
+  HeadlessRunner runner(*engine, std::move(script));
+  runner.run(o.frames, o.dt);
+  // Teardown callbacks may still log; they run before the final flush.
+  engine.reset();
+  return 0;
+}
+
+}  // namespace
+
+int runTrimorph(const std::vector<std::string>& args, std::ostream& err) {
+  CommandLineResult cl = parseCommandLine(args);
+  if (!cl.ok()) {
+    err << "trimorph: " << cl.error << "\n\n" << usageText();
+    return 2;
+  }
+  if (cl.options.help) {
+    std::fputs(usageText().c_str(), stdout);
+    std::fflush(stdout);
+    return 0;
+  }
+  int code = 1;
+  try {
+    code = runParsed(cl.options, err);
+  } catch (const std::exception& e) {
+    err << "trimorph: stopped by an unexpected error: " << e.what() << '\n';
+    code = 1;
+  }
+  std::fflush(stdout);
+  std::cout.flush();
+  err.flush();
+  return code;
+}
+
+}  // namespace tri
