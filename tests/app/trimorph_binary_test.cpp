@@ -103,6 +103,7 @@ TEST_F(SceneChoice, ASceneThatFailsToLoadPrintsTheLoaderErrorAndExitsWithOne) {
   EXPECT_EQ(broken.exitCode, 1);
   EXPECT_THAT(broken.err, HasSubstr("Broken.json"));
   EXPECT_THAT(broken.err, HasSubstr("NoSuchType"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "data" / "prefs.json")) << "a refused scene writes no progress";
 }
 
 TEST_F(SceneChoice, ABadSettingsFileOrAssetsFolderExitsWithOne) {

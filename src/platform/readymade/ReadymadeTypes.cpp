@@ -1,5 +1,56 @@
 #include "platform/EngineModules.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/present/Input.h"
+#include "platform/readymade/AimBehaviour.h"
+#include "platform/readymade/DamageOnContact.h"
+#include "platform/readymade/FollowCamera.h"
+#include "platform/readymade/HealthController.h"
+#include "platform/readymade/Joystick.h"
+#include "platform/readymade/Minimap.h"
+#include "platform/readymade/OrbitCamera.h"
+#include "platform/readymade/PathMover.h"
+#include "platform/readymade/RobotWalker.h"
+#include "platform/readymade/TouchOrbitCamera.h"
+#include "platform/readymade/TouchPad.h"
+#include "platform/readymade/VehicleController.h"
 
 namespace tri {
-void registerReadymadeTypes() {}
+
+namespace {
+// The runner's "stick h v" / "stick release": holds the first joystick of the current scene.
+bool scriptedStick(float h, float v, bool release, std::string& error) {
+  Engine* engine = Engine::tryCurrent();
+  Scene* scene = engine ? engine->scenes().current() : nullptr;
+  Ptr<Joystick> stick = scene ? scene->findFirst<Joystick>() : nullptr;
+  if (!stick) {
+    error = "input: stick: the scene has no active joystick";
+    return false;
+  }
+  if (release)
+    stick->releaseStick();
+  else
+    stick->holdAt(h, v);
+  return true;
+}
+}  // namespace
+
+void registerReadymadeTypes() {
+  TypeRegistry::add<TouchPad, Behaviour>("TouchPad");
+  TypeRegistry::add<OrbitCamera, Behaviour>("OrbitCamera");
+  TypeRegistry::add<FollowCamera, Behaviour>("FollowCamera");
+  TypeRegistry::add<TouchOrbitCamera, Behaviour>("TouchOrbitCamera");
+  TypeRegistry::add<AimBehaviour, Behaviour>("AimBehaviour");
+  TypeRegistry::add<PathMover, Behaviour>("PathMover");
+  TypeRegistry::add<Minimap, Behaviour>("Minimap");
+  TypeRegistry::add<MinimapMarker, Behaviour>("MinimapMarker");
+  TypeRegistry::add<HealthController, Behaviour>("HealthController");
+  TypeRegistry::add<DamageOnContact, Behaviour>("DamageOnContact");
+  TypeRegistry::add<Joystick, Behaviour>("Joystick");
+  TypeRegistry::add<RobotWalker, Behaviour>("RobotWalker");
+  TypeRegistry::add<VehicleController, Behaviour>("VehicleController");
+  ScriptedInputHooks::stick() = scriptedStick;
+}
+
 }  // namespace tri

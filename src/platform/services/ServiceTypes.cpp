@@ -1,5 +1,6 @@
 #include "platform/EngineModules.h"
+#include "platform/services/AdsManager.h"
 
 namespace tri {
-void registerServiceTypes() {}
+void registerServiceTypes() { TypeRegistry::add<AdsManager, Behaviour>("AdsManager"); }
 }  // namespace tri

@@ -1,0 +1,168 @@
+#include "platform/services/Application.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+
+extern char** environ;
+
+namespace tri {
+
+namespace {
+
+bool headlessFlag = true;
+int qualityLevel = -1;  // -1: not chosen yet, the starting level applies
+
+// Browsers opened earlier; reaped without waiting so none lingers as a zombie.
+std::vector<pid_t>& openers() {
+  static std::vector<pid_t> pids;
+  return pids;
+}
+
+void reapOpeners() {
+  auto& pids = openers();
+  for (auto it = pids.begin(); it != pids.end();) {
+    int status = 0;
+    pid_t r = waitpid(*it, &status, WNOHANG);
+    if (r == *it || (r < 0 && errno == ECHILD))
+      it = pids.erase(it);
+    else
+      ++it;
+  }
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> qualityNames() {
+  if (Engine* e = Engine::tryCurrent()) return e->settings().getStringList("quality.names");
+  return {};
+}
+
+int startingLevel(const std::vector<std::string>& names) {
+  if (names.empty()) return 0;
+  int fallback = static_cast<int>(names.size()) - 1;
+  int wanted = fallback;
+  if (Engine* e = Engine::tryCurrent()) wanted = e->settings().getInt("quality.defaultLevel", fallback);
+  return wanted >= 0 && wanted < static_cast<int>(names.size()) ? wanted : fallback;
+}
+
+// Quotes an address for a log line so control characters never reach the log raw.
+std::string printable(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) {
+      static const char* hex = "0123456789abcdef";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void Application::quit() {
+  Debug::log("application: quit requested");
+  if (Engine* e = Engine::tryCurrent()) e->requestQuit();
+}
+
+std::string Application::identifier() {
+  if (Engine* e = Engine::tryCurrent()) return e->settings().getString("build.packageIdentifier", "");
+  return {};
+}
+
+bool Application::isOpenableURL(std::string_view url) {
+  // Browsers cut addresses far shorter than this; anything longer is not a page of ours.
+  if (url.size() > 8192) return false;
+  std::size_t schemeLength;
+  if (startsWithNoCase(url, "https://"))
+    schemeLength = 8;
+  else if (startsWithNoCase(url, "http://"))
+    schemeLength = 7;
+  else
+    return false;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7f) return false;
+  std::string_view rest = url.substr(schemeLength);
+  std::size_t hostEnd = rest.find_first_of("/?#");
+  std::string_view host = rest.substr(0, hostEnd);
+  // userinfo@ is not a host; an address that is only that has none.
+  if (auto at = host.rfind('@'); at != std::string_view::npos) host = host.substr(at + 1);
+  return !host.empty() && host.front() != ':';
+}
+
+bool Application::openURL(std::string_view url) {
+  if (!isOpenableURL(url)) {
+    Debug::logWarning("application: refused to open '" + printable(url) +
+                      "': only http and https addresses with a host are opened");
+    return false;
+  }
+  std::string address(url);
+  if (headlessFlag) {
+    Debug::log("application: open URL '" + address + "' (headless: not opened)");
+    return true;
+  }
+  reapOpeners();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  std::string program = "xdg-open";
+  char* argv[] = {program.data(), address.data(), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    Debug::logWarning("application: could not start xdg-open for '" + address + "': " + std::strerror(rc));
+    return false;
+  }
+  openers().push_back(pid);
+  Debug::log("application: open URL '" + address + "'");
+  return true;
+}
+
+void Application::setHeadless(bool headless) { headlessFlag = headless; }
+bool Application::headless() { return headlessFlag; }
+
+bool QualitySettings::setQualityLevel(int index) {
+  std::vector<std::string> n = qualityNames();
+  if (index < 0 || index >= static_cast<int>(n.size())) {
+    int current = getQualityLevel();
+    std::string range = n.empty() ? std::string("no levels are named (quality.names in settings.json)")
+                                  : "the levels are 0.." + std::to_string(n.size() - 1);
+    Debug::logWarning("quality: level " + std::to_string(index) + " does not exist; " + range + "; level stays " +
+                      std::to_string(current));
+    return false;
+  }
+  qualityLevel = index;
+  Debug::log("quality: level " + std::to_string(index) + " '" + n[static_cast<std::size_t>(index)] + "'");
+  return true;
+}
+
+int QualitySettings::getQualityLevel() {
+  if (qualityLevel >= 0) return qualityLevel;
+  return startingLevel(qualityNames());
+}
+
+std::vector<std::string> QualitySettings::names() { return qualityNames(); }
+
+void QualitySettings::reset() { qualityLevel = -1; }
+
+}  // namespace tri

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/services/AdsManager.h"
+#include "platform/services/Advertisement.h"
+#include "support/EngineFixture.h"
+
+using namespace tri;
+
+namespace {
+
+// Every test starts with the primary service off and no command-line overrides.
+class AdsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Advertisement::reset();
+    AdSettings::clearOverrides();
+  }
+  void TearDown() override {
+    Advertisement::reset();
+    AdSettings::clearOverrides();
+  }
+};
+
+std::optional<ShowResult> showRewarded() {
+  std::optional<ShowResult> got;
+  Advertisement::show(Advertisement::kRewardedPlacement, [&](ShowResult r) { got = r; });
+  return got;
+}
+
+}  // namespace
+
+class PrimaryAdvertisement : public AdsTest {};
+
+TEST_F(PrimaryAdvertisement, NothingIsReadyOrShownBeforeInitialize) {
+  test::EngineFixture f;
+  f.engine();
+  LogCapture log;
+  EXPECT_FALSE(Advertisement::isInitialized());
+  EXPECT_FALSE(Advertisement::isReady());
+  EXPECT_FALSE(Advertisement::isReady(Advertisement::kRewardedPlacement));
+  EXPECT_EQ(showRewarded(), ShowResult::Failed);
+  EXPECT_EQ(log.countContaining("before initialize; nothing shown"), 1) << log.dump();
+}
+
+TEST_F(PrimaryAdvertisement, ReadinessFollowsSettingsAndOverridesWin) {
+  test::EngineFixture f({"Test"}, R"({"ads":{"primary":{"defaultReady":false,"rewardedReady":true}}})");
+  f.engine();
+  Advertisement::initialize("1000001", false);
+  EXPECT_TRUE(Advertisement::isInitialized());
+  EXPECT_FALSE(Advertisement::isReady());
+  EXPECT_FALSE(Advertisement::isReady(Advertisement::kDefaultPlacement));
+  EXPECT_TRUE(Advertisement::isReady(Advertisement::kRewardedPlacement));
+  EXPECT_FALSE(Advertisement::isReady("someOtherPlacement"));
+
+  ASSERT_TRUE(AdSettings::override("ads.primary.defaultReady", "true"));
+  ASSERT_TRUE(AdSettings::override("ads.primary.rewardedReady", "0"));
+  EXPECT_TRUE(Advertisement::isReady());
+  EXPECT_FALSE(Advertisement::isReady(Advertisement::kRewardedPlacement));
+}
+
+TEST_F(PrimaryAdvertisement, EachRewardedResultReachesTheCallbackAndTheLog) {
+  test::EngineFixture f;
+  f.engine();
+  Advertisement::initialize("1000001", false);
+  for (const char* name : {"Failed", "Skipped", "Finished"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(AdSettings::override("ads.primary.rewardedResult", name));
+    LogCapture log;
+    auto got = showRewarded();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_STREQ(showResultName(*got), name);
+    EXPECT_EQ(log.count(std::string("ads: primary: showed 'rewardedVideo': ") + name), 1) << log.dump();
+  }
+}
+
+TEST_F(PrimaryAdvertisement, RewardedResultComesFromSettingsAndAMistypedOneReadsAsFailed) {
+  {
+    test::EngineFixture f({"Test"}, R"({"ads":{"primary":{"rewardedResult":"Skipped"}}})");
+    f.engine();
+    Advertisement::initialize("1000001", false);
+    EXPECT_EQ(showRewarded(), ShowResult::Skipped);
+  }
+  Advertisement::reset();
+  test::EngineFixture f({"Test"}, R"({"ads":{"primary":{"rewardedResult":"finished!"}}})");
+  f.engine();
+  Advertisement::initialize("1000001", false);
+  LogCapture log;
+  EXPECT_EQ(showRewarded(), ShowResult::Failed);
+  EXPECT_EQ(log.warnings(), 1) << log.dump();
+}
+
+TEST_F(PrimaryAdvertisement, APlacementThatIsNotReadyShowsNothingAndFails) {
+  test::EngineFixture f({"Test"}, R"({"ads":{"primary":{"defaultReady":false,"rewardedReady":false}}})");
+  f.engine();
+  Advertisement::initialize("1000001", true);
+  LogCapture log;
+  EXPECT_EQ(showRewarded(), ShowResult::Failed);
+  Advertisement::show();
+  EXPECT_EQ(log.count("ads: primary: show 'rewardedVideo': not ready; nothing shown"), 1) << log.dump();
+  EXPECT_EQ(log.count("ads: primary: show 'video': not ready; nothing shown"), 1) << log.dump();
+  EXPECT_EQ(log.countContaining("showed"), 0);
+}
+
+TEST_F(PrimaryAdvertisement, TheDefaultPlacementIsShownAndLoggedOnce) {
+  test::EngineFixture f;
+  f.engine();
+  LogCapture log;
+  Advertisement::initialize("1000001", false);
+  Advertisement::initialize("1000001", false);  // the menu does it on every visit
+  Advertisement::show();
+  EXPECT_EQ(log.count("ads: primary: initialised with game id '1000001', test mode off"), 1) << log.dump();
+  EXPECT_EQ(log.count("ads: primary: showed 'video': Finished"), 1) << log.dump();
+  EXPECT_EQ(log.lines().size(), 3u) << log.dump();
+}
+
+TEST_F(PrimaryAdvertisement, InitializeWithoutAGameIdLeavesTheServiceOff) {
+  test::EngineFixture f;
+  f.engine();
+  LogCapture log;
+  Advertisement::initialize("", false);
+  EXPECT_FALSE(Advertisement::isInitialized());
+  EXPECT_EQ(log.warnings(), 1);
+}
+
+TEST(AdOverrides, UnknownKeysAndValuesAreRefusedAndChangeNothing) {
+  AdSettings::clearOverrides();
+  struct Case {
+    const char* key;
+    const char* value;
+  };
+  for (Case c : {Case{"ads.primary.defaultReady", "yes"}, Case{"ads.primary.rewardedResult", "finished"},
+                 Case{"ads.primary.rewardedResult", ""}, Case{"ads.tertiary.ready", "true"},
+                 Case{"build.packageIdentifier", "x"}}) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    std::string error;
+    EXPECT_FALSE(AdSettings::override(c.key, c.value, &error));
+    EXPECT_NE(error.find(c.key), std::string::npos) << error;
+  }
+  EXPECT_TRUE(AdSettings::flag("ads.primary.defaultReady", true));
+  EXPECT_EQ(AdSettings::result("ads.primary.rewardedResult", ShowResult::Skipped), ShowResult::Skipped);
+}
+
+class SecondaryAdvertisement : public AdsTest {
+ protected:
+  AdsManager& addManager() {
+    Scene& s = f.emptyScene();
+    return s.createObject("Ads").addComponent<AdsManager>();
+  }
+  test::EngineFixture f;
+};
+
+TEST_F(SecondaryAdvertisement, InterstitialIsShownOnlyWhenLoaded) {
+  AdsManager& ads = addManager();
+  f.step();
+  {
+    LogCapture log;
+    ads.showInterstitial();
+    EXPECT_EQ(log.count("ads: secondary: showed interstitial"), 1) << log.dump();
+  }
+  ASSERT_TRUE(AdSettings::override("ads.secondary.interstitialReady", "false"));
+  LogCapture log;
+  EXPECT_FALSE(ads.isInterstitialLoaded());
+  ads.showInterstitial();
+  EXPECT_EQ(log.count("ads: secondary: show interstitial: none loaded; nothing shown"), 1) << log.dump();
+}
+
+TEST_F(SecondaryAdvertisement, RewardedResultReachesListenersAndTheCallback) {
+  AdsManager& ads = addManager();
+  std::vector<ShowResult> heard;
+  ads.addRewardedListener([&](ShowResult r) { heard.push_back(r); });
+
+  ASSERT_TRUE(AdSettings::override("ads.secondary.rewardedResult", "Skipped"));
+  std::optional<ShowResult> got;
+  EXPECT_TRUE(ads.isRewardedVideoLoaded());
+  ads.showRewardedVideo([&](ShowResult r) { got = r; });
+  EXPECT_EQ(got, ShowResult::Skipped);
+
+  ASSERT_TRUE(AdSettings::override("ads.secondary.rewardedLoaded", "false"));
+  LogCapture log;
+  EXPECT_FALSE(ads.isRewardedVideoLoaded());
+  ads.showRewardedVideo();
+  EXPECT_EQ(heard, (std::vector<ShowResult>{ShowResult::Skipped, ShowResult::Failed}));
+  EXPECT_EQ(log.count("ads: secondary: show rewarded video: none loaded; nothing shown"), 1) << log.dump();
+}
+
+TEST_F(SecondaryAdvertisement, ItsOperationsCanBeCalledByName) {
+  AdsManager& ads = addManager();
+  LogCapture log;
+  EXPECT_TRUE(ads.callOperation("showInterstitial"));
+  EXPECT_TRUE(ads.callOperation("showRewardedVideo"));
+  EXPECT_EQ(log.count("ads: secondary: showed interstitial"), 1) << log.dump();
+  EXPECT_EQ(log.count("ads: secondary: showed rewarded video: Finished"), 1) << log.dump();
+}
