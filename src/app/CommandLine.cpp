@@ -12,7 +12,7 @@
 namespace tri {
 namespace {
 
-enum class Flag { Headless, Scene, Frames, Dt, DataDir, Assets, Seed, Input };
+enum class Flag { Headless, Scene, Frames, Dt, DataDir, Assets, Seed, Input, Ad };
 
 struct FlagInfo {
   const char* name;
@@ -23,7 +23,7 @@ struct FlagInfo {
 constexpr FlagInfo kFlags[] = {
     {"--headless", Flag::Headless, false}, {"--scene", Flag::Scene, true},     {"--frames", Flag::Frames, true},
     {"--dt", Flag::Dt, true},              {"--data-dir", Flag::DataDir, true}, {"--assets", Flag::Assets, true},
-    {"--seed", Flag::Seed, true},          {"--input", Flag::Input, true},
+    {"--seed", Flag::Seed, true},          {"--input", Flag::Input, true},      {"--ad", Flag::Ad, true},
 };
 
 const FlagInfo* findFlag(std::string_view name) {
@@ -76,6 +76,12 @@ std::string apply(RunOptions& o, const FlagInfo& info, const std::string& value)
       if (value.empty()) return "--input needs a file";
       o.input = value;
       return {};
+    case Flag::Ad: {
+      auto eq = value.find('=');
+      if (eq == std::string::npos || eq == 0) return "--ad: " + quoted + " is not KEY=VALUE";
+      o.adOverrides.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+      return {};
+    }
   }
   return "internal: unhandled flag";
 }
@@ -105,7 +111,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
       result.error = name.rfind("-", 0) == 0 ? "unknown option '" + name + "'" : "unexpected argument '" + name + "'";
       return result;
     }
-    if (!seen.insert(info->flag).second) {
+    // --ad may be given once per key; everything else once.
+    if (info->flag != Flag::Ad && !seen.insert(info->flag).second) {
       result.error = std::string(info->name) + " is given more than once";
       return result;
     }
@@ -133,7 +140,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
 
 std::string usageText() {
   return "usage: trimorph [--headless] [--scene NAME] [--frames N] [--dt SECONDS] [--data-dir DIR]\n"
-         "                [--assets DIR] [--seed N] [--input FILE] [--help]\n"
+         "                [--assets DIR] [--seed N] [--input FILE] [--ad KEY=VALUE]... [--help]\n"
          "\n"
          "  --headless       run without a window (this build always does)\n"
          "  --scene NAME     scene of the build list to start in (default: the first one)\n"
@@ -143,6 +150,10 @@ std::string usageText() {
          "  --assets DIR     asset folder to run on (default: the one beside the program)\n"
          "  --seed N         seed of the random source, 0 or more (default: 1)\n"
          "  --input FILE     script of timed inputs to play\n"
+         "  --ad KEY=VALUE   simulated adverts, over settings.json: ads.primary.defaultReady,\n"
+         "                   ads.primary.rewardedReady, ads.secondary.interstitialReady,\n"
+         "                   ads.secondary.rewardedLoaded (true/false); ads.primary.rewardedResult,\n"
+         "                   ads.secondary.rewardedResult (Failed/Skipped/Finished)\n"
          "  --help           print this text and exit\n";
 }
 

@@ -1,5 +1,7 @@
 #include "app/HeadlessRunner.h"
 
+#include "platform/services/Advertisement.h"
+
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -14,6 +16,7 @@
 #include "platform/core/Scene.h"
 #include "platform/present/Input.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/services/Advertisement.h"
 #include "platform/services/Application.h"
 #include "platform/services/PlayerPrefs.h"
 
@@ -162,6 +165,13 @@ int runParsed(const RunOptions& o, std::ostream& err) {
       return 2;
     }
     script = std::move(*parsed);
+  }
+  for (const auto& [key, value] : o.adOverrides) {
+    std::string error;
+    if (!AdSettings::override(key, value, &error)) {
+      err << "trimorph: --ad " << key << "=" << value << ": " << error << "\n\n" << usageText();
+      return 2;
+    }
   }
   if (!o.headless) err << "trimorph: this build has no window yet; running headless\n";
 

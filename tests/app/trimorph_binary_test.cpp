@@ -45,6 +45,9 @@ TEST_F(CommandLine, BadArgumentsAreRefusedWithTheReasonAndTheUsage) {
       {{"--headless", "--headless"}, "--headless is given more than once"},
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--input"}, "--input needs a value"},
+      {{"--ad", "ads.primary.defaultReady"}, "is not KEY=VALUE"},
+      {{"--ad", "ads.primary.rewardedResult=Maybe"}, "ads.primary.rewardedResult"},
+      {{"--ad", "ads.secret=true"}, "ads.secret"},
   };
   for (const auto& c : cases) {
     BinaryRun r = run(c.args);
