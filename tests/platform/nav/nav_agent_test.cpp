@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavigationWorld.h"
+#include "platform/physics/Collider.h"
+#include "support/EngineFixture.h"
+
+using namespace tri;
+
+namespace {
+
+// A 40 x 40 walkable floor with its top at y = 0 (x and z in [-20, 20]), plus whatever else.
+std::string sceneWith(const std::string& extra) {
+  return R"({"objects": [
+    {"name": "Ground", "position": [0, -0.5, 0],
+     "components": [ {"type": "BoxCollider", "size": [40, 1, 40], "walkable": true} ]})" +
+         (extra.empty() ? std::string() : ",\n" + extra) + "]}";
+}
+
+// A wall across the middle: x in [-10, 10], z in [-0.5, 0.5], 2 m high.
+const char* kWall = R"({"name": "Wall", "position": [0, 1, 0],
+     "components": [ {"type": "BoxCollider", "size": [20, 2, 1]} ]})";
+
+std::string agentAt(const std::string& position, const std::string& fields = "") {
+  return R"({"name": "Enemy", "position": )" + position + R"(, "components": [ {"type": "NavMeshAgent")" +
+         (fields.empty() ? "" : ", " + fields) + "} ]}";
+}
+
+NavMeshAgent& agentIn(Scene& s) { return *s.findObject("Enemy")->getComponent<NavMeshAgent>(); }
+
+float flatDistance(const Vector3& a, const Vector3& b) { return glm::length(Vector3(a.x - b.x, 0, a.z - b.z)); }
+
+bool insideWall(const Vector3& p, float margin) { return std::abs(p.x) < 10 + margin && std::abs(p.z) < 0.5f + margin; }
+
+}  // namespace
+
+TEST(NavMeshAgents, ChaseAMovingTargetAroundAnObstacleAtTheirSpeed) {
+  test::EngineFixture f;
+  Scene& s = f.loadText(sceneWith(std::string(kWall) + ",\n" + agentAt("[0, 0, -8]", R"("speed": 4, "acceleration": 10)") +
+                                  R"(, {"name": "Target", "position": [-5, 0, 8]})"));
+  NavMeshAgent& agent = agentIn(s);
+  Transform& target = s.findObject("Target")->transform();
+  ASSERT_TRUE(s.system<NavigationWorld>().hasMesh()) << s.system<NavigationWorld>().buildError();
+  ASSERT_TRUE(agent.isOnNavMesh());
+
+  float fastest = 0;
+  int moving = 0, facing = 0;
+  for (int frame = 0; frame < 60 * 14; ++frame) {
+    target.setPosition(target.position() + Vector3(1.0f / 60.0f, 0, 0));  // 1 m/s along +x
+    agent.setDestination(target.position());
+    f.step();
+    const Vector3 p = agent.transform().position();
+    ASSERT_FALSE(insideWall(p, 0.1f)) << "frame " << frame << " at " << p.x << ", " << p.z;
+    const Vector3 v = agent.velocity();
+    fastest = std::max(fastest, glm::length(v));
+    if (glm::length(v) > 3.0f) {
+      ++moving;
+      if (glm::dot(agent.transform().forward(), glm::normalize(v)) > 0.9f) ++facing;
+    }
+  }
+  EXPECT_LT(flatDistance(agent.transform().position(), target.position()), 1.5f);
+  EXPECT_NEAR(agent.transform().position().y, 0.0f, 0.05f) << "the agent stands on the floor";
+  EXPECT_LE(fastest, 4.0f * 1.02f) << "never faster than its speed";
+  EXPECT_GE(fastest, 4.0f * 0.95f) << "reaches its speed on the straight";
+  EXPECT_GT(facing, moving * 8 / 10) << "turns its object toward where it is going";
+}
+
+TEST(NavMeshAgents, DestinationOffTheMeshLeadsToTheNearestReachablePoint) {
+  // A separate island 7 m off the floor's +x edge: visible on the mesh but not reachable.
+  const std::string island = R"({"name": "Island", "position": [30, -0.5, 0],
+     "components": [ {"type": "BoxCollider", "size": [6, 1, 6], "walkable": true} ]})";
+  struct Case {
+    const char* what;
+    Vector3 destination, expected;
+    float tolerance;
+  } cases[] = {
+      {"above the floor", {5, 10, 5}, {5, 0, 5}, 0.4f},
+      {"beyond the floor's far edge", {0, 0, 60}, {0, 0, 19}, 0.8f},
+      {"on the unreachable island", {30, 0, 0}, {19, 0, 0}, 0.8f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::EngineFixture f;
+    Scene& s = f.loadText(sceneWith(island + ",\n" + agentAt("[0, 0, 0]")));
+    NavMeshAgent& agent = agentIn(s);
+    agent.setDestination(c.destination);
+    f.stepSeconds(10);
+    const Vector3 p = agent.transform().position();
+    EXPECT_LT(glm::length(p - c.expected), c.tolerance) << p.x << ", " << p.y << ", " << p.z;
+    EXPECT_LT(glm::length(agent.velocity()), 0.2f);
+    EXPECT_LT(agent.remainingDistance(), 0.5f) << "the path ends where the agent stands";
+  }
+}
+
+TEST(NavMeshAgents, AgentPlacedOffTheMeshSnapsWhenNearAndOtherwiseWaitsWithoutMoving) {
+  struct Case {
+    const char* position;
+    bool onMesh;
+    Vector3 expected;
+  } cases[] = {
+      {"[20.8, 0, 0]", true, {19, 0, 0}},  // just past the edge
+      {"[3, 1.5, 3]", true, {3, 0, 3}},       // hovering above the floor
+      {"[60, 0, 60]", false, {60, 0, 60}},    // nowhere near
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    test::EngineFixture f;
+    LogCapture log;
+    Scene& s = f.loadText(sceneWith(agentAt(c.position)));
+    NavMeshAgent& agent = agentIn(s);
+    EXPECT_EQ(agent.isOnNavMesh(), c.onMesh);
+    EXPECT_LT(glm::length(agent.transform().position() - c.expected), 0.7f);
+    EXPECT_EQ(log.countContaining("agent is not on the navigation mesh"), c.onMesh ? 0 : 1) << log.dump();
+
+    agent.setDestination({-5, 0, -5});
+    f.step(30);
+    if (c.onMesh) {
+      EXPECT_GT(glm::length(agent.velocity()), 0.5f);
+      continue;
+    }
+    EXPECT_EQ(agent.transform().position(), c.expected) << "an agent off the mesh stays put";
+    EXPECT_EQ(agent.velocity(), Vector3(0));
+    EXPECT_TRUE(std::isinf(agent.remainingDistance()));
+    EXPECT_EQ(log.countContaining("agent is not on the navigation mesh"), 1) << "warned once, not every frame";
+
+    EXPECT_FALSE(agent.warp({100, 0, 100})) << "a warp nowhere near the mesh is refused";
+    EXPECT_TRUE(agent.warp({1, 0, 1}));
+    EXPECT_TRUE(agent.isOnNavMesh());
+    f.stepSeconds(4);
+    EXPECT_LT(flatDistance(agent.transform().position(), {-5, 0, -5}), 0.5f) << "keeps its destination across the warp";
+  }
+}
+
+TEST(NavMeshAgents, TeleportingTheObjectMovesTheAgentAndOffTheMeshTakesItOff) {
+  test::EngineFixture f;
+  Scene& s = f.loadText(sceneWith(agentAt("[-15, 0, -15]")));
+  NavMeshAgent& agent = agentIn(s);
+  agent.setDestination({15, 0, -15});
+  f.step(30);
+  const Vector3 pushed = agent.transform().position() + Vector3(0, 0, 0.6f);
+  agent.transform().setPosition(pushed);  // a short push slides the agent along with its path
+  f.step();
+  EXPECT_LT(flatDistance(agent.transform().position(), pushed), 0.2f);
+  EXPECT_GT(glm::length(agent.velocity()), 3.0f) << "keeps going";
+  agent.transform().setPosition({0, 0, 10});
+  f.step();
+  EXPECT_LT(flatDistance(agent.transform().position(), {0, 0, 10}), 0.3f) << "continues from where it was put";
+  f.stepSeconds(10);
+  EXPECT_LT(flatDistance(agent.transform().position(), {15, 0, -15}), 0.5f);
+
+  LogCapture log;
+  agent.transform().setPosition({80, 0, 0});
+  f.step(5);
+  EXPECT_FALSE(agent.isOnNavMesh());
+  EXPECT_EQ(agent.transform().position(), Vector3(80, 0, 0));
+  EXPECT_EQ(log.countContaining("agent is not on the navigation mesh"), 1);
+  agent.transform().setPosition({0, 0, 0});
+  f.step();
+  EXPECT_TRUE(agent.isOnNavMesh());
+}
+
+TEST(NavMeshAgents, RemainingDistanceFollowsThePathCornersAroundTheWall) {
+  test::EngineFixture f;
+  Scene& s = f.loadText(sceneWith(std::string(kWall) + ",\n" + agentAt("[0, 0, -8]")));
+  NavMeshAgent& agent = agentIn(s);
+  EXPECT_EQ(agent.remainingDistance(), 0.0f) << "no destination";
+  agent.setDestination({0, 0, 8});
+  f.step();
+  // Around either end of the wall, keeping the agent's radius: corners near (+-10.5, +-1).
+  const float aroundTheWall = 2 * std::sqrt(10.5f * 10.5f + 7.0f * 7.0f) + 2.0f;
+  const float start = agent.remainingDistance();
+  EXPECT_NEAR(start, aroundTheWall, 1.5f) << "the straight line would be 16";
+
+  Vector3 last = agent.transform().position();
+  float travelled = 0;
+  for (int i = 0; i < 120; ++i) {
+    f.step();
+    travelled += glm::length(agent.transform().position() - last);
+    last = agent.transform().position();
+  }
+  EXPECT_NEAR(agent.remainingDistance() + travelled, start, 1.0f);
+
+  f.stepSeconds(10);
+  EXPECT_LT(agent.remainingDistance(), 0.2f);
+  EXPECT_LT(flatDistance(agent.transform().position(), {0, 0, 8}), 0.3f);
+}
+
+TEST(NavMeshAgents, StoppingDistanceBrakesBeforeTheDestination) {
+  test::EngineFixture f;
+  Scene& s = f.loadText(sceneWith(agentAt("[0, 0, -10]", R"("stoppingDistance": 3)")));
+  NavMeshAgent& agent = agentIn(s);
+  agent.setDestination({0, 0, 10});
+  f.stepSeconds(10);
+  EXPECT_LT(glm::length(agent.velocity()), 0.1f);
+  EXPECT_LE(agent.remainingDistance(), 3.05f);
+  EXPECT_GT(agent.remainingDistance(), 1.5f) << "stopped short, not at the destination";
+}
+
+TEST(NavMeshAgents, NothingMovesWhilePausedStoppedOrAtSpeedZero) {
+  // Built in code: the mesh comes from the colliders when the first agent needs it.
+  test::EngineFixture f;
+  Scene& s = f.emptyScene();
+  auto& ground = s.createObject("Ground").addComponent<BoxCollider>();
+  ground.size = {40, 1, 40};
+  ground.walkable = true;
+  ground.transform().setPosition({0, -0.5f, 0});
+  GameObject& enemy = s.createObject("Enemy");
+  enemy.transform().setPosition({-10, 0, 0});
+  NavMeshAgent& agent = enemy.addComponent<NavMeshAgent>();
+  agent.setDestination({10, 0, 0});
+  f.step(30);
+  ASSERT_TRUE(agent.isOnNavMesh()) << s.system<NavigationWorld>().buildError();
+  ASSERT_GT(agent.transform().position().x, -9.9f) << "moving before the pause";
+
+  Time::setTimeScale(0);
+  Vector3 before = agent.transform().position();
+  float remaining = agent.remainingDistance();
+  f.step(60);
+  EXPECT_EQ(agent.transform().position(), before);
+  EXPECT_EQ(agent.remainingDistance(), remaining);
+  Time::setTimeScale(1);
+  f.step(10);
+  EXPECT_GT(agent.transform().position().x, before.x) << "moves on after the pause";
+
+  agent.setStopped(true);
+  f.step(60);
+  before = agent.transform().position();
+  f.step(30);
+  EXPECT_LT(glm::length(agent.transform().position() - before), 0.01f) << "a stopped agent stands";
+  agent.setStopped(false);
+
+  agent.speed = 0;
+  f.step(60);
+  before = agent.transform().position();
+  f.step(30);
+  const Vector3 p = agent.transform().position();
+  EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  EXPECT_LT(glm::length(p - before), 0.01f) << "speed 0 stands";
+  agent.speed = 3.5f;
+  f.stepSeconds(8);
+  EXPECT_LT(flatDistance(agent.transform().position(), {10, 0, 0}), 0.3f);
+}
+
+TEST(NavMeshBuild, WalkableStaticBoxesAreGroundAndOtherSolidStaticShapesAreCutOut) {
+  test::EngineFixture f;
+  Scene& s = f.loadText(sceneWith(R"(
+    {"name": "Crate", "position": [5, 1, 5], "components": [ {"type": "BoxCollider", "size": [2, 2, 2]} ]},
+    {"name": "Turned", "position": [-5, 1, -5], "rotation": [0, 45, 0],
+     "components": [ {"type": "BoxCollider", "size": [3, 2, 3]} ]},
+    {"name": "Zone", "position": [-5, 1, 5], "components": [ {"type": "BoxCollider", "size": [2, 2, 2], "isTrigger": true} ]},
+    {"name": "Pillar", "position": [10, 1, -10], "components": [ {"type": "CapsuleCollider", "radius": 1, "height": 4} ]},
+    {"name": "Crane", "position": [0, 5, 12], "components": [ {"type": "BoxCollider", "size": [4, 1, 4]} ]},
+    )" + agentAt("[5, 0, -5]") + R"(,
+    {"name": "Platform", "position": [12, 0.5, 12],
+     "components": [ {"type": "BoxCollider", "size": [4, 1, 4], "walkable": true} ]})"));
+  NavigationWorld& nav = s.system<NavigationWorld>();
+  ASSERT_TRUE(nav.hasMesh()) << nav.buildError();
+  EXPECT_GT(nav.polygonCount(), 0);
+  struct Probe {
+    const char* what;
+    Vector3 at;
+    bool walkable;
+  } probes[] = {
+      {"open floor", {0, 0, -12}, true},
+      {"inside a solid box", {5, 0, 5}, false},
+      {"inside the corner of a turned box", {-5 + 1.8f, 0, -5}, false},
+      {"inside a capsule's bounds", {10, 0, -10}, false},
+      {"under a trigger", {-5, 0, 5}, true},
+      {"under a box hanging 4.5 m up", {0, 0, 12}, true},
+      {"where the agent stands (its own colliders do not count)", {5, 0, -5}, true},
+      {"on a walkable platform 1 m up", {12, 1, 12}, true},
+  };
+  for (const Probe& p : probes) {
+    auto hit = nav.nearestPoint(p.at, 0.3f);
+    EXPECT_EQ(hit.has_value(), p.walkable) << p.what;
+    if (hit && p.walkable) {
+      EXPECT_NEAR(hit->y, p.at.y, 0.3f) << p.what;
+    }
+  }
+}
+
+TEST(NavMeshBuild, AgentRadiusFromSettingsKeepsTheMeshAwayFromWalls) {
+  for (float radius : {0.5f, 1.5f}) {
+    SCOPED_TRACE(radius);
+    test::EngineFixture f({"Test"}, R"({"navigation": {"agentRadius": )" + std::to_string(radius) + "}}");
+    Scene& s = f.loadText(sceneWith(kWall));
+    auto nearest = s.system<NavigationWorld>().nearestPoint({0, 0, 0.8f}, 3.0f);
+    ASSERT_TRUE(nearest.has_value());
+    EXPECT_GE(nearest->z, 0.5f + radius - 0.05f);
+    EXPECT_LE(nearest->z, 0.5f + radius + 0.6f);
+  }
+}
+
+TEST(NavMeshBuild, SceneWithoutWalkableGroundLeavesAgentsOffTheMeshWithoutErrors) {
+  test::EngineFixture f;
+  LogCapture log;
+  Scene& s = f.loadText(R"({"objects": [
+    {"name": "Block", "components": [ {"type": "BoxCollider", "size": [10, 1, 10]} ]},
+    )" + agentAt("[0, 0.5, 0]") + "]}");
+  NavMeshAgent& agent = agentIn(s);
+  agent.setDestination({3, 0, 3});
+  f.step(10);
+  EXPECT_FALSE(s.system<NavigationWorld>().hasMesh());
+  EXPECT_FALSE(agent.isOnNavMesh());
+  EXPECT_EQ(agent.transform().position(), Vector3(0, 0.5f, 0));
+  EXPECT_EQ(log.errors(), 0) << log.dump();
+  EXPECT_FALSE(s.system<NavigationWorld>().rebuild());
+  EXPECT_EQ(log.countContaining("nav: scene 'Test': no navigation mesh: no walkable surface"), 1) << log.dump();
+}
