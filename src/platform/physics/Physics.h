@@ -1,0 +1,70 @@
+#pragma once
+#include <optional>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace tri {
+
+class Collider;
+class Rigidbody;
+class GameObject;
+class Scene;
+
+// Every layer but 2 ("Ignore Raycast").
+inline constexpr int kDefaultRaycastLayers = ~(1 << 2);
+inline constexpr int kAllLayers = ~0;
+
+// Whether a query reports trigger colliders: as the setting "physics.queriesHitTriggers" of
+// assets/settings.json says (default false), never, or always.
+enum class QueryTriggers { UseGlobal, Ignore, Collide };
+
+struct RaycastHit {
+  Vector3 point{0, 0, 0};   // world position where the ray meets the surface
+  Vector3 normal{0, 1, 0};  // surface normal there, unit length, facing the ray's origin side
+  float distance = 0;       // metres from the ray's origin along its direction
+  Collider* collider = nullptr;
+  Rigidbody* rigidbody = nullptr;  // the collider's attached body; null for static colliders
+  // The hit object: the rigid body's object, else the collider's own.
+  GameObject& object() const;
+};
+
+struct ContactPoint {
+  Vector3 point{0, 0, 0};   // world position of the contact
+  Vector3 normal{0, 1, 0};  // unit, pointing from the other collider toward the receiver
+};
+
+// What OnCollisionEnter receives. Pointers are valid during the callback only.
+struct Collision {
+  Collider* collider = nullptr;    // the other collider
+  Rigidbody* rigidbody = nullptr;  // the other collider's body (null when static)
+  ContactPoint contact;            // the deepest point of the first touch
+  Vector3 relativeVelocity{0, 0, 0};  // other's velocity minus the receiver's, before the touch
+  // The other side's hit object (its rigid body's object, else its collider's).
+  GameObject& gameObject() const;
+};
+
+// Queries of the current scene's physics world (Engine::current().scene()). With no scene or no
+// collider in it they find nothing.
+class Physics {
+ public:
+  // Closest hit along the ray from `origin` in `direction` (any length > 0) within `maxDistance`
+  // metres, on the layers in `layerMask`. Colliders the origin lies inside are never hit; a zero or
+  // non-finite direction or a distance <= 0 hits nothing. An object moved onto a skipped layer is
+  // skipped at once; one moved off it is found from the next physics step on.
+  static std::optional<RaycastHit> raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                           int layerMask = kDefaultRaycastLayers,
+                                           QueryTriggers triggers = QueryTriggers::UseGlobal);
+  // Every hit along the ray, nearest first, under the same rules.
+  static std::vector<RaycastHit> raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                            int layerMask = kDefaultRaycastLayers,
+                                            QueryTriggers triggers = QueryTriggers::UseGlobal);
+  // The colliders whose shapes overlap a sphere of `radius` metres (triggers as above).
+  static std::vector<Collider*> overlapSphere(const Vector3& centre, float radius,
+                                              int layerMask = kAllLayers,
+                                              QueryTriggers triggers = QueryTriggers::UseGlobal);
+  // World gravity in m/s²: (0, -9.81, 0).
+  static Vector3 gravity();
+};
+
+}  // namespace tri

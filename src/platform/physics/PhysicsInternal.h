@@ -1,0 +1,241 @@
+#pragma once
+// Private to the physics module's sources: the Bullet side of colliders, bodies and the world.
+// No component includes this header.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <memory_resource>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace tri::physics_detail {
+
+// Broadphase groups. Static triggers never pair with static geometry (no rigid body in the pair,
+// so no event could come of it); the query bit lets ray casts reach every group.
+inline constexpr int kStaticSolid = 1;
+inline constexpr int kBodySolid = 2;
+inline constexpr int kStaticTrigger = 4;
+inline constexpr int kBodyTrigger = 8;
+inline constexpr int kQuery = 16;
+inline constexpr int kMaskStaticSolid = kBodySolid | kBodyTrigger | kQuery;
+inline constexpr int kMaskBodySolid = kStaticSolid | kBodySolid | kStaticTrigger | kBodyTrigger | kQuery;
+inline constexpr int kMaskStaticTrigger = kBodySolid | kBodyTrigger | kQuery;
+inline constexpr int kMaskBodyTrigger = kMaskBodySolid;
+// Above the group bits a proxy carries its collider's layer, so ray casts filter by layer without
+// touching the game object; kLayerPerChild marks a body whose colliders are told apart per hit.
+// Masks never include these bits, so they do not change what pairs with what.
+inline constexpr int kLayerShift = 8;
+inline constexpr int kLayerPerChild = 1 << 7;
+inline int layerBits(int layer) { return (layer & 31) << kLayerShift; }
+
+// btCollisionObject::getUserIndex() tells what its user pointer is.
+inline constexpr int kKindCollider = 1;  // ColliderData: a static collider or any trigger
+inline constexpr int kKindBody = 2;      // BodyData: a rigid body (its solid colliders as its shape)
+
+enum class ShapeKind { Box, Sphere, Capsule };
+
+inline btVector3 toBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vector3 toGlm(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
+inline btQuaternion toBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quaternion toGlm(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
+
+// The values a built shape was made from; a difference means the shape must be rebuilt.
+struct ShapeParams {
+  Vector3 size{0, 0, 0};
+  float radius = 0, height = 0;
+  int direction = 1;
+  Vector3 center{0, 0, 0};
+  Vector3 scale{1, 1, 1};
+  bool trigger = false;
+  bool operator==(const ShapeParams&) const = default;
+};
+
+struct BodyData;
+
+struct ColliderData {
+  explicit ColliderData(Collider& c) : owner(c) {}
+  static ColliderData& of(Collider& c) { return *c.data_; }
+  static TransformListener* listener(Collider& c) { return &c; }
+
+  Collider& owner;
+  PhysicsWorld::Impl* world = nullptr;  // set while enabled
+  std::size_t slot = 0;                 // index in the world's collider list
+  ShapeKind kind = ShapeKind::Box;
+  const Vector3* size = nullptr;  // views of the subclass's fields, taken when enabled
+  const float* radius = nullptr;
+  const float* height = nullptr;
+  const int* direction = nullptr;
+
+  ShapeParams built;
+  std::unique_ptr<btCollisionShape> shape;
+  // The Bullet object of a static collider or of any trigger; solid colliders of a body are part
+  // of the body's shape instead.
+  std::unique_ptr<btCollisionObject> object;
+  BodyData* body = nullptr;  // the body this collider is part of, once placed
+  int childIndex = -1;       // in the body's compound shape
+  btTransform local = btTransform::getIdentity();  // shape pose in the body's frame
+  bool placed = false;
+  bool needsPlace = false;  // attachment or shape may have changed
+  bool poseDirty = false;
+  bool queued = false;      // in the world's dirty list
+  bool listening = false;   // registered with its transform
+
+  // Analytic form of the built shape, for "does the ray start inside".
+  ShapeKind solidKind = ShapeKind::Box;
+  btVector3 half{0, 0, 0};
+  float solidRadius = 0, halfSegment = 0;
+  int axis = 1;
+
+  int builtLayer = 0;
+  // Whether any behaviour besides the physics components could hear this collider's events;
+  // refreshed when the number of components on its object or its body's object changes.
+  bool listens = true;
+  std::size_t componentCounts = ~std::size_t(0);
+  bool wantsEvents();
+
+  ShapeParams currentParams() const;
+  bool contains(const btVector3& worldPoint) const;
+  btTransform shapeWorld() const;
+  int layer() const { return owner.gameObject().layer(); }
+};
+
+struct BodyData {
+  explicit BodyData(Rigidbody& r) : owner(r) {}
+  static BodyData& of(Rigidbody& r) { return *r.data_; }
+  static TransformListener* listener(Rigidbody& r) { return &r; }
+
+  struct Props {
+    float mass = 1;
+    bool useGravity = true, isKinematic = false;
+    float drag = 0, angularDrag = 0.05f;
+    bool freezeRotation = false;
+    bool operator==(const Props&) const = default;
+  };
+  Props currentProps() const {
+    return {owner.mass, owner.useGravity, owner.isKinematic, owner.drag, owner.angularDrag, owner.freezeRotation};
+  }
+
+  Rigidbody& owner;
+  PhysicsWorld::Impl* world = nullptr;
+  std::size_t slot = 0;
+  std::unique_ptr<btRigidBody> rb;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btSphereShape> ghost;  // stands in for the shape of a body without solid colliders
+  std::vector<ColliderData*> solids, triggers;
+  Props built;
+  bool inWorld = false;
+  bool rebuild = false;
+  bool teleport = false;
+  bool queued = false;
+  bool forced = false;
+  bool listening = false;
+  btVector3 accel{0, 0, 0};  // pending m/s² for the next step
+  btVector3 dv{0, 0, 0};     // pending m/s for the next step
+  btVector3 stepStartVelocity{0, 0, 0};
+  btTransform lastWritten = btTransform::getIdentity();  // pose last written to the transform
+  Quaternion lastRotation{1, 0, 0, 0};                    // its rotation
+  int proxyGroup() const;
+
+  bool dynamic() const { return rb && inWorld && !built.isKinematic; }
+};
+
+}  // namespace tri::physics_detail
+
+namespace tri {
+
+struct PhysicsWorld::Impl {
+  using ColliderData = physics_detail::ColliderData;
+  using BodyData = physics_detail::BodyData;
+
+  Impl(Scene& scene, bool hitTriggers);
+  ~Impl();
+
+  void addCollider(ColliderData& c);
+  void removeCollider(ColliderData& c);
+  void addBody(BodyData& b);
+  void removeBody(BodyData& b);
+  void queue(ColliderData& c);
+  void queue(BodyData& b);
+  void colliderMoved(ColliderData& c);
+  void bodyMoved(BodyData& b);
+  void applyProps(BodyData& b);
+  // Brings Bullet up to date with every change since the last call (cheap when nothing changed).
+  void sync();
+  void step(float dt);
+
+  // Ray and overlap queries; `mask` selects Bullet groups.
+  int queryMask(QueryTriggers q) const;
+  ColliderData* colliderOf(const btCollisionObject* o, int childIndex) const;
+
+  Scene& scene;
+  bool hitTriggers;
+  bool tornDown = false;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+  std::vector<ColliderData*> colliders;
+  std::vector<BodyData*> bodies;
+  std::vector<ColliderData*> dirtyColliders;
+  std::vector<BodyData*> dirtyBodies;
+  std::vector<BodyData*> forcedBodies;
+  BodyData* writingBack = nullptr;  // pose write-back in progress: its colliders ignore the notice
+
+  struct PairKey {
+    const Collider* a;
+    const Collider* b;
+    bool operator==(const PairKey&) const = default;
+  };
+  struct PairHash {
+    std::size_t operator()(const PairKey& k) const {
+      auto x = reinterpret_cast<std::uintptr_t>(k.a), y = reinterpret_cast<std::uintptr_t>(k.b);
+      return std::hash<std::uintptr_t>()(x * 0x9E3779B97F4A7C15ull ^ (y + (x << 6) + (x >> 2)));
+    }
+  };
+  struct PairState {
+    std::uint32_t stamp = 0;
+    bool trigger = false;
+    bool announced = false;  // its enter event has been sent
+  };
+  // Pairs come and go every step; pooled nodes keep that from reaching the heap once warmed up.
+  std::pmr::unsynchronized_pool_resource pairPool;
+  std::pmr::unordered_map<PairKey, PairState, PairHash> pairs{&pairPool};
+  std::uint32_t stamp = 0;
+
+  enum class EventKind { TriggerEnter, TriggerExit, CollisionEnter };
+  struct Event {
+    EventKind kind;
+    PairKey key;
+    Handle<Collider> a, b;
+    btVector3 point, normalOnB;  // collisions: normalOnB points from b toward a
+    btVector3 velA, velB;
+  };
+  std::vector<Event> events;
+
+  static PairKey keyOf(const Collider* a, const Collider* b) { return a < b ? PairKey{a, b} : PairKey{b, a}; }
+  void collectEvents();
+  void dispatchEvents();
+  void endPairsOf(ColliderData& c);
+
+ private:
+  void syncCollider(ColliderData& c);
+  void syncBody(BodyData& b);
+  void place(ColliderData& c);
+  void unplace(ColliderData& c);
+  void buildShape(ColliderData& c);
+  void rebuildBody(BodyData& b);
+  void placeTriggerCarrier(ColliderData& c);
+  BodyData* findBody(ColliderData& c) const;
+  btTransform localPose(ColliderData& c, BodyData& b) const;
+};
+
+}  // namespace tri

@@ -1,0 +1,477 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "support/EngineFixture.h"
+
+using namespace tri;
+
+namespace {
+
+constexpr float kStep = 0.02f;
+
+// Writes every physics event it receives as "<own object>:<kind>:<other object>".
+class EventLog : public Behaviour {
+ public:
+  static std::vector<std::string>& lines() {
+    static std::vector<std::string> l;
+    return l;
+  }
+  bool throwOnEnter = false;
+  Collision last;
+  int collisions = 0;
+
+  void OnTriggerEnter(Collider& other) override {
+    lines().push_back(gameObject().name() + ":enter:" + other.gameObject().name());
+    if (throwOnEnter) throw std::runtime_error("boom");
+  }
+  void OnTriggerExit(Collider& other) override {
+    lines().push_back(gameObject().name() + ":exit:" + other.gameObject().name());
+  }
+  void OnCollisionEnter(const Collision& c) override {
+    lines().push_back(gameObject().name() + ":hit:" + c.gameObject().name());
+    last = c;
+    ++collisions;
+  }
+};
+
+std::vector<std::string> take() {
+  auto out = EventLog::lines();
+  EventLog::lines().clear();
+  return out;
+}
+
+class Physics3D : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TypeRegistry::add<EventLog, Behaviour>("PhysicsTestEventLog");
+    EventLog::lines().clear();
+    scene = &f.emptyScene();
+  }
+
+  GameObject& object(const std::string& name, Vector3 pos, Transform* parent = nullptr) {
+    GameObject& o = scene->createObject(name, parent);
+    o.transform().setPosition(pos);
+    return o;
+  }
+  BoxCollider& box(GameObject& o, Vector3 size, bool trigger = false) {
+    auto& c = o.addComponent<BoxCollider>();
+    c.size = size;
+    c.isTrigger = trigger;
+    return c;
+  }
+  Rigidbody& body(GameObject& o, float mass = 1, bool gravity = false) {
+    auto& r = o.addComponent<Rigidbody>();
+    r.mass = mass;
+    r.setUseGravity(gravity);
+    return r;
+  }
+  GameObject& ball(const std::string& name, Vector3 pos, float radius = 0.5f, bool gravity = false) {
+    GameObject& o = object(name, pos);
+    o.addComponent<SphereCollider>().radius = radius;
+    body(o, 1, gravity);
+    return o;
+  }
+  void steps(int n) { f.step(n, kStep); }
+
+  test::EngineFixture f;
+  Scene* scene = nullptr;
+};
+
+// ---- bodies and forces ------------------------------------------------------------------
+
+TEST_F(Physics3D, EachForceModeChangesVelocityByItsExactAmountInOneStep) {
+  struct Case {
+    ForceMode mode;
+    float mass;
+    float expected;  // Δv along x for a push of 10
+  } cases[] = {
+      {ForceMode::Force, 2, 10 * kStep / 2},
+      {ForceMode::Acceleration, 2, 10 * kStep},
+      {ForceMode::Impulse, 2, 10.0f / 2},
+      {ForceMode::VelocityChange, 2, 10},
+  };
+  std::vector<Rigidbody*> bodies;
+  for (int i = 0; i < 4; ++i) {
+    Rigidbody& r = body(ball("b" + std::to_string(i), Vector3(i * 10.0f, 0, 0)), cases[i].mass);
+    r.mass = cases[i].mass;
+    r.addForce(Vector3(10, 0, 0), cases[i].mode);
+    bodies.push_back(&r);
+  }
+  steps(1);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(bodies[i]->velocity().x, cases[i].expected, 1e-5f) << "mode " << i;
+    EXPECT_NEAR(bodies[i]->velocity().y, 0, 1e-6f);
+  }
+  steps(1);  // a force lasts one step only
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(bodies[i]->velocity().x, cases[i].expected, 1e-5f);
+}
+
+TEST_F(Physics3D, ExplosionFallsOffWithDistanceAndGivesEveryMassTheSameSpeed) {
+  Rigidbody& light = *ball("light", Vector3(5, 0, 0)).getComponent<Rigidbody>();
+  Rigidbody& heavy = *ball("heavy", Vector3(0, 0, -10)).getComponent<Rigidbody>();
+  Rigidbody& far = *ball("far", Vector3(0, 0, 20)).getComponent<Rigidbody>();
+  Rigidbody& lifted = *ball("lifted", Vector3(-10, 0, 0)).getComponent<Rigidbody>();
+  heavy.setMass(7);
+  for (Rigidbody* r : {&light, &heavy, &far})
+    r->addExplosionForce(15 * r->mass, Vector3(0, 0, 0), 20, 0, ForceMode::Impulse);
+  lifted.addExplosionForce(15, Vector3(0, 0, 0), 20, 10, ForceMode::Impulse);
+  steps(1);
+  EXPECT_NEAR(light.velocity().x, 15 * (1 - 5.0f / 20), 1e-4f);
+  EXPECT_NEAR(heavy.velocity().z, -15 * (1 - 10.0f / 20), 1e-4f);
+  EXPECT_NEAR(glm::length(far.velocity()), 0, 1e-6f);  // exactly at the radius
+  // From (0, -10, 0) to (-10, 0, 0): up and out at 45°, magnitude by the true distance 10.
+  Vector3 v = lifted.velocity();
+  EXPECT_NEAR(glm::length(v), 15 * 0.5f, 1e-4f);
+  EXPECT_NEAR(v.y, -v.x, 1e-4f);
+  EXPECT_GT(v.y, 0);
+}
+
+TEST_F(Physics3D, DynamicBodyFallsAndWritesItsPoseBackToItsTransform) {
+  GameObject& b = ball("ball", Vector3(0, 10, 0), 0.5f, true);
+  steps(50);  // one second
+  // Semi-implicit Euler over 50 steps: y = 10 − g·dt²·(1 + … + 50).
+  EXPECT_NEAR(b.transform().position().y, 10 - 9.81f * kStep * kStep * 50 * 51 / 2, 1e-3f);
+  EXPECT_NEAR(b.getComponent<Rigidbody>()->velocity().y, -9.81f, 1e-3f);
+}
+
+TEST_F(Physics3D, KinematicRespawnHoldsThePlacedBodyThenReleasesItToFall) {
+  GameObject& b = ball("player", Vector3(0, 20, 0), 0.5f, true);
+  Rigidbody& r = *b.getComponent<Rigidbody>();
+  steps(10);
+  ASSERT_LT(r.velocity().y, -1);
+  r.setKinematic(true);
+  b.transform().setPosition(Vector3(3, 5, 3));
+  EXPECT_EQ(r.velocity(), Vector3(0, 0, 0));
+  steps(50);
+  EXPECT_EQ(b.transform().position(), Vector3(3, 5, 3));
+  r.setKinematic(false);
+  steps(10);
+  EXPECT_LT(b.transform().position().y, 5 - 0.1f);
+  EXPECT_NEAR(b.transform().position().x, 3, 1e-4f);
+}
+
+TEST_F(Physics3D, GravitySwitchedOnMidFlightBendsTheFlightFromThatStep) {
+  GameObject& b = ball("bird", Vector3(0, 10, 0));
+  Rigidbody& r = *b.getComponent<Rigidbody>();
+  r.setVelocity(Vector3(5, 0, 0));
+  steps(25);
+  EXPECT_NEAR(b.transform().position().y, 10, 1e-5f);
+  EXPECT_NEAR(b.transform().position().x, 5 * 25 * kStep, 1e-3f);
+  r.setUseGravity(true);
+  steps(1);
+  EXPECT_NEAR(r.velocity().y, -9.81f * kStep, 1e-4f);
+  EXPECT_NEAR(r.velocity().x, 5, 1e-4f);
+}
+
+TEST_F(Physics3D, MovingATransformTeleportsItsBodyAndStaticCollider) {
+  GameObject& wall = object("wall", Vector3(0, 0, 10));
+  box(wall, Vector3(2, 2, 2));
+  GameObject& b = ball("ball", Vector3(0, 0, 20));
+  ASSERT_TRUE(Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50));
+  wall.transform().setPosition(Vector3(30, 0, 10));
+  b.transform().setPosition(Vector3(0, 0, 15));
+  auto hit = Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(&hit->object(), &b);
+  EXPECT_NEAR(hit->distance, 14.5f, 1e-3f);
+  steps(1);  // the teleported body keeps its place (no velocity came of the move)
+  EXPECT_NEAR(b.transform().position().z, 15, 1e-5f);
+}
+
+TEST_F(Physics3D, ChildColliderBelongsToTheNearestAncestorBody) {
+  GameObject& car = object("car", Vector3(0, 0, 0));
+  Rigidbody& r = body(car);
+  GameObject& bumper = object("bumper", Vector3(0, 0, 2), &car.transform());
+  BoxCollider& c = box(bumper, Vector3(1, 1, 1));
+  EXPECT_EQ(c.attachedRigidbody().get(), &r);
+  EXPECT_EQ(&c.hitObject(), &car);
+  r.setVelocity(Vector3(0, 0, 10));
+  steps(5);  // the child moves with its body
+  EXPECT_NEAR(bumper.transform().position().z, 3, 1e-4f);
+  r.setEnabled(false);  // without the body the collider is static
+  EXPECT_EQ(c.attachedRigidbody().get(), nullptr);
+  EXPECT_EQ(&c.hitObject(), &bumper);
+}
+
+// ---- ray casts --------------------------------------------------------------------------
+
+TEST_F(Physics3D, RayReportsPointNormalDistanceAndColliderOfABox) {
+  GameObject& wall = object("wall", Vector3(0, 1, 10));
+  BoxCollider& c = box(wall, Vector3(4, 4, 2));
+  auto hit = Physics::raycast(Vector3(0, 1, 0), Vector3(0, 0, 3), 50);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->point.z, 9, 1e-3f);
+  EXPECT_NEAR(hit->point.y, 1, 1e-3f);
+  EXPECT_NEAR(hit->normal.z, -1, 1e-4f);
+  EXPECT_NEAR(hit->distance, 9, 1e-3f);
+  EXPECT_EQ(hit->collider, &c);
+  EXPECT_EQ(hit->rigidbody, nullptr);
+  EXPECT_EQ(&hit->object(), &wall);
+  EXPECT_FALSE(Physics::raycast(Vector3(0, 1, 0), Vector3(0, 0, 1), 8.9f));  // too short
+  EXPECT_FALSE(Physics::raycast(Vector3(0, 1, 0), Vector3(0, 0, -1), 50));  // wrong way
+}
+
+TEST_F(Physics3D, RayOfZeroLengthOrDirectionHitsNothing) {
+  box(object("wall", Vector3(0, 0, 0)), Vector3(10, 10, 10));
+  box(object("far", Vector3(0, 0, 20)), Vector3(2, 2, 2));
+  EXPECT_FALSE(Physics::raycast(Vector3(0, 0, -10), Vector3(0, 0, 0), 50));
+  EXPECT_FALSE(Physics::raycast(Vector3(0, 0, -10), Vector3(0, 0, 1), 0));
+  EXPECT_FALSE(Physics::raycast(Vector3(0, 0, -10), Vector3(0, 0, 1), -5));
+  EXPECT_TRUE(Physics::raycastAll(Vector3(0, 0, -10), Vector3(0, 0, 0), 50).empty());
+}
+
+TEST_F(Physics3D, RayIgnoresTheColliderItStartsInsideAndFindsTheNextOne) {
+  GameObject& shooter = ball("shooter", Vector3(0, 0, 0), 1.0f);
+  GameObject& target = object("target", Vector3(0, 0, 10));
+  box(target, Vector3(2, 2, 2));
+  auto hit = Physics::raycast(shooter.transform().position(), Vector3(0, 0, 1), 50);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(&hit->object(), &target);
+  auto all = Physics::raycastAll(Vector3(0, 0, 10), Vector3(0, 0, -1), 50);  // from inside the target
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(&all[0].object(), &shooter);
+  EXPECT_NEAR(all[0].distance, 9, 1e-3f);
+}
+
+TEST_F(Physics3D, DefaultRaysSkipLayerTwoAndTriggers) {
+  GameObject& ignored = object("ignored", Vector3(0, 0, 5));
+  ignored.setLayer(2);
+  box(ignored, Vector3(2, 2, 2));
+  GameObject& zone = object("zone", Vector3(0, 0, 10));
+  box(zone, Vector3(2, 2, 2), true);
+  GameObject& wall = object("wall", Vector3(0, 0, 15));
+  box(wall, Vector3(2, 2, 2));
+  const Vector3 o(0, 0, 0), d(0, 0, 1);
+  EXPECT_EQ(&Physics::raycast(o, d, 50)->object(), &wall);
+  EXPECT_EQ(&Physics::raycast(o, d, 50, kAllLayers)->object(), &ignored);
+  EXPECT_EQ(&Physics::raycast(o, d, 50, kDefaultRaycastLayers, QueryTriggers::Collide)->object(), &zone);
+  EXPECT_EQ(Physics::raycastAll(o, d, 50, kAllLayers, QueryTriggers::Collide).size(), 3u);
+  EXPECT_FALSE(Physics::raycast(o, d, 50, 1 << 5));
+}
+
+TEST(PhysicsSettings, QueriesHitTriggersWhenTheSettingSaysSo) {
+  test::EngineFixture f({"Test"}, R"({"physics": {"queriesHitTriggers": true}})");
+  Scene& s = f.emptyScene();
+  GameObject& zone = s.createObject("zone");
+  zone.transform().setPosition(Vector3(0, 0, 10));
+  auto& c = zone.addComponent<BoxCollider>();
+  c.isTrigger = true;
+  auto hit = Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, &c);
+  EXPECT_FALSE(Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50, kDefaultRaycastLayers, QueryTriggers::Ignore));
+}
+
+TEST_F(Physics3D, RayOnAChildColliderReportsTheBodysObjectAsHitObject) {
+  GameObject& enemy = object("enemy", Vector3(0, 0, 10));
+  Rigidbody& r = body(enemy);
+  r.setKinematic(true);
+  box(enemy, Vector3(1, 1, 1));
+  GameObject& arm = object("arm", Vector3(3, 0, 10), &enemy.transform());
+  BoxCollider& armBox = box(arm, Vector3(1, 1, 1));
+  auto hit = Physics::raycast(Vector3(3, 0, 0), Vector3(0, 0, 1), 50);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, &armBox);
+  EXPECT_EQ(hit->rigidbody, &r);
+  EXPECT_EQ(&hit->object(), &enemy);
+  EXPECT_NEAR(hit->distance, 9.5f, 1e-3f);
+}
+
+TEST_F(Physics3D, SweepFromThePreviousPositionFindsAThinBoxAFastBulletCrossedInOneStep) {
+  GameObject& plate = object("plate", Vector3(0, 0, 3));
+  box(plate, Vector3(4, 4, 0.1f));
+  GameObject& bullet = ball("bullet", Vector3(0, 0, 0), 0.05f);
+  bullet.setLayer(2);  // as bullets are: the sweep must not find the bullet itself
+  bullet.getComponent<Rigidbody>()->addForce(Vector3(0, 0, 2800), ForceMode::Force);  // 56 m/s
+  Vector3 previous = bullet.transform().position();
+  Vector3 current = previous;
+  for (int i = 0; i < 5 && current.z < 3; ++i) {
+    previous = current;
+    steps(1);
+    current = bullet.transform().position();
+  }
+  ASSERT_GT(current.z, 3.05f + 0.05f) << "the bullet should have passed the plate within a step";
+  ASSERT_LT(previous.z, 3 - 0.05f - 0.05f);
+  auto hit = Physics::raycast(previous, current - previous, glm::length(current - previous));
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(&hit->object(), &plate);
+  EXPECT_NEAR(hit->point.z, 2.95f, 1e-3f);
+}
+
+// ---- events -----------------------------------------------------------------------------
+
+TEST_F(Physics3D, TriggerReportsEnterAndExitToBothSidesAsABodyPassesThrough) {
+  GameObject& zone = object("zone", Vector3(0, 0, 5));
+  box(zone, Vector3(2, 2, 2), true);
+  zone.addComponent<EventLog>();
+  GameObject& runner = ball("runner", Vector3(0, 0, 0));
+  runner.addComponent<EventLog>();
+  runner.getComponent<Rigidbody>()->setVelocity(Vector3(0, 0, 10));
+  steps(20);  // 0 → 4 m: enters the zone (front at 4.5 > 4)
+  std::vector<std::string> expectEnter{"zone:enter:runner", "runner:enter:zone"};
+  EXPECT_EQ(take(), expectEnter);
+  steps(20);  // leaves at z > 6.5
+  std::vector<std::string> expectExit{"zone:exit:runner", "runner:exit:zone"};
+  EXPECT_EQ(take(), expectExit);
+}
+
+TEST_F(Physics3D, TriggerWithoutAnyRigidBodyInThePairSendsNothing) {
+  GameObject& zone = object("zone", Vector3(0, 0, 0));
+  box(zone, Vector3(4, 4, 4), true);
+  zone.addComponent<EventLog>();
+  box(object("crate", Vector3(0, 0, 0)), Vector3(1, 1, 1));
+  box(object("otherZone", Vector3(1, 0, 0)), Vector3(1, 1, 1), true);
+  GameObject& lift = object("lift", Vector3(0, 0, 0));  // kinematic counts as a body
+  box(lift, Vector3(1, 1, 1));
+  body(lift).setKinematic(true);
+  steps(3);
+  std::vector<std::string> expected{"zone:enter:lift"};
+  EXPECT_EQ(take(), expected);
+}
+
+TEST_F(Physics3D, DeactivatingOrRemovingAnOverlappingObjectSendsTheOtherSideItsExit) {
+  GameObject& zone = object("zone", Vector3(0, 0, 0));
+  box(zone, Vector3(10, 10, 10), true);
+  zone.addComponent<EventLog>();
+  GameObject& a = ball("a", Vector3(0, 0, 0));
+  GameObject& b = ball("b", Vector3(2, 0, 0));
+  steps(1);
+  EXPECT_EQ(take().size(), 2u);
+  a.setActive(false);
+  std::vector<std::string> afterDeactivate{"zone:exit:a"};
+  EXPECT_EQ(take(), afterDeactivate);  // at once, inside the call
+  scene->destroy(b);
+  steps(1);
+  std::vector<std::string> afterRemove{"zone:exit:b"};
+  EXPECT_EQ(take(), afterRemove);
+  a.setActive(true);
+  steps(1);
+  std::vector<std::string> afterReactivate{"zone:enter:a"};
+  EXPECT_EQ(take(), afterReactivate);
+  steps(5);
+  EXPECT_TRUE(take().empty());  // staying inside sends nothing more
+}
+
+TEST_F(Physics3D, AThrowingTriggerCallbackIsLoggedAndTheNextStillRuns) {
+  GameObject& zone = object("zone", Vector3(0, 0, 0));
+  box(zone, Vector3(4, 4, 4), true);
+  zone.addComponent<EventLog>().throwOnEnter = true;
+  zone.addComponent<EventLog>();
+  ball("runner", Vector3(0, 0, 0));
+  LogCapture log;
+  steps(1);
+  std::vector<std::string> expected{"zone:enter:runner", "zone:enter:runner"};
+  EXPECT_EQ(take(), expected);
+  EXPECT_EQ(log.errors(), 1) << log.dump();
+  EXPECT_EQ(log.countContaining("OnTriggerEnter"), 1) << log.dump();
+  EXPECT_EQ(log.countContaining("boom"), 1) << log.dump();
+}
+
+TEST_F(Physics3D, LandingSendsOneCollisionEnterToBothSidesWithTheFirstContact) {
+  GameObject& ground = object("ground", Vector3(0, -0.5f, 0));
+  box(ground, Vector3(20, 1, 20));
+  EventLog& groundLog = ground.addComponent<EventLog>();
+  GameObject& b = ball("ball", Vector3(0, 2, 0), 0.5f, true);
+  EventLog& ballLog = b.addComponent<EventLog>();
+  steps(60);
+  EXPECT_THAT(take(), ::testing::UnorderedElementsAre("ball:hit:ground", "ground:hit:ball"));
+  EXPECT_EQ(ballLog.collisions, 1);
+  EXPECT_NEAR(ballLog.last.contact.normal.y, 1, 1e-3f);
+  EXPECT_NEAR(groundLog.last.contact.normal.y, -1, 1e-3f);
+  EXPECT_NEAR(ballLog.last.contact.point.y, 0, 0.05f);
+  EXPECT_NEAR(ballLog.last.contact.point.x, 0, 1e-3f);
+  // Seen from the ball the ground comes up at the speed of impact (about 5.6 m/s after 1.5 m).
+  EXPECT_NEAR(ballLog.last.relativeVelocity.y, 5.5f, 0.4f);
+  EXPECT_NEAR(groundLog.last.relativeVelocity.y, -5.5f, 0.4f);
+  EXPECT_EQ(ballLog.last.rigidbody, nullptr);
+  EXPECT_EQ(groundLog.last.rigidbody, b.getComponent<Rigidbody>().get());
+  EXPECT_EQ(groundLog.last.collider, b.getComponent<SphereCollider>().get());
+}
+
+TEST_F(Physics3D, BodysObjectHearsTheCollisionsOfItsChildColliders) {
+  GameObject& ground = object("ground", Vector3(0, -0.5f, 0));
+  box(ground, Vector3(20, 1, 20));
+  GameObject& car = object("car", Vector3(0, 3, 0));
+  body(car, 1, true);
+  EventLog& carLog = car.addComponent<EventLog>();
+  GameObject& wheel = object("wheel", Vector3(0, 2.5f, 0), &car.transform());
+  wheel.addComponent<SphereCollider>().radius = 0.5f;
+  wheel.addComponent<EventLog>();
+  steps(60);
+  std::vector<std::string> expected{"wheel:hit:ground", "car:hit:ground"};
+  EXPECT_EQ(take(), expected);
+  EXPECT_EQ(carLog.last.collider, ground.getComponent<BoxCollider>().get());
+  EXPECT_NEAR(wheel.transform().position().y, 0.5f, 0.05f);
+}
+
+TEST_F(Physics3D, KinematicLampReleasedByACollisionFallsOver) {
+  // A dynamic ball rolls into a kinematic post; the post's script would switch it to dynamic.
+  GameObject& ground = object("ground", Vector3(0, -0.5f, 0));
+  box(ground, Vector3(40, 1, 40));
+  GameObject& lamp = object("lamp", Vector3(0, 2, 5));
+  box(lamp, Vector3(0.4f, 4, 0.4f));
+  Rigidbody& lampBody = body(lamp, 5, true);
+  lampBody.setKinematic(true);
+  EventLog& lampLog = lamp.addComponent<EventLog>();
+  GameObject& b = ball("player", Vector3(0, 1.5f, 0), 0.5f, true);
+  b.getComponent<Rigidbody>()->setVelocity(Vector3(0, 0, 8));
+  steps(60);
+  ASSERT_EQ(lampLog.collisions, 1);  // touching the ground while kinematic sent nothing
+  EXPECT_EQ(&lampLog.last.gameObject(), &b);
+  lampBody.setKinematic(false);
+  b.getComponent<Rigidbody>()->setVelocity(Vector3(0, 0, 8));
+  steps(100);
+  EXPECT_GT(math::angle(lamp.transform().rotation(), math::kIdentity), 20);
+}
+
+// ---- scene files ------------------------------------------------------------------------
+
+TEST_F(Physics3D, SceneFilesSetEveryPhysicsFieldByName) {
+  Scene& s = f.loadText(R"({"objects": [
+    {"name": "crate", "position": [0, 5, 0], "components": [
+      {"type": "Rigidbody", "mass": 3, "useGravity": false, "isKinematic": false, "drag": 0.5,
+       "angularDrag": 0.2, "freezeRotation": true},
+      {"type": "BoxCollider", "size": [1, 2, 3], "center": [0, 1, 0], "isTrigger": false, "walkable": false}]},
+    {"name": "pill", "components": [{"type": "CapsuleCollider", "radius": 0.3, "height": 1.8, "direction": 2}]},
+    {"name": "orb", "position": [0, 0, 10], "components": [{"type": "SphereCollider", "radius": 2, "isTrigger": true}]}
+  ]})");
+  auto& r = *s.findObject("crate")->getComponent<Rigidbody>();
+  EXPECT_EQ(r.mass, 3);
+  EXPECT_FALSE(r.useGravity);
+  EXPECT_TRUE(r.freezeRotation);
+  EXPECT_EQ(s.findObject("crate")->getComponent<BoxCollider>()->size, Vector3(1, 2, 3));
+  EXPECT_EQ(s.findObject("pill")->getComponent<CapsuleCollider>()->direction, 2);
+  EXPECT_TRUE(s.findObject("orb")->getComponent<SphereCollider>()->isTrigger);
+  f.step(10, kStep);
+  EXPECT_NEAR(s.findObject("crate")->transform().position().y, 5, 1e-5f);  // no gravity
+  // The box spans y 5..7 (centre offset 1, height 2) and z −1.5..1.5.
+  auto hit = Physics::raycast(Vector3(0, 6.5f, -10), Vector3(0, 0, 1), 50);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, 8.5f, 1e-3f);
+}
+
+TEST_F(Physics3D, SceneWithACapsuleAlongNoAxisIsRefusedNamingTheField) {
+  f.writeScene("Test", R"({"objects": [
+    {"name": "pill", "components": [{"type": "CapsuleCollider", "direction": 3}]}]})");
+  std::string error = f.loadError("Test");
+  EXPECT_NE(error.find("direction"), std::string::npos) << error;
+  EXPECT_NE(error.find("pill"), std::string::npos) << error;
+}
+
+TEST_F(Physics3D, AColliderCannotBeNamedWithoutAShape) {
+  f.writeScene("Test", R"({"objects": [{"name": "x", "components": [{"type": "Collider"}]}]})");
+  EXPECT_FALSE(f.loadError("Test").empty());
+}
+
+}  // namespace
