@@ -1,8 +1,18 @@
+#include "mission/CounterReviveScript.h"
+#include "mission/GameCompletFailScript.h"
 #include "mission/GameTypes.h"
+#include "mission/GameplayScriptNew.h"
+#include "mission/ObjectiveDialogScriptNew.h"
+#include "mission/PauseMenuScriptNew.h"
 #include "mission/vehicleControllerScript.h"
 
 namespace tri {
 void registerMissionTypes() {
   TypeRegistry::add<vehicleControllerScript, Behaviour>("vehicleControllerScript");
+  TypeRegistry::add<GameplayScriptNew, Behaviour>("GameplayScriptNew");
+  TypeRegistry::add<GameCompletFailScript, Behaviour>("GameCompletFailScript");
+  TypeRegistry::add<PauseMenuScriptNew, Behaviour>("PauseMenuScriptNew");
+  TypeRegistry::add<ObjectiveDialogScriptNew, Behaviour>("ObjectiveDialogScriptNew");
+  TypeRegistry::add<CounterReviveScript, Behaviour>("CounterReviveScript");
 }
 }  // namespace tri

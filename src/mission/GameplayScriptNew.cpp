@@ -1,0 +1,299 @@
+#include "mission/GameplayScriptNew.h"
+
+#include <cstdint>
+#include <string>
+
+#include "forms/MoveCarScript.h"
+#include "mission/GameCompletFailScript.h"
+#include "mission/MissionCommon.h"
+#include "mission/vehicleControllerScript.h"
+#include "platform/core/Log.h"
+#include "platform/core/Math.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/present/Input.h"
+#include "platform/services/PlayerPrefs.h"
+
+namespace tri {
+
+void GameplayScriptNew::describe(Describe<GameplayScriptNew>& d) {
+  d.field("image", &GameplayScriptNew::image)
+      .field("TestingMood", &GameplayScriptNew::TestingMood)
+      .field("TestingModeNo", &GameplayScriptNew::TestingModeNo)
+      .field("TestingLevelNo", &GameplayScriptNew::TestingLevelNo)
+      .field("TestingVehicleNo", &GameplayScriptNew::TestingVehicleNo)
+      .field("chkpointCount", &GameplayScriptNew::chkpointCount)
+      .field("levelText", &GameplayScriptNew::levelText)
+      .field("vehicles", &GameplayScriptNew::vehicles)
+      .field("spawnP", &GameplayScriptNew::spawnP)
+      .field("levels", &GameplayScriptNew::levels)
+      .field("RewardCashText", &GameplayScriptNew::RewardCashText)
+      .field("GameButtons", &GameplayScriptNew::GameButtons)
+      .field("downSpinner", &GameplayScriptNew::downSpinner)
+      .field("steerSpinner", &GameplayScriptNew::steerSpinner)
+      .field("ShowpauseDia", &GameplayScriptNew::ShowpauseDia)
+      .field("GameCompleteDialog", &GameplayScriptNew::GameCompleteDialog)
+      .field("GameFailDialog", &GameplayScriptNew::GameFailDialog)
+      .field("music", &GameplayScriptNew::music)
+      .field("fail", &GameplayScriptNew::fail)
+      .field("complete", &GameplayScriptNew::complete)
+      .field("Car", &GameplayScriptNew::Car)
+      .field("RobotGunT", &GameplayScriptNew::RobotGunT)
+      .field("RobotT", &GameplayScriptNew::RobotT)
+      .field("RobotHeadTex", &GameplayScriptNew::RobotHeadTex)
+      .field("TankT", &GameplayScriptNew::TankT)
+      .field("BirdT", &GameplayScriptNew::BirdT)
+      .field("RobotGun", &GameplayScriptNew::RobotGun)
+      .field("Robot", &GameplayScriptNew::Robot)
+      .field("RobotHead", &GameplayScriptNew::RobotHead)
+      .field("Tank", &GameplayScriptNew::Tank)
+      .field("Bird", &GameplayScriptNew::Bird)
+      .call("EnemyActive", &GameplayScriptNew::EnemyActive)
+      .call("countchkpoint", &GameplayScriptNew::countchkpoint)
+      .call("offImage", &GameplayScriptNew::offImage)
+      .call("LeftButtonDown", &GameplayScriptNew::LeftButtonDown)
+      .call("LeftButtonUp", &GameplayScriptNew::LeftButtonUp)
+      .call("RightButtonDown", &GameplayScriptNew::RightButtonDown)
+      .call("RightButtonUp", &GameplayScriptNew::RightButtonUp)
+      .call("VerticalMovement", &GameplayScriptNew::VerticalMovement)
+      .call("HorizontalMovement", &GameplayScriptNew::HorizontalMovement)
+      .call("HideGameButtons", &GameplayScriptNew::HideGameButtons)
+      .call("ShowGameButtons", &GameplayScriptNew::ShowGameButtons)
+      .call("PauseButtonClicked", &GameplayScriptNew::PauseButtonClicked)
+      .call("SpeedUp", &GameplayScriptNew::SpeedUp)
+      .call("SpeedDown", &GameplayScriptNew::SpeedDown)
+      .call("GameFailforAdsCalling", &GameplayScriptNew::GameFailforAdsCalling)
+      .call("GameCompleteforAdsCalling", &GameplayScriptNew::GameCompleteforAdsCalling)
+      .call("GameFail", &GameplayScriptNew::GameFail)
+      .call("GameComplete", &GameplayScriptNew::GameComplete)
+      .call("AdCash", &GameplayScriptNew::AdCash);
+}
+
+// A robot number is playable when every skin list and the player list hold an entry for it; a
+// mission number when the scene has both its spawn point and its enemy group.
+bool GameplayScriptNew::robotPlayable(int n) const {
+  int i = n - 1;
+  return mission::hasEntry(RobotGunT, i) && mission::hasEntry(RobotT, i) && mission::hasEntry(RobotHeadTex, i) &&
+         mission::hasEntry(TankT, i) && mission::hasEntry(BirdT, i) && mission::hasEntry(vehicles, i);
+}
+
+bool GameplayScriptNew::missionPlayable(int m) const {
+  return mission::hasEntry(spawnP, m - 1) && mission::hasEntry(levels, m - 1);
+}
+
+GameObject& GameplayScriptNew::playerObjectFor(int robotNumber) {
+  if (!mission::hasEntry(vehicles, robotNumber - 1)) {
+    Debug::logWarning("mission: " + Component::describe() + ": stored \"SelectedBus\" " + std::to_string(robotNumber) +
+                      " has no entry in 'vehicles'; using robot 1");
+    robotNumber = 1;
+  }
+  return *mission::entryAt(vehicles, robotNumber - 1, "vehicles");
+}
+
+void GameplayScriptNew::showCounter() {
+  chkpointCount->setText(std::to_string(chkpoint) + "/" + std::to_string(totalPlayer));
+}
+
+void GameplayScriptNew::OnEnable() {
+  chkpoint = 0;
+  if (TestingMood) {
+    PlayerPrefs::setInt("SelectedMode", TestingModeNo);
+    PlayerPrefs::setInt("CurrentLevel", TestingLevelNo);
+    PlayerPrefs::setInt("SelectedBus", TestingVehicleNo);
+  }
+  int n = PlayerPrefs::getInt("SelectedBus", 1);
+  levelNo = PlayerPrefs::getInt("CurrentLevel", 1);
+
+  // A stored number this scene cannot play (an older install, a hand-edited store) would index
+  // past the scene's lists; play the first mission or robot instead and keep the stored value.
+  std::string fallback;
+  if (!robotPlayable(n)) {
+    fallback = "stored \"SelectedBus\" " + std::to_string(n) + " has no skin textures or player object here; playing robot 1";
+    n = 1;
+  }
+  if (!missionPlayable(levelNo)) {
+    if (!fallback.empty()) fallback += "; ";
+    fallback += "stored \"CurrentLevel\" " + std::to_string(levelNo) +
+                " has no spawn point or enemy group here; playing mission 1";
+    levelNo = 1;
+  }
+  if (!fallback.empty()) Debug::logWarning("mission: " + Component::describe() + ": " + fallback);
+
+  Debug::log("CurrentBus" + std::to_string(n));
+
+  const int skin = n - 1;
+  auto material = [](std::shared_ptr<Material>& m, const char* what) -> Material& {
+    if (!m) throwMissingReference(std::string("material '") + what + "' is not set");
+    return *m;
+  };
+  material(RobotGun, "RobotGun").mainTexture = mission::entryAt(RobotGunT, skin, "RobotGunT");
+  material(Robot, "Robot").mainTexture = mission::entryAt(RobotT, skin, "RobotT");
+  material(RobotHead, "RobotHead").mainTexture = mission::entryAt(RobotHeadTex, skin, "RobotHeadTex");
+  material(Tank, "Tank").mainTexture = mission::entryAt(TankT, skin, "TankT");
+  material(Bird, "Bird").mainTexture = mission::entryAt(BirdT, skin, "BirdT");
+
+  for (auto& group : levels) group->setActive(false);
+
+  levelText->setText("MISSION " + std::to_string(levelNo));
+
+  totalPlayer = mission::entryAt(levels, levelNo - 1, "levels")->transform().childCount();
+  showCounter();
+
+  // The spawn pose is also the checkpoint that a revive returns to.
+  Transform& spawn = *mission::entryAt(spawnP, levelNo - 1, "spawnP");
+  Transform& player = mission::entryAt(vehicles, 0, "vehicles")->transform();
+  const Vector3 spawnPosition = spawn.position();
+  const Quaternion spawnRotation = spawn.rotation();
+  player.setPosition(spawnPosition);
+  GameCompletFailScript::chkPointP = spawnPosition;
+  if (math::isUnitQuaternion(spawnRotation)) {
+    player.setRotation(spawnRotation);
+    GameCompletFailScript::chkPointR = spawnRotation;
+  } else {
+    GameCompletFailScript::chkPointR = player.rotation();
+  }
+
+  if (PlayerPrefs::getInt("Music", 1) == 1) {
+    music->setEnabled(true);
+  } else if (PlayerPrefs::getInt("Music", 0) == 2) {
+    music->setEnabled(false);
+  }
+
+  isGameComplete = false;
+  isControlPressed = false;
+  isRight = false;
+  isLeft = false;
+  fly = false;
+
+  HideGameButtons();
+}
+
+void GameplayScriptNew::Update() {
+  if (Input::backKeyDown()) PauseButtonClicked();
+  if (isLeft && fly) {
+    Transform& t = Car->transform();
+    Vector3 e = t.localEulerAngles();
+    t.setLocalEulerAngles(Vector3(e.x, e.y + Time::deltaTime() * -55.0f, e.z));
+  }
+  if (isRight && fly) {
+    Transform& t = Car->transform();
+    Vector3 e = t.localEulerAngles();
+    t.setLocalEulerAngles(Vector3(e.x, e.y + Time::deltaTime() * 55.0f, e.z));
+  }
+}
+
+void GameplayScriptNew::EnemyActive() { mission::entryAt(levels, levelNo - 1, "levels")->setActive(true); }
+
+void GameplayScriptNew::countchkpoint() {
+  Debug::log("chkpoint" + std::to_string(chkpoint));
+  showCounter();
+  if (chkpoint == totalPlayer) {
+    GameCompleteforAdsCalling();
+    HideGameButtons();
+  }
+}
+
+void GameplayScriptNew::offImage() { image->setActive(false); }
+
+void GameplayScriptNew::LeftButtonDown() {
+  if (!fly) {
+    LeftButtonUp();
+    return;
+  }
+  isControlPressed = true;
+  isLeft = true;
+}
+
+void GameplayScriptNew::LeftButtonUp() {
+  isControlPressed = false;
+  isLeft = false;
+}
+
+void GameplayScriptNew::RightButtonDown() {
+  if (!fly) {
+    RightButtonUp();
+    return;
+  }
+  isControlPressed = true;
+  isRight = true;
+}
+
+void GameplayScriptNew::RightButtonUp() {
+  isControlPressed = false;
+  isRight = false;
+}
+
+void GameplayScriptNew::VerticalMovement(float accel) { downSpinner = fly ? accel : 0.0f; }
+
+void GameplayScriptNew::HorizontalMovement(float steer) { steerSpinner = fly ? steer : 0.0f; }
+
+void GameplayScriptNew::HideGameButtons() {
+  for (auto& b : GameButtons) b->setActive(false);
+}
+
+void GameplayScriptNew::ShowGameButtons() {
+  for (auto& b : GameButtons) b->setActive(true);
+}
+
+void GameplayScriptNew::PauseButtonClicked() {
+  mission::playClickSound(*this, 1);
+  HideGameButtons();
+  ShowpauseDia->setActive(true);
+  mission::requestInterstitial(*this);
+  Time::setTimeScale(0);
+}
+
+void GameplayScriptNew::SpeedUp() {
+  if (vehicleControllerScript::OnGround) return;
+  scene().findFirst<MoveCarScript>()->SpeedUpCar();
+}
+
+void GameplayScriptNew::SpeedDown() {
+  if (vehicleControllerScript::OnGround) return;
+  scene().findFirst<MoveCarScript>()->SpeedDownCar();
+}
+
+void GameplayScriptNew::GameFailforAdsCalling() {
+  Debug::log("fail");
+  HideGameButtons();
+  isGameComplete = true;
+  invoke("GameFail", 3.0f);
+}
+
+void GameplayScriptNew::GameCompleteforAdsCalling() {
+  Debug::log("complete");
+  HideGameButtons();
+  isGameComplete = true;
+  invoke("GameComplete", 3.0f);
+}
+
+void GameplayScriptNew::GameFail() {
+  if (PlayerPrefs::getInt("Music", 1) == 1) {
+    music->stop();
+    fail->play();
+  }
+  GameFailDialog->setActive(true);
+  mission::requestInterstitial(*this);
+  Time::setTimeScale(0);
+}
+
+void GameplayScriptNew::GameComplete() {
+  if (PlayerPrefs::getInt("Music", 1) == 1) {
+    music->stop();
+    complete->play();
+  }
+  const int unlocked = PlayerPrefs::getInt("totalLevels", 1);
+  const int played = PlayerPrefs::getInt("CurrentLevel", 1);
+  AdCash(mission::saturate(std::int64_t{played} * 500));
+  if (played == unlocked) PlayerPrefs::setInt("totalLevels", mission::saturate(std::int64_t{unlocked} + 1));
+  GameCompleteDialog->setActive(true);
+  mission::requestInterstitial(*this);
+  Time::setTimeScale(0);
+}
+
+void GameplayScriptNew::AdCash(int cash) {
+  RewardCashText->setText(std::to_string(cash));
+  PlayerPrefs::setInt("UserCash", mission::saturate(std::int64_t{PlayerPrefs::getInt("UserCash", 0)} + cash));
+}
+
+}  // namespace tri

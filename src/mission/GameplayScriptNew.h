@@ -1,0 +1,113 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Reflection.h"
+#include "platform/core/Transform.h"
+#include "platform/present/AudioSource.h"
+#include "platform/present/Material.h"
+#include "platform/present/Texture.h"
+#include "platform/present/UIGraphics.h"
+
+namespace tri {
+
+// Runs one mission of the gameplay scene: dresses the player in the chosen robot's skin, places it
+// at the mission's spawn point, keeps the destroyed/total counter, turns the steering commands into
+// game flags, opens the pause dialog and ends the mission in two stages (outcome sound, reward,
+// unlock, dialog, advert, frozen time).
+class GameplayScriptNew : public Behaviour {
+ public:
+  // Game flags of the whole game: one value per run, kept across scene loads; the set-up of every
+  // mission clears them.
+  static inline bool fly = false;               // the bird form is in play
+  static inline bool isLeft = false;            // left steering held while flying
+  static inline bool isRight = false;           // right steering held while flying
+  static inline bool isControlPressed = false;  // a steering command held while flying (shared by both sides)
+  static inline bool isGameComplete = false;    // the mission reached its outcome, won or lost
+  static inline int chkpoint = 0;               // enemies of the mission destroyed so far
+
+  Handle<GameObject> image;
+  bool TestingMood = false;
+  int TestingModeNo = 0;
+  int TestingLevelNo = 0;
+  int TestingVehicleNo = 0;
+  Handle<Text> chkpointCount;
+  Handle<Text> levelText;
+  std::vector<Handle<GameObject>> vehicles;  // player objects; the one of robot n at n - 1
+  std::vector<Handle<Transform>> spawnP;     // spawn point of mission n at n - 1
+  std::vector<Handle<GameObject>> levels;    // enemy group of mission n at n - 1
+
+ private:
+  int levelNo = 0;
+
+ public:
+  Handle<Text> RewardCashText;
+  std::vector<Handle<GameObject>> GameButtons;
+  float downSpinner = 0;   // vertical command for the flight control
+  float steerSpinner = 0;  // horizontal command for the flight control
+  Handle<GameObject> ShowpauseDia;
+  Handle<GameObject> GameCompleteDialog;
+  Handle<GameObject> GameFailDialog;
+  Handle<AudioSource> music;
+  Handle<AudioSource> fail;
+  Handle<AudioSource> complete;
+
+ private:
+  int totalPlayer = 0;
+
+ public:
+  Handle<GameObject> Car;
+  std::vector<std::shared_ptr<const Texture>> RobotGunT;
+  std::vector<std::shared_ptr<const Texture>> RobotT;
+  std::vector<std::shared_ptr<const Texture>> RobotHeadTex;
+  std::vector<std::shared_ptr<const Texture>> TankT;
+  std::vector<std::shared_ptr<const Texture>> BirdT;
+  std::shared_ptr<Material> RobotGun;
+  std::shared_ptr<Material> Robot;
+  std::shared_ptr<Material> RobotHead;
+  std::shared_ptr<Material> Tank;
+  std::shared_ptr<Material> Bird;
+
+  static void describe(Describe<GameplayScriptNew>& d);
+
+  void OnEnable() override;
+  void Update() override;
+
+  void EnemyActive();
+  void countchkpoint();
+  void LeftButtonDown();
+  void LeftButtonUp();
+  void RightButtonDown();
+  void RightButtonUp();
+  void VerticalMovement(float accel);
+  void HorizontalMovement(float steer);
+  void HideGameButtons();
+  void ShowGameButtons();
+  void PauseButtonClicked();
+  void SpeedUp();
+  void SpeedDown();
+  void GameFailforAdsCalling();
+  void GameCompleteforAdsCalling();
+
+  // The mission and robot this mission plays (after the fallback for stored values the scene
+  // cannot play); 0 before the set-up.
+  int levelNumber() const { return levelNo; }
+  int enemyTotal() const { return totalPlayer; }
+  // The player object of robot `robotNumber`, or robot 1's (with one warning line) when the scene
+  // has no player object for it. Throws MissingReferenceError when it has none at all.
+  GameObject& playerObjectFor(int robotNumber);
+
+ private:
+  void offImage();
+  void GameFail();
+  void GameComplete();
+  void AdCash(int cash);
+
+  bool robotPlayable(int n) const;
+  bool missionPlayable(int m) const;
+  void showCounter();
+};
+
+}  // namespace tri

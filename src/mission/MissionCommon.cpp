@@ -1,0 +1,57 @@
+#include "mission/MissionCommon.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/present/AudioSource.h"
+#include "platform/present/UIGraphics.h"
+#include "platform/services/AdsManager.h"
+#include "platform/services/Advertisement.h"
+#include "platform/services/PlayerPrefs.h"
+
+namespace tri::mission {
+
+void playClickSound(const Component& caller, int soundDefault) {
+  if (PlayerPrefs::getInt("Sound", soundDefault) != 1) return;
+  Ptr<GameObject> click = caller.scene().findObject("buttonclick");
+  Ptr<AudioSource> source = click ? click->getComponent<AudioSource>() : nullptr;
+  if (!source) {
+    Debug::logWarning("mission: " + caller.describe() +
+                      ": no active object 'buttonclick' with an AudioSource in the scene; the click sound is skipped");
+    return;
+  }
+  source->play();
+}
+
+void showLoadingOverlay(const Component& caller) {
+  Ptr<GameObject> loading = caller.scene().findObject("Loading");
+  if (!loading) {
+    Debug::logWarning("mission: " + caller.describe() +
+                      ": no active object 'Loading' in the scene; the loading overlay is skipped");
+    return;
+  }
+  if (Ptr<Image> image = loading->getComponent<Image>())
+    image->setEnabled(true);
+  else
+    Debug::logWarning("mission: " + caller.describe() + ": 'Loading' has no Image; add one to show the overlay");
+  if (loading->transform().childCount() > 0)
+    loading->transform().getChild(0).gameObject().setActive(true);
+  else
+    Debug::logWarning("mission: " + caller.describe() + ": 'Loading' has no child to activate");
+}
+
+void requestInterstitial(const Component& caller) {
+  if (Advertisement::isReady()) {
+    Advertisement::show();
+    return;
+  }
+  Ptr<AdsManager> secondary = caller.scene().findFirst<AdsManager>();
+  if (!secondary) {
+    Debug::logWarning("mission: " + caller.describe() +
+                      ": no AdsManager in the scene; the interstitial advert is skipped");
+    return;
+  }
+  secondary->showInterstitial();
+}
+
+}  // namespace tri::mission

@@ -1,0 +1,53 @@
+#pragma once
+// Small steps that several mission components share: the click sound, the loading overlay, the
+// interstitial request and checked access to the scene's ordered lists.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+
+namespace tri::mission {
+
+// Plays the audio source of the scene object named "buttonclick" when "Sound" (read with
+// `soundDefault`) is 1. A scene without that object or source skips the sound with one warning
+// line: a button must never stop halfway because a sound is missing.
+void playClickSound(const Component& caller, int soundDefault);
+
+// Enables the image of the scene object named "Loading" and activates its first child. A missing
+// overlay is skipped with one warning line so that the scene load that follows still happens.
+void showLoadingOverlay(const Component& caller);
+
+// The primary service's default placement when it is ready, else the interstitial of the first
+// secondary ad service in the scene. The caller does not wait; a scene without the secondary
+// service skips the advert with one warning line.
+void requestInterstitial(const Component& caller);
+
+// Element `index` of one of the scene's lists; out of range throws MissingReferenceError (which
+// the loop logs as one line naming the component and `what`) instead of reading outside the list.
+template <class T>
+T& entryAt(std::vector<T>& list, int index, const char* what) {
+  if (index < 0 || static_cast<std::size_t>(index) >= list.size())
+    throwMissingReference(std::string("field '") + what + "' has no entry " + std::to_string(index) + " (it holds " +
+                          std::to_string(list.size()) + ")");
+  return list[static_cast<std::size_t>(index)];
+}
+
+// Clamps a sum or product of stored integers into the store's 32-bit range: a hand-edited store
+// must not overflow the cash or the unlock count.
+inline int saturate(std::int64_t v) {
+  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+// True when `list` holds an element at `index` that is not empty.
+template <class T>
+bool hasEntry(const std::vector<T>& list, int index) {
+  return index >= 0 && static_cast<std::size_t>(index) < list.size() && static_cast<bool>(list[index]);
+}
+
+}  // namespace tri::mission
