@@ -50,19 +50,8 @@ void GameObject::setHierarchyActive(bool active) {
   if (!scene_->live()) return;
   activeInHierarchy_ = active;
   if (active) {
-    for (std::size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {
-      auto* b = dynamic_cast<Behaviour*>(components_[i].get());
-      if (!b) continue;
-      if (!b->awoken_) {
-        b->awoken_ = true;
-        Scene::guarded(*b, "Awake", [&] { b->Awake(); });
-      }
-      if (b->enabled_ && activeInHierarchy_ && !b->live_) {
-        b->live_ = true;
-        scene_->componentBecameLive(*b);
-        Scene::guarded(*b, "OnEnable", [&] { b->OnEnable(); });
-      }
-    }
+    for (std::size_t i = 0; i < components_.size() && activeInHierarchy_; ++i)
+      if (auto* b = dynamic_cast<Behaviour*>(components_[i].get())) wake(*b);
   } else {
     for (std::size_t i = 0; i < components_.size(); ++i) {
       auto* b = dynamic_cast<Behaviour*>(components_[i].get());
@@ -81,6 +70,19 @@ void GameObject::setHierarchyActive(bool active) {
   }
 }
 
+void GameObject::wake(Behaviour& b) {
+  if (!b.awoken_) {
+    b.awoken_ = true;
+    Scene::guarded(b, "Awake", [&] { b.Awake(); });
+  }
+  // Awake may have deactivated the object or disabled the component.
+  if (b.enabled_ && activeInHierarchy_ && !b.live_) {
+    b.live_ = true;
+    scene_->componentBecameLive(b);
+    Scene::guarded(b, "OnEnable", [&] { b.OnEnable(); });
+  }
+}
+
 Component& GameObject::addComponent(const TypeInfo& type) {
   if (!type.instantiable()) throw ReflectionError("addComponent: type " + type.name() + " cannot be instantiated");
   return attach(type.create(), type, true);
@@ -93,15 +95,7 @@ Component& GameObject::attach(std::unique_ptr<Component> c, const TypeInfo& type
   components_.push_back(std::move(c));
   scene_->registerComponent(ref);
   auto* b = dynamic_cast<Behaviour*>(&ref);
-  if (runLifecycle && b && activeInHierarchy_) {
-    b->awoken_ = true;
-    Scene::guarded(*b, "Awake", [&] { b->Awake(); });
-    if (b->enabled_ && activeInHierarchy_ && !b->live_) {
-      b->live_ = true;
-      scene_->componentBecameLive(*b);
-      Scene::guarded(*b, "OnEnable", [&] { b->OnEnable(); });
-    }
-  }
+  if (runLifecycle && b && activeInHierarchy_) wake(*b);
   return ref;
 }
 

@@ -74,6 +74,8 @@ class GameObject : public Object {
   friend class Transform;
   GameObject(Scene& scene, std::string name);
   void setHierarchyActive(bool active);
+  // Awake once, then OnEnable when enabled, for a component of this active object.
+  void wake(Behaviour& b);
   Component& attach(std::unique_ptr<Component> c, const TypeInfo& type, bool runLifecycle);
 
   Scene* scene_;

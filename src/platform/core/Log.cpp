@@ -28,6 +28,29 @@ void logWarning(std::string_view text) { emit(LogLevel::Warning, text); }
 void logError(std::string_view text) { emit(LogLevel::Error, text); }
 }  // namespace Debug
 
+std::string printable(std::string_view text, std::size_t maxLength) {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < text.size() && i < maxLength; ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (text.size() > maxLength) out += "...";
+  return out;
+}
+
+std::string withoutJsonPrefix(std::string message) {
+  if (message.rfind("[json.exception.", 0) == 0)
+    if (auto close = message.find("] "); close != std::string::npos) message.erase(0, close + 2);
+  return message;
+}
+
 LogSink setLogSink(LogSink s) {
   LogSink previous = std::move(sink());
   sink() = std::move(s);

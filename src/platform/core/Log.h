@@ -16,6 +16,13 @@ void logWarning(std::string_view text);
 void logError(std::string_view text);
 }  // namespace Debug
 
+// `text` with control characters written as \xNN, cut after `maxLength` bytes (then ending in "..."):
+// text from files or the command line can never break or forge a log line.
+std::string printable(std::string_view text, std::size_t maxLength = std::string_view::npos);
+
+// The message of a JSON library error without the library's "[json.exception.NAME] " prefix.
+std::string withoutJsonPrefix(std::string message);
+
 using LogSink = std::function<void(LogLevel, const std::string&)>;
 
 // Replaces the process's log sink; returns the previous one. An empty sink restores stdout.

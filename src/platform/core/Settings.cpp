@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/core/Log.h"
+
 namespace tri {
 
 struct Settings::Impl {
@@ -14,15 +16,6 @@ struct Settings::Impl {
 
 namespace {
 
-// nlohmann prefixes its messages with "[json.exception.parse_error.101] "; the player only needs the rest.
-std::string plainMessage(const std::exception& e) {
-  std::string text = e.what();
-  if (text.rfind("[json.exception.", 0) == 0) {
-    auto close = text.find("] ");
-    if (close != std::string::npos) text.erase(0, close + 2);
-  }
-  return text;
-}
 
 // Walks "a.b.c" through nested objects; an empty key is the whole document.
 const nlohmann::json* lookup(const nlohmann::json& root, std::string_view key) {
@@ -49,7 +42,7 @@ std::optional<nlohmann::json> parseNamed(std::string_view json, const std::strin
   try {
     root = nlohmann::json::parse(json.begin(), json.end());
   } catch (const nlohmann::json::exception& e) {
-    return fail("not valid JSON (" + plainMessage(e) + ")");
+    return fail("not valid JSON (" + withoutJsonPrefix(e.what()) + ")");
   }
   if (!root.is_object()) return fail("the top level must be a JSON object, found " + std::string(root.type_name()));
   return root;

@@ -13,6 +13,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/core/Log.h"
 #include "platform/scene/LoaderInternal.h"
 #include "platform/scene/Template.h"
 
@@ -27,23 +28,7 @@ bool isValidFileStem(std::string_view name) {
   });
 }
 
-std::string printable(std::string_view text) {
-  constexpr std::size_t kMax = 160;
-  std::string out;
-  for (std::size_t i = 0; i < text.size() && i < kMax; ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) {
-      static const char* hex = "0123456789abcdef";
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (text.size() > kMax) out += "...";
-  return out;
-}
+std::string printable(std::string_view text) { return tri::printable(text, 160); }
 
 bool readAssetText(const Assets& assets, const std::string& relative, std::string& text, std::string& error) {
   auto file = assets.resolve(relative, &error);
@@ -123,11 +108,7 @@ class DomBuilder final : public nlohmann::json_sax<json> {
     return true;
   }
   bool parse_error(std::size_t position, const std::string&, const json::exception& ex) override {
-    std::string what = ex.what();
-    // "[json.exception.parse_error.101] parse error at ..." -> "parse error at ..."
-    if (auto close = what.find("] "); what.rfind("[json.exception.", 0) == 0 && close != std::string::npos)
-      what = what.substr(close + 2);
-    error_ = "invalid JSON at byte " + std::to_string(position) + ": " + what;
+    error_ = "invalid JSON at byte " + std::to_string(position) + ": " + withoutJsonPrefix(ex.what());
     return false;
   }
 
@@ -804,7 +785,7 @@ TreeResult buildFromText(Assets& assets, SourceKind kind, const std::string& lab
 SceneLoadResult loadSceneFile(Assets& assets, std::string_view name, int buildIndex) {
   std::string n(name);
   if (!loader::isValidFileStem(n))
-    return {nullptr, "scene: '" + printable(n) + "' is not a valid scene name; use letters, digits, '_' and '-'"};
+    return {nullptr, "scene: '" + loader::printable(n) + "' is not a valid scene name; use letters, digits, '_' and '-'"};
   std::string label = "scene: " + n + ".json";
   std::string text, error;
   if (!loader::readAssetText(assets, "scenes/" + n + ".json", text, error)) return {nullptr, label + ": " + error};
@@ -814,7 +795,7 @@ SceneLoadResult loadSceneFile(Assets& assets, std::string_view name, int buildIn
 
 SceneLoadResult loadSceneText(Assets& assets, std::string_view fileLabel, std::string_view json, int buildIndex,
                               bool inert) {
-  std::string label = "scene: " + printable(fileLabel);
+  std::string label = "scene: " + loader::printable(fileLabel);
   auto built = loader::buildFromText(assets, loader::SourceKind::Scene, label, json, stemOf(fileLabel), buildIndex, inert);
   return {std::move(built.scene), std::move(built.error)};
 }

@@ -61,21 +61,6 @@ int startingLevel(const std::vector<std::string>& names) {
   return wanted >= 0 && wanted < static_cast<int>(names.size()) ? wanted : fallback;
 }
 
-// Quotes an address for a log line so control characters never reach the log raw.
-std::string printable(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f) {
-      static const char* hex = "0123456789abcdef";
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 }  // namespace
 

@@ -28,14 +28,6 @@ constexpr const char* kTempPrefix = "prefs.json.tmp.";
 
 std::string errnoText() { return std::strerror(errno); }
 
-std::string plainMessage(const std::exception& e) {
-  std::string text = e.what();
-  if (text.rfind("[json.exception.", 0) == 0) {
-    auto close = text.find("] ");
-    if (close != std::string::npos) text.erase(0, close + 2);
-  }
-  return text;
-}
 
 // JSON text must be UTF-8; a key that is not cannot be stored, and would fail every later write.
 bool storableKey(std::string_view key) {
@@ -122,7 +114,7 @@ void PrefsStore::readFile() {
           }
         }
       } catch (const nlohmann::json::exception& e) {
-        reason = "not valid JSON: " + plainMessage(e);
+        reason = "not valid JSON: " + withoutJsonPrefix(e.what());
       }
     }
   }
