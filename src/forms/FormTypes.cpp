@@ -1,8 +1,15 @@
+#include "forms/AnimationEventScript.h"
+#include "forms/ControlSwitchScript.h"
+#include "forms/GameplayJoystick.h"
 #include "forms/MoveCarScript.h"
 #include "mission/GameTypes.h"
+#include "platform/readymade/Joystick.h"
 
 namespace tri {
 void registerFormTypes() {
   TypeRegistry::add<MoveCarScript, Behaviour>("MoveCarScript");
+  TypeRegistry::add<ControlSwitchScript, Behaviour>("ControlSwitchScript");
+  TypeRegistry::add<AnimationEventScript, Behaviour>("AnimationEventScript");
+  TypeRegistry::add<GameplayJoystick, Joystick>("GameplayJoystick");
 }
 }  // namespace tri

@@ -4,15 +4,17 @@
 #include "mission/GameplayScriptNew.h"
 #include "mission/ObjectiveDialogScriptNew.h"
 #include "mission/PauseMenuScriptNew.h"
+#include "mission/SpawnPlayerScript.h"
 #include "mission/vehicleControllerScript.h"
 
 namespace tri {
 void registerMissionTypes() {
-  TypeRegistry::add<vehicleControllerScript, Behaviour>("vehicleControllerScript");
   TypeRegistry::add<GameplayScriptNew, Behaviour>("GameplayScriptNew");
   TypeRegistry::add<GameCompletFailScript, Behaviour>("GameCompletFailScript");
   TypeRegistry::add<PauseMenuScriptNew, Behaviour>("PauseMenuScriptNew");
   TypeRegistry::add<ObjectiveDialogScriptNew, Behaviour>("ObjectiveDialogScriptNew");
   TypeRegistry::add<CounterReviveScript, Behaviour>("CounterReviveScript");
+  TypeRegistry::add<vehicleControllerScript, Behaviour>("vehicleControllerScript");
+  TypeRegistry::add<SpawnPlayerScript, Behaviour>("SpawnPlayerScript");
 }
 }  // namespace tri

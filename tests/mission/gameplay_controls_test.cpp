@@ -87,6 +87,7 @@ TEST_F(GameplayControls, AHeldTurnYawsTheCarFiftyFiveDegreesPerSecondOfGameTime)
     SCOPED_TRACE(c.name);
     freshRun();
     loadGameplay();
+    f.step();  // the form switcher's start-up clears `fly`; set the flags after it
     Transform& car = object("Player/BirdPlayer").transform();
     car.setLocalEulerAngles({10, 0, 5});
     G::fly = c.fly;

@@ -1,0 +1,49 @@
+#include "mission/SpawnPlayerScript.h"
+
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/core/Transform.h"
+#include "platform/physics/Collider.h"
+#include "platform/readymade/TouchOrbitCamera.h"
+#include "platform/services/PlayerPrefs.h"
+
+namespace tri {
+
+void SpawnPlayerScript::describe(Describe<SpawnPlayerScript>& d) {
+  d.field("cmra", &SpawnPlayerScript::cmra)
+      .field("vehiclesSpawn", &SpawnPlayerScript::vehiclesSpawn)
+      .call("PlaneOff", &SpawnPlayerScript::PlaneOff);
+}
+
+void SpawnPlayerScript::OnTriggerEnter(Collider& other) {
+  if (!other.gameObject().compareTag("Spawn")) return;
+  const int n = PlayerPrefs::getInt("SelectedBus", 1);
+  int index = n - 1;
+  // A stored robot number the scene has no spawn object for (an older install, a hand-edited
+  // store) must not read past the list: show robot 1's instead, as the mission plays robot 1 then.
+  // The gameplay controller already warns about the stored value once; no second line here.
+  if (index < 0 || static_cast<std::size_t>(index) >= vehiclesSpawn.size() || !vehiclesSpawn[index]) {
+    index = 0;
+    if (vehiclesSpawn.empty() || !vehiclesSpawn[0])
+      throwMissingReference(Component::describe() + ": 'vehiclesSpawn' has no entry for robot " + std::to_string(n) +
+                            " nor for robot 1");
+  }
+  for (const auto& h : vehiclesSpawn)
+    if (GameObject* o = h.get()) o->setActive(false);
+  GameObject& shown = *vehiclesSpawn[static_cast<std::size_t>(index)];
+  shown.setActive(true);
+  cmra->setTarget(&shown.transform());
+  invoke("PlaneOff", 7.0f);
+}
+
+void SpawnPlayerScript::PlaneOff() {
+  Transform* parent = transform().parent();
+  if (!parent) {
+    Debug::logWarning("mission: " + Component::describe() + ": PlaneOff: the spawn trigger has no parent to switch off");
+    return;
+  }
+  parent->gameObject().setActive(false);
+}
+
+}  // namespace tri

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "forms/FormsFixture.h"
+#include "mission/SpawnPlayerScript.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/present/AudioSource.h"
+#include "platform/readymade/TouchOrbitCamera.h"
+#include "platform/services/PlayerPrefs.h"
+
+using namespace tri;
+using tri::test::FormsTest;
+
+class BirdZones : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    loadScene();
+    f.step();
+    toBird();
+    ASSERT_TRUE(form(2).activeSelf());
+    ASSERT_TRUE(vehicleControllerScript::OnGround);
+  }
+  GameObject& bird() { return form(2); }
+  // Puts the bird at `p` and runs a few physics steps so that the zones there notice it.
+  void flyTo(const Vector3& p) {
+    bird().transform().setPosition(p);
+    f.step(3);
+  }
+  void takeOff() {
+    flyTo({0, 0, 50});
+    ASSERT_FALSE(vehicleControllerScript::OnGround);
+  }
+  bool child(int i) { return bird().transform().getChild(i).gameObject().activeSelf(); }
+};
+
+TEST_F(BirdZones, LeavingTheGroundTakesOffAndEnteringGroundLandsTheBirdAsTheRobot) {
+  takeOff();
+  EXPECT_TRUE(bird().activeSelf());
+  flyTo({0, 0, 200});
+  EXPECT_TRUE(vehicleControllerScript::OnGround);
+  EXPECT_FALSE(bird().activeSelf());
+  EXPECT_TRUE(model("BirdToRobot").activeSelf());
+  playModel(2);
+  EXPECT_TRUE(form(0).activeSelf());
+  EXPECT_NEAR(form(0).transform().position().z, 200, 1);
+  EXPECT_FALSE(GameplayScriptNew::fly);
+  EXPECT_FALSE(flight().enabled());
+}
+
+TEST_F(BirdZones, AFailZoneIsIgnoredOnTheGroundAndCrashesAFlyingBird) {
+  flyTo({-6, 0, 0});
+  EXPECT_FALSE(GameplayScriptNew::isGameComplete) << "inside a ground zone";
+  EXPECT_TRUE(flight().enabled());
+
+  flyTo({0, 0, 0});
+  takeOff();
+  flyTo({0, 0, 100});
+  EXPECT_TRUE(GameplayScriptNew::isGameComplete);
+  EXPECT_TRUE(log.has("fail"));
+  EXPECT_TRUE(child(0)) << "child 0 unchanged";
+  EXPECT_TRUE(child(1));
+  EXPECT_FALSE(child(2));
+  EXPECT_EQ(follow().target.get(), nullptr);
+  EXPECT_FALSE(flight().enabled());
+  EXPECT_FALSE(bird().getComponent<Animator>()->enabled());
+  EXPECT_FALSE(bird().getComponent<BoxCollider>()->isTrigger);
+  EXPECT_FALSE(bird().getComponent<AudioSource>()->enabled());
+  f.stepSeconds(3.1f);
+  EXPECT_TRUE(object("Canvas/FailDialog").activeSelf());
+  EXPECT_EQ(log.errors(), 0) << log.dump();
+}
+
+TEST_F(BirdZones, WaterSinksTheBirdOnTheGroundAndInFlight) {
+  struct Case {
+    const char* name;
+    bool flying;
+    Vector3 water;
+  };
+  for (const Case c : {Case{"on the ground", false, {0, 0, -6}}, Case{"flying", true, {0, 0, -100}}}) {
+    SCOPED_TRACE(c.name);
+    test::resetGameFlags();
+    loadScene();
+    f.step();
+    toBird();
+    if (c.flying) takeOff();
+    flyTo(c.water);
+    EXPECT_TRUE(GameplayScriptNew::isGameComplete);
+    EXPECT_EQ(log.count("fail"), 1);
+    EXPECT_FALSE(child(0));
+    EXPECT_TRUE(child(1));
+    EXPECT_FALSE(child(2));
+    EXPECT_EQ(follow().target.get(), nullptr);
+    EXPECT_FALSE(flight().enabled());
+    const float y = bird().transform().position().y;
+    f.stepSeconds(0.5f);
+    EXPECT_LT(bird().transform().position().y, y - 0.5f) << "gravity pulls it under";
+    log.clear();
+  }
+}
+
+TEST_F(BirdZones, AfterTheMissionEndedFinishAndGroundZonesDoNothing) {
+  takeOff();
+  flyTo({0, 0, 100});
+  ASSERT_TRUE(log.has("fail"));
+  flyTo({0, 0, -200});
+  EXPECT_FALSE(log.has("complete")) << "a finish after a fail";
+  EXPECT_TRUE(GameplayScriptNew::isGameComplete);
+}
+
+TEST_F(BirdZones, AFinishZoneWinsAndAGroundZoneAfterItDoesNotLand) {
+  takeOff();
+  flyTo({0, 0, -200});
+  EXPECT_TRUE(log.has("complete"));
+  EXPECT_TRUE(GameplayScriptNew::isGameComplete);
+  EXPECT_EQ(follow().target.get(), nullptr);
+  EXPECT_TRUE(flight().enabled());
+  flyTo({0, 0, 50});
+  flyTo({0, 0, 200});
+  EXPECT_TRUE(bird().activeSelf()) << "no landing once the mission is over";
+  EXPECT_FALSE(model("BirdToRobot").activeSelf());
+  f.stepSeconds(3.1f);
+  EXPECT_TRUE(object("Canvas/CompleteDialog").activeSelf());
+}
+
+TEST_F(BirdZones, ShowingTheBirdAgainClearsTheEndedMissionAndCountsAsOnTheGround) {
+  takeOff();
+  flyTo({0, 0, 100});
+  ASSERT_TRUE(GameplayScriptNew::isGameComplete);
+  bird().setActive(false);
+  bird().setActive(true);
+  EXPECT_FALSE(GameplayScriptNew::isGameComplete);
+  EXPECT_TRUE(vehicleControllerScript::OnGround);
+}
+
+namespace {
+
+const char* kSpawnScene = R"JSON({ "objects": [
+  { "name": "Showcase", "components": [ { "type": "TouchOrbitCamera" } ] },
+  { "name": "Intro", "children": [
+      { "name": "SpawnTrigger", "components": [
+          { "type": "BoxCollider", "isTrigger": true, "size": [4, 4, 4] },
+          { "type": "SpawnPlayerScript", "cmra": "Showcase", "vehiclesSpawn": ["Intro/Robot1", "Intro/Robot2", "Intro/Robot3"] } ] },
+      { "name": "Robot1" }, { "name": "Robot2", "active": false }, { "name": "Robot3" } ] },
+  { "name": "Plane", "tag": "Spawn", "position": [0, 0, 30], "components": [
+      { "type": "Rigidbody", "isKinematic": true }, { "type": "BoxCollider" } ] },
+  { "name": "Bystander", "position": [0, 0, -30], "components": [
+      { "type": "Rigidbody", "isKinematic": true }, { "type": "BoxCollider" } ] }
+] })JSON";
+
+}  // namespace
+
+TEST(SpawnTrigger, ShowsTheChosenRobotsEntryAndSwitchesItsGroupOffSevenSecondsLater) {
+  struct Case {
+    int selectedBus;
+    int shown;
+  };
+  // A number the scene has no entry for shows robot 1's, as the mission then plays robot 1.
+  for (const Case c : {Case{2, 1}, Case{3, 2}, Case{9, 0}}) {
+    SCOPED_TRACE("SelectedBus " + std::to_string(c.selectedBus));
+    test::resetGameFlags();
+    test::EngineFixture f;
+    LogCapture log;
+    f.engine().prefs().setInt("SelectedBus", c.selectedBus);
+    Scene& s = f.loadText(kSpawnScene);
+    f.step();
+
+    // Only an object tagged "Spawn" counts.
+    s.findPath("Bystander")->transform().setPosition({0, 0, 0});
+    f.step(3);
+    EXPECT_TRUE(s.findPath("Intro/Robot1")->activeSelf());
+    EXPECT_FALSE(s.findPath("Intro/Robot2")->activeSelf());
+    s.findPath("Bystander")->transform().setPosition({0, 0, -30});
+
+    s.findPath("Plane")->transform().setPosition({0, 0, 0});
+    f.step(3);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(s.findPath("Intro/Robot" + std::to_string(i + 1))->activeSelf(), i == c.shown) << i;
+    EXPECT_EQ(s.findPath("Showcase")->getComponent<TouchOrbitCamera>()->target.get(),
+              &s.findPath("Intro/Robot" + std::to_string(c.shown + 1))->transform());
+
+    f.stepSeconds(6.7f);
+    EXPECT_TRUE(s.findPath("Intro")->activeSelf());
+    f.stepSeconds(0.35f);
+    EXPECT_FALSE(s.findPath("Intro")->activeSelf());
+    EXPECT_EQ(log.errors(), 0) << log.dump();
+  }
+}
