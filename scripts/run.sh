@@ -5,5 +5,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target trimorph
-if [ $# -eq 0 ]; then set -- --headless --scene Demo --frames 600; fi
-exec build/trimorph "$@"
+# By default: one mission of the gameplay scene played by a scripted pilot (robot to bird, a landing,
+# a take-off and the finish zone), headless, with its progress kept in a throw-away data folder.
+if [ $# -eq 0 ]; then
+  data=$(mktemp -d)
+  trap 'rm -rf "$data"' EXIT
+  set -- --headless --scene Gameplay --frames 1500 --input tests/forms/scripts/bird_to_finish.txt --data-dir "$data"
+fi
+build/trimorph "$@"
