@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "platform/scene/Assets.h"
 
 namespace tri {
 
@@ -220,20 +220,9 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(std::string_view t
 
 std::shared_ptr<AnimatorController> loadAnimatorControllerFile(const std::filesystem::path& file,
                                                                const std::string& assetName, std::string& error) {
-  std::error_code ec;
-  std::uintmax_t size = std::filesystem::file_size(file, ec);
-  if (ec || size > (4u << 20)) {
-    error = ec ? "cannot read the file (" + ec.message() + ")" : "file is larger than 4 MiB";
-    return nullptr;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in) {
-    error = "cannot read the file";
-    return nullptr;
-  }
-  auto c = AnimatorController::parse(text.str(), assetName, error);
+  std::string text;
+  if (!Assets::readFile(file, 4u << 20, text, error)) return nullptr;
+  auto c = AnimatorController::parse(text, assetName, error);
   // The assets cache names the file and the asset type around this message already.
   if (!c && error.rfind("animator: " + assetName + ": ", 0) == 0) error.erase(0, 12 + assetName.size());
   return c;

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/core/Engine.h"
 #include "platform/scene/Assets.h"
@@ -49,12 +47,9 @@ std::shared_ptr<Material> loadMaterialFile(const std::filesystem::path& file, co
     error = why;  // the assets cache names the file around it
     return nullptr;
   };
-  std::error_code ec;
-  if (std::filesystem::file_size(file, ec) > (1u << 20) || ec) return fail("cannot read the file, or it exceeds 1 MiB");
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+  std::string text;
+  if (!Assets::readFile(file, 1u << 20, text, error)) return nullptr;
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
 
   auto m = std::make_shared<Material>(std::filesystem::path(assetName).stem().string(), assetName);

@@ -4,8 +4,9 @@
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
+
+#include "platform/scene/Assets.h"
 
 namespace tri {
 
@@ -77,12 +78,9 @@ std::shared_ptr<Texture> loadTextureFile(const std::filesystem::path& file, cons
     return std::make_shared<Texture>(stem, assetName, file, w, h, Color{});
   }
   if (ext != ".json") return fail("unknown texture format '" + ext + "'; use .png, .ppm or .json");
-  std::error_code ec;
-  if (std::filesystem::file_size(file, ec) > (1u << 20) || ec) return fail("cannot read the file, or it exceeds 1 MiB");
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+  std::string text;
+  if (!Assets::readFile(file, 1u << 20, text, error)) return nullptr;
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
   int size[2] = {1, 1};
   const char* keys[2] = {"width", "height"};

@@ -51,6 +51,36 @@ void Assets::registerErased(std::type_index type, std::string typeName, Loader l
   t.byType.try_emplace(type, LoaderEntry{std::move(typeName), std::move(loader)});
 }
 
+bool Assets::readFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& text,
+                      std::string& error) {
+  std::error_code ec;
+  auto status = std::filesystem::status(file, ec);
+  if (!std::filesystem::is_regular_file(status)) {
+    error = std::filesystem::exists(status) ? "not a regular file" : "the file does not exist";
+    return false;
+  }
+  auto size = std::filesystem::file_size(file, ec);
+  if (ec || size > maxBytes) {
+    error = ec ? "the file cannot be read (" + ec.message() + ")"
+               : "the file is larger than " + std::to_string(maxBytes >> 20) + " MiB";
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "the file cannot be opened";
+    return false;
+  }
+  text.assign(static_cast<std::size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(size));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  // It may have grown since it was measured; what counts is what we hold.
+  if (in.peek() != std::char_traits<char>::eof()) {
+    error = "the file changed while it was read; try again";
+    return false;
+  }
+  return true;
+}
+
 bool Assets::hasLoader(std::type_index type) {
   LoaderTable& t = loaders();
   std::lock_guard lock(t.mutex);

@@ -34,32 +34,12 @@ bool readAssetText(const Assets& assets, const std::string& relative, std::strin
   auto file = assets.resolve(relative, &error);
   if (!file) return false;
   std::error_code ec;
-  auto status = std::filesystem::status(*file, ec);
-  if (!std::filesystem::exists(status)) {
+  if (!std::filesystem::exists(*file, ec)) {
     error = "the file assets/" + printable(relative) + " does not exist";
     return false;
   }
-  // A FIFO or device would block or never end; only plain files are read.
-  if (!std::filesystem::is_regular_file(status)) {
-    error = "assets/" + printable(relative) + " is not a regular file";
-    return false;
-  }
-  auto size = std::filesystem::file_size(*file, ec);
-  if (ec || size > kMaxFileBytes) {
-    error = ec ? "the file cannot be read (" + ec.message() + ")" : "the file is larger than 32 MiB";
-    return false;
-  }
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) {
-    error = "the file cannot be opened";
-    return false;
-  }
-  text.assign(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(size));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  // It may have grown since it was measured; what counts is what we hold.
-  if (in.peek() != std::char_traits<char>::eof()) {
-    error = "the file changed while it was read; try again";
+  if (!Assets::readFile(*file, kMaxFileBytes, text, error)) {
+    if (error == "not a regular file") error = "assets/" + printable(relative) + " is not a regular file";
     return false;
   }
   return true;
