@@ -283,7 +283,10 @@ void GameplayScriptNew::GameComplete() {
     complete->play();
   }
   const int unlocked = PlayerPrefs::getInt("totalLevels", 1);
-  const int played = PlayerPrefs::getInt("CurrentLevel", 1);
+  int played = PlayerPrefs::getInt("CurrentLevel", 1);
+  // A stored mission the set-up could not play (it played mission 1 instead) must not pay a reward
+  // for a mission never played, nor a negative one that takes cash away.
+  if (!missionPlayable(played)) played = levelNo;
   AdCash(mission::saturate(std::int64_t{played} * 500));
   if (played == unlocked) PlayerPrefs::setInt("totalLevels", mission::saturate(std::int64_t{unlocked} + 1));
   GameCompleteDialog->setActive(true);

@@ -169,12 +169,16 @@ TEST_F(GameplayControls, SpeedButtonsReachTheFlightControlOnlyOffTheGround) {
   }
 }
 
-TEST_F(GameplayControls, TheObjectiveDialogClosesAndBringsUpTheGameButtons) {
+TEST_F(GameplayControls, TheObjectiveDialogClosesBringsUpTheGameButtonsAndSendsInTheMissionsEnemies) {
+  store("CurrentLevel", 2);
   loadGameplay();
   f.step();
   click("Canvas/ObjectiveDialog/OkButton");
   EXPECT_TRUE(object("Canvas/ObjectiveDialog").getComponent<Animator>()->getBool("Close"));
   EXPECT_EQ(AudioLog::count("buttonclick"), 1);
+  EXPECT_TRUE(active("Enemies/Mission2"));
+  EXPECT_FALSE(active("Enemies/Mission1"));
+  EXPECT_EQ(text("Canvas/HUD/Counter"), "0/4") << "showing the enemies destroys none";
   f.stepSeconds(1.05f);
   EXPECT_FALSE(active("Canvas/ObjectiveDialog"));
   EXPECT_TRUE(gameButtonsShown());

@@ -77,14 +77,24 @@ TEST_F(MissionOutcome, WinningPaysFiveHundredPerMissionAndUnlocksOnlyFromTheHigh
       {2, 5, std::nullopt, "1000", 1000, 5},
       {3, 3, std::nullopt, "1500", 1500, 4},
       {1, 1, 2147483400, "500", 2147483647, 2},  // a hand-edited store cannot overflow the cash
+      // A stored mission the scene cannot play was played as mission 1, and is paid as mission 1.
+      {-3, 1, 100, "500", 600, 2},
+      {9, 9, std::nullopt, "500", 500, 9},
   };
+  // Five missions, so that missions 3 and 4 exist.
+  auto scene = gameplayJson();
+  auto& g = component(scene, "GameController", "GameplayScriptNew");
+  for (int i = 0; i < 3; ++i) {
+    g["spawnP"].push_back("SpawnPoints/Mission1");
+    g["levels"].push_back("Enemies/Mission1");
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE("mission " + std::to_string(c.mission) + " with " + std::to_string(c.unlocked) + " unlocked");
     freshRun();
     store("CurrentLevel", c.mission);
     store("totalLevels", c.unlocked);
     if (c.cash) store("UserCash", *c.cash);
-    loadGameplay();
+    loadGameplay(scene);
     gameplay().GameCompleteforAdsCalling();
     f.stepSeconds(3.05f);
     ASSERT_TRUE(active("Canvas/GameCompleteDialog"));
