@@ -13,7 +13,21 @@ namespace tri {
 void SpawnPlayerScript::describe(Describe<SpawnPlayerScript>& d) {
   d.field("cmra", &SpawnPlayerScript::cmra)
       .field("vehiclesSpawn", &SpawnPlayerScript::vehiclesSpawn)
+      .validate(&SpawnPlayerScript::checkScene)
       .call("PlaneOff", &SpawnPlayerScript::PlaneOff);
+}
+
+// Robot 1's entry is what an unknown robot number falls back to, so the trigger cannot work without it.
+bool SpawnPlayerScript::checkScene(std::string& error) {
+  if (!cmra) {
+    error = "field 'cmra': is not set; the spawned robot is shown through it";
+    return false;
+  }
+  if (vehiclesSpawn.empty() || !vehiclesSpawn[0]) {
+    error = "field 'vehiclesSpawn': needs an entry for robot 1 at index 0";
+    return false;
+  }
+  return true;
 }
 
 void SpawnPlayerScript::OnTriggerEnter(Collider& other) {

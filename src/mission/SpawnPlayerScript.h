@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -23,6 +24,7 @@ class SpawnPlayerScript : public Behaviour {
 
  private:
   void PlaneOff();
+  bool checkScene(std::string& error);
 };
 
 }  // namespace tri

@@ -32,10 +32,31 @@ void vehicleControllerScript::describe(Describe<vehicleControllerScript>& d) {
   d.field("myGameply", &vehicleControllerScript::myGameply).validate(&vehicleControllerScript::checkScene);
 }
 
+// The zone sequences reach these by type and by child index; one missing half-way through a crash
+// would leave the mission marked as ended with no outcome ever shown, so the scene is refused instead.
 bool vehicleControllerScript::checkScene(std::string& error) {
-  if (myGameply) return true;
-  error = "field 'myGameply': is not set; fail, water and finish zones report to it";
-  return false;
+  if (!myGameply) {
+    error = "field 'myGameply': is not set; fail, water and finish zones report to it";
+    return false;
+  }
+  const GameObject& bird = gameObject();
+  const char* missing = !bird.getComponent<MoveCarScript>()                 ? "MoveCarScript"
+                        : !bird.getComponent<Animator>()                    ? "Animator"
+                        : !bird.getComponent<BoxCollider>()                 ? "BoxCollider"
+                        : !bird.getComponent<Rigidbody>()                   ? "Rigidbody"
+                        : !bird.getComponent<AudioSource>()                 ? "AudioSource"
+                        : !bird.getComponentInParent<ControlSwitchScript>() ? "ControlSwitchScript (here or on an ancestor)"
+                                                                            : nullptr;
+  if (missing) {
+    error = std::string("the bird's object needs a ") + missing + " for its zones to land, crash, sink or finish it";
+    return false;
+  }
+  if (bird.transform().childCount() < 3) {
+    error = "the bird's object needs at least 3 children (fail and water zones switch them by index), has " +
+            std::to_string(bird.transform().childCount());
+    return false;
+  }
+  return true;
 }
 
 GameObject& vehicleControllerScript::child(int index) {

@@ -73,7 +73,9 @@ TEST_F(FlightControl, EachFrameClosesTheEasedShareOfTheGapForItsFrameTime) {
     EXPECT_FLOAT_EQ(flight().targetXValue, 140);
     EXPECT_FLOAT_EQ(flight().xAngle, flight().curXValue);
     EXPECT_NEAR(bird().localEulerAngles().x, flight().curXValue, 1e-2f);
-    if (c.turnHeld) EXPECT_NEAR(MoveCarScript::yInitialVal, flight().curYValue, 1e-4f) << "the reference follows the turn";
+    if (c.turnHeld) {
+      EXPECT_NEAR(MoveCarScript::yInitialVal, flight().curYValue, 1e-4f) << "the reference follows the turn";
+    }
   }
   gameplay().LeftButtonUp();
 }

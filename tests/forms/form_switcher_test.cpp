@@ -41,7 +41,9 @@ class FormSwitcher : public FormsTest {
     const bool robot = s.form == 0;
     EXPECT_EQ(orbit().enabled(), robot);
     EXPECT_EQ(follow().enabled(), !robot);
-    if (!robot) EXPECT_EQ(follow().target.get(), &form(s.form).transform());
+    if (!robot) {
+      EXPECT_EQ(follow().target.get(), &form(s.form).transform());
+    }
     EXPECT_EQ(touchPad().enabled(), robot);
     EXPECT_EQ(GameplayScriptNew::fly, s.fly);
     EXPECT_EQ(flight().enabled(), s.flightControl);

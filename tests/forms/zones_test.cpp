@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "forms/FormsFixture.h"
@@ -135,6 +136,49 @@ TEST_F(BirdZones, ShowingTheBirdAgainClearsTheEndedMissionAndCountsAsOnTheGround
   EXPECT_TRUE(vehicleControllerScript::OnGround);
 }
 
+// A crash or a sink that stopped half-way would leave the mission marked as ended with no outcome.
+TEST(BirdZoneScene, ABirdMissingWhatItsZonesReachIsRefusedAtLoadNamingIt) {
+  using Json = nlohmann::json;
+  struct Case {
+    const char* expected;
+    const char* path;
+    std::function<void(Json& scene, Json& bird)> breakIt;
+  };
+  auto withoutComponent = [](const char* type) {
+    return [type](Json&, Json& bird) {
+      auto& cs = bird["components"];
+      for (std::size_t i = 0; i < cs.size(); ++i)
+        if (cs[i]["type"] == type) return cs.erase(i);
+    };
+  };
+  const Case cases[] = {
+      {"AudioSource", "Player/Bird", withoutComponent("AudioSource")},
+      {"Rigidbody", "Player/Bird", withoutComponent("Rigidbody")},
+      {"at least 3 children", "Player/Bird", [](Json&, Json& bird) { bird["children"].erase(2); }},
+      // A second bird outside the player's hierarchy has no form switcher to land it.
+      {"ControlSwitchScript", "StrayBird",
+       [](Json& scene, Json& bird) {
+         Json stray = bird;
+         stray["name"] = "StrayBird";
+         scene["objects"].push_back(stray);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    test::resetGameFlags();
+    test::EngineFixture f;
+    for (const char* a : {"textures", "materials", "animators"}) f.copyProjectAsset(a);
+    auto scene = FormsTest::sceneJson();
+    Json& bird = scene["objects"][5]["children"][2];
+    ASSERT_EQ(bird["name"], "Bird");
+    c.breakIt(scene, bird);
+    f.writeScene("Test", scene.dump());
+    const std::string error = f.loadError("Test");
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    EXPECT_NE(error.find(c.path), std::string::npos) << error;
+  }
+}
+
 namespace {
 
 const char* kSpawnScene = R"JSON({ "objects": [
@@ -186,5 +230,30 @@ TEST(SpawnTrigger, ShowsTheChosenRobotsEntryAndSwitchesItsGroupOffSevenSecondsLa
     f.stepSeconds(0.35f);
     EXPECT_FALSE(s.findPath("Intro")->activeSelf());
     EXPECT_EQ(log.errors(), 0) << log.dump();
+  }
+}
+
+TEST(SpawnTrigger, ASceneWithoutItsCameraOrRobotOnesEntryIsRefusedNamingTheField) {
+  using Json = nlohmann::json;
+  struct Case {
+    const char* field;
+    std::function<void(Json& spawn)> breakIt;
+  };
+  const Case cases[] = {
+      {"cmra", [](Json& s) { s.erase("cmra"); }},
+      {"vehiclesSpawn", [](Json& s) { s["vehiclesSpawn"] = Json::array(); }},
+      {"vehiclesSpawn", [](Json& s) { s["vehiclesSpawn"][0] = nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    test::EngineFixture f;
+    auto scene = Json::parse(kSpawnScene);
+    Json& spawn = scene["objects"][1]["children"][0]["components"][1];
+    ASSERT_EQ(spawn["type"], "SpawnPlayerScript");
+    c.breakIt(spawn);
+    f.writeScene("Test", scene.dump());
+    const std::string error = f.loadError("Test");
+    EXPECT_NE(error.find(std::string("field '") + c.field + "'"), std::string::npos) << error;
+    EXPECT_NE(error.find("Intro/SpawnTrigger"), std::string::npos) << error;
   }
 }
