@@ -118,7 +118,7 @@ void HeadlessRunner::call(const InputCommand& c) {
     if (!invokeOperation(*target, c.operation, c.arg, &error)) Debug::logError(where(c) + error);
   } catch (const std::exception& e) {
     // An operation may dereference a missing reference like any callback; the run goes on.
-    Debug::logError(where(c) + target->describe() + "." + c.operation + " failed: " + e.what());
+    Debug::logError(where(c) + target->displayName() + "." + c.operation + " failed: " + e.what());
   }
 }
 

@@ -20,9 +20,9 @@ constexpr int kRobotToTank = 0, kRobotToBird = 1, kTankToRobot = 2, kBirdToRobot
 // A too-short list is a broken scene; the error names the list so the loop's line says what to fix.
 GameObject& entry(const std::vector<Handle<GameObject>>& list, int i, const Component& owner, const char* what) {
   if (i < 0 || static_cast<std::size_t>(i) >= list.size())
-    throwMissingReference(owner.describe() + ": '" + what + "' has no entry " + std::to_string(i));
+    throwMissingReference(owner.displayName() + ": '" + what + "' has no entry " + std::to_string(i));
   GameObject* o = list[static_cast<std::size_t>(i)].get();
-  if (!o) throwMissingReference(owner.describe() + ": '" + what + "' entry " + std::to_string(i) + " is not set");
+  if (!o) throwMissingReference(owner.displayName() + ": '" + what + "' entry " + std::to_string(i) + " is not set");
   return *o;
 }
 
@@ -100,24 +100,24 @@ GameObject& ControlSwitchScript::model(int i) { return entry(AllTransformation, 
 
 OrbitCamera& ControlSwitchScript::orbitCamera() {
   if (auto c = CameraController->getComponent<OrbitCamera>()) return *c;
-  throwMissingReference(Component::describe() + ": 'CameraController' has no OrbitCamera");
+  throwMissingReference(displayName() + ": 'CameraController' has no OrbitCamera");
 }
 
 FollowCamera& ControlSwitchScript::followCamera() {
   if (auto c = CameraController->getComponent<FollowCamera>()) return *c;
-  throwMissingReference(Component::describe() + ": 'CameraController' has no FollowCamera");
+  throwMissingReference(displayName() + ": 'CameraController' has no FollowCamera");
 }
 
 Animator& ControlSwitchScript::cameraAnimator() {
   Transform& rig = CameraController->transform();
   if (rig.childCount() > 0)
     if (auto a = rig.getChild(0).gameObject().getComponent<Animator>()) return *a;
-  throwMissingReference(Component::describe() + ": the first child of 'CameraController' has no Animator");
+  throwMissingReference(displayName() + ": the first child of 'CameraController' has no Animator");
 }
 
 MoveCarScript& ControlSwitchScript::flightControl() {
   if (auto m = form(kBirdForm).getComponent<MoveCarScript>()) return *m;
-  throwMissingReference(Component::describe() + ": form object 2 of 'AllVehicleSet' has no MoveCarScript");
+  throwMissingReference(displayName() + ": form object 2 of 'AllVehicleSet' has no MoveCarScript");
 }
 
 void ControlSwitchScript::Start() {

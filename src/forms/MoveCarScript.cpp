@@ -75,7 +75,7 @@ void MoveCarScript::OnEnable() {
   if (Camera* cam = MainCamera.get())
     cam->fieldOfView = 60;
   else
-    Debug::logWarning("forms: " + Component::describe() + ": 'MainCamera' is not set; field of view left alone");
+    Debug::logWarning("forms: " + displayName() + ": 'MainCamera' is not set; field of view left alone");
   isSpeedButtonPressed = false;
   curXValue = curZValue = 0;
   targetXValue = targetYValue = targetZValue = 0;

@@ -83,7 +83,7 @@ bool GameplayScriptNew::missionPlayable(int m) const {
 
 GameObject& GameplayScriptNew::playerObjectFor(int robotNumber) {
   if (!mission::hasEntry(vehicles, robotNumber - 1)) {
-    Debug::logWarning("mission: " + Component::describe() + ": stored \"SelectedBus\" " + std::to_string(robotNumber) +
+    Debug::logWarning("mission: " + displayName() + ": stored \"SelectedBus\" " + std::to_string(robotNumber) +
                       " has no entry in 'vehicles'; using robot 1");
     robotNumber = 1;
   }
@@ -117,7 +117,7 @@ void GameplayScriptNew::OnEnable() {
                 " has no spawn point or enemy group here; playing mission 1";
     levelNo = 1;
   }
-  if (!fallback.empty()) Debug::logWarning("mission: " + Component::describe() + ": " + fallback);
+  if (!fallback.empty()) Debug::logWarning("mission: " + displayName() + ": " + fallback);
 
   Debug::log("CurrentBus" + std::to_string(n));
 

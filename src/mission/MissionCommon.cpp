@@ -16,7 +16,7 @@ void playClickSound(const Component& caller, int soundDefault) {
   Ptr<GameObject> click = caller.scene().findObject("buttonclick");
   Ptr<AudioSource> source = click ? click->getComponent<AudioSource>() : nullptr;
   if (!source) {
-    Debug::logWarning("mission: " + caller.describe() +
+    Debug::logWarning("mission: " + caller.displayName() +
                       ": no active object 'buttonclick' with an AudioSource in the scene; the click sound is skipped");
     return;
   }
@@ -26,18 +26,18 @@ void playClickSound(const Component& caller, int soundDefault) {
 void showLoadingOverlay(const Component& caller) {
   Ptr<GameObject> loading = caller.scene().findObject("Loading");
   if (!loading) {
-    Debug::logWarning("mission: " + caller.describe() +
+    Debug::logWarning("mission: " + caller.displayName() +
                       ": no active object 'Loading' in the scene; the loading overlay is skipped");
     return;
   }
   if (Ptr<Image> image = loading->getComponent<Image>())
     image->setEnabled(true);
   else
-    Debug::logWarning("mission: " + caller.describe() + ": 'Loading' has no Image; add one to show the overlay");
+    Debug::logWarning("mission: " + caller.displayName() + ": 'Loading' has no Image; add one to show the overlay");
   if (loading->transform().childCount() > 0)
     loading->transform().getChild(0).gameObject().setActive(true);
   else
-    Debug::logWarning("mission: " + caller.describe() + ": 'Loading' has no child to activate");
+    Debug::logWarning("mission: " + caller.displayName() + ": 'Loading' has no child to activate");
 }
 
 void requestInterstitial(const Component& caller) {
@@ -47,7 +47,7 @@ void requestInterstitial(const Component& caller) {
   }
   Ptr<AdsManager> secondary = caller.scene().findFirst<AdsManager>();
   if (!secondary) {
-    Debug::logWarning("mission: " + caller.describe() +
+    Debug::logWarning("mission: " + caller.displayName() +
                       ": no AdsManager in the scene; the interstitial advert is skipped");
     return;
   }

@@ -40,7 +40,7 @@ void SpawnPlayerScript::OnTriggerEnter(Collider& other) {
   if (index < 0 || static_cast<std::size_t>(index) >= vehiclesSpawn.size() || !vehiclesSpawn[index]) {
     index = 0;
     if (vehiclesSpawn.empty() || !vehiclesSpawn[0])
-      throwMissingReference(Component::describe() + ": 'vehiclesSpawn' has no entry for robot " + std::to_string(n) +
+      throwMissingReference(displayName() + ": 'vehiclesSpawn' has no entry for robot " + std::to_string(n) +
                             " nor for robot 1");
   }
   for (const auto& h : vehiclesSpawn)
@@ -54,7 +54,7 @@ void SpawnPlayerScript::OnTriggerEnter(Collider& other) {
 void SpawnPlayerScript::PlaneOff() {
   Transform* parent = transform().parent();
   if (!parent) {
-    Debug::logWarning("mission: " + Component::describe() + ": PlaneOff: the spawn trigger has no parent to switch off");
+    Debug::logWarning("mission: " + displayName() + ": PlaneOff: the spawn trigger has no parent to switch off");
     return;
   }
   parent->gameObject().setActive(false);

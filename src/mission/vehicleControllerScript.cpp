@@ -19,7 +19,7 @@ namespace {
 template <class T>
 T& own(const Component& self, const char* what) {
   if (auto p = self.gameObject().getComponent<T>()) return *p;
-  throwMissingReference(self.describe() + ": the bird's object has no " + what);
+  throwMissingReference(self.displayName() + ": the bird's object has no " + what);
 }
 
 void clearFollowTarget(const Component& self) {
@@ -62,7 +62,7 @@ bool vehicleControllerScript::checkScene(std::string& error) {
 GameObject& vehicleControllerScript::child(int index) {
   Transform& t = transform();
   if (index >= t.childCount())
-    throwMissingReference(Component::describe() + ": the bird's object needs at least 3 children, has " +
+    throwMissingReference(displayName() + ": the bird's object needs at least 3 children, has " +
                           std::to_string(t.childCount()));
   return t.getChild(index).gameObject();
 }

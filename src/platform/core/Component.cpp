@@ -13,7 +13,7 @@ Transform& Component::transform() const { return owner_->transform(); }
 
 Scene& Component::scene() const { return owner_->scene(); }
 
-std::string Component::describe() const {
+std::string Component::displayName() const {
   return owner_->path() + "#" + (type_ ? type_->name() : std::string("?"));
 }
 

@@ -26,7 +26,7 @@ class Component : public Object {
   // The reflected type of this component (set when it is added to an object).
   const TypeInfo& typeInfo() const { return *type_; }
   // Path of the owning object from the scene root, then '#' and the type name; for messages.
-  std::string describe() const;
+  std::string displayName() const;
 
   template <class T>
   Ptr<T> getComponent() const;
