@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 
 namespace tri {
