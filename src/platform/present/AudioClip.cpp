@@ -34,7 +34,9 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   put16(out, v & 0xFFFF);
   put16(out, v >> 16);
 }
-void putTag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void putTag(std::vector<std::uint8_t>& out, const char* tag) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(tag[i]));
+}
 
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
@@ -113,6 +115,7 @@ std::shared_ptr<AudioClip> parseWav(std::span<const std::uint8_t> bytes, const s
 std::vector<std::uint8_t> encodeWav(const std::vector<std::int16_t>& samples, int sampleRate, int channels) {
   std::vector<std::uint8_t> out;
   auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
+  out.reserve(44 + dataBytes);
   putTag(out, "RIFF");
   put32(out, 36 + dataBytes);
   putTag(out, "WAVE");
