@@ -27,9 +27,9 @@
 #include "platform/nav/NavigationWorld.h"
 #include "platform/physics/Collider.h"
 #include "platform/scene/SceneManager.h"
+#include "support/AllocCounter.h"
 
-// The physics benchmarks own the counting replacement of operator new in this binary, so the
-// steady state is checked here by the heap's bytes in use: they must not grow frame over frame.
+// Steady state: no allocation per frame, and the heap's bytes in use do not grow frame over frame.
 static long heapInUse() { return static_cast<long>(mallinfo2().uordblks); }
 
 namespace {
@@ -141,8 +141,10 @@ void EngineCrowdChase(benchmark::State& state) {
   };
   for (int i = 0; i < kWarmupFrames; ++i) one();
   const long before = heapInUse();
+  const long allocsBefore = benchAllocations();
   for (auto _ : state) one();
   state.counters["heapGrowth/frame"] = double(heapInUse() - before) / double(state.iterations());
+  state.counters["allocs/frame"] = double(benchAllocations() - allocsBefore) / double(state.iterations());
   int onMesh = 0;
   for (NavMeshAgent* a : agents) onMesh += a->isOnNavMesh();
   state.counters["onMesh"] = onMesh;

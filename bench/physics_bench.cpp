@@ -2,8 +2,6 @@
 // builds the same world twice (engine scene, raw Bullet world) from one seed: a 400 × 400 ground
 // and 200 static boxes of 1–5 units. "allocs" is the number of heap allocations (operator new and
 // Bullet's allocator) per iteration in steady state.
-// The replaced global operator new/delete below pair malloc with free; GCC cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -26,29 +24,12 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/SceneManager.h"
+#include "support/AllocCounter.h"
 
 namespace {
-std::atomic<long> g_allocs{0};
-void* countedMalloc(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
 void* bulletAlloc(size_t n) { return countedMalloc(n); }
 void bulletFree(void* p) { std::free(p); }
 }  // namespace
-
-void* operator new(std::size_t n) {
-  if (void* p = countedMalloc(n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  if (void* p = countedMalloc(n)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace tri;
 
@@ -195,13 +176,13 @@ class RawWorld {
 template <class F>
 void measured(benchmark::State& state, F&& iteration) {
   for (int i = 0; i < 20; ++i) iteration();  // reach steady state (caches, arrays, pairs)
-  const long before = g_allocs.load();
+  const long before = benchAllocations();
   long iterations = 0;
   for (auto _ : state) {
     iteration();
     ++iterations;
   }
-  state.counters["allocs"] = iterations ? double(g_allocs.load() - before) / double(iterations) : 0;
+  state.counters["allocs"] = iterations ? double(benchAllocations() - before) / double(iterations) : 0;
 }
 
 // ---- step with 1,000 standing capsules --------------------------------------------------
