@@ -49,13 +49,13 @@ class LoaderAll : public Behaviour {
   Handle<GameObject> target;
   Handle<Transform> pivot;
   Handle<LoaderTarget> partner;
-  TemplateRef prefab;
+  TemplateRef turret;
   std::shared_ptr<const LoaderBlob> blob;
   std::vector<int> counts;
   std::vector<Handle<GameObject>> group;
   std::vector<Handle<LoaderTarget>> partners;
   std::vector<Color> palette;
-  std::vector<TemplateRef> prefabs;
+  std::vector<TemplateRef> turrets;
   int awakes = 0;
 
   static void describe(Describe<LoaderAll>& d) {
@@ -71,13 +71,13 @@ class LoaderAll : public Behaviour {
         .field("target", &LoaderAll::target)
         .field("pivot", &LoaderAll::pivot)
         .field("partner", &LoaderAll::partner)
-        .field("prefab", &LoaderAll::prefab)
+        .field("turret", &LoaderAll::turret)
         .field("blob", &LoaderAll::blob)
         .field("counts", &LoaderAll::counts)
         .field("group", &LoaderAll::group)
         .field("partners", &LoaderAll::partners)
         .field("palette", &LoaderAll::palette)
-        .field("prefabs", &LoaderAll::prefabs);
+        .field("turrets", &LoaderAll::turrets);
   }
   void Awake() override { ++awakes; }
 };

@@ -46,9 +46,9 @@ TEST(SceneLoader, FieldsOfEveryKindLandInTheirComponent) {
      "components": [ {"type": "LoaderAll", "enabled": false, "flag": true, "count": -7, "speed": 2.5,
         "label": "h\u00e9llo", "offset": [1, -2, 3.5], "tint": "#FF800040", "mode": "Jump", "raw": 9,
         "target": "Hub/Arm", "pivot": "Hub/Arm", "partner": "Other/Deep#LoaderTarget",
-        "prefab": "template:Turret", "blob": "asset:blobs/a.txt", "counts": [1, 2, 3],
+        "turret": "template:Turret", "blob": "asset:blobs/a.txt", "counts": [1, 2, 3],
         "group": ["Hub", "Other/Deep", null], "partners": ["Other/Deep", "Hub/Arm"],
-        "palette": [[1, 0, 0], [0, 0, 1, 0.5]], "prefabs": ["template:Turret", null]} ],
+        "palette": [[1, 0, 0], [0, 0, 1, 0.5]], "turrets": ["template:Turret", null]} ],
      "children": [ {"name": "Arm", "position": [0, 0, 1], "components": [ {"type": "LoaderTarget", "id": 2} ]} ]},
     {"name": "Other", "active": false, "children": [
       {"name": "Deep", "components": [ {"type": "LoaderTarget", "id": 1} ]} ]}
@@ -81,8 +81,8 @@ TEST(SceneLoader, FieldsOfEveryKindLandInTheirComponent) {
   EXPECT_EQ(all.pivot.get(), &arm.transform());
   ASSERT_TRUE(all.partner);
   EXPECT_EQ(all.partner->id, 1);
-  ASSERT_TRUE(all.prefab);
-  EXPECT_EQ(all.prefab.get()->name(), "Turret");
+  ASSERT_TRUE(all.turret);
+  EXPECT_EQ(all.turret.get()->name(), "Turret");
   ASSERT_TRUE(all.blob);
   EXPECT_EQ(all.blob->text, "blob A");
   EXPECT_EQ(all.counts, (std::vector<int>{1, 2, 3}));
@@ -94,9 +94,9 @@ TEST(SceneLoader, FieldsOfEveryKindLandInTheirComponent) {
   EXPECT_EQ(all.partners[0]->id, 1);
   EXPECT_EQ(all.partners[1]->id, 2);
   EXPECT_EQ(all.palette, (std::vector<Color>{{1, 0, 0, 1}, {0, 0, 1, 0.5f}}));
-  ASSERT_EQ(all.prefabs.size(), 2u);
-  EXPECT_EQ(all.prefabs[0], all.prefab);
-  EXPECT_FALSE(all.prefabs[1]);
+  ASSERT_EQ(all.turrets.size(), 2u);
+  EXPECT_EQ(all.turrets[0], all.turret);
+  EXPECT_FALSE(all.turrets[1]);
 }
 
 TEST(SceneLoader, BuiltSceneRunsNoCallbackUntilTheManagerWakesIt) {
@@ -116,7 +116,7 @@ TEST(SceneLoader, BadInputGivesOneClearErrorAndNoScene) {
   f.writeTemplate("Loop", R"({"template": "Loop"})");
   f.writeTemplate("CycleA", R"({"name": "CA", "children": [ {"template": "CycleB"} ]})");
   f.writeTemplate("CycleB", R"({"name": "CB", "children": [ {"template": "CycleA"} ]})");
-  f.writeTemplate("FieldLoop", R"({"name": "FL", "components": [ {"type": "LoaderAll", "prefab": "template:FieldLoop"} ]})");
+  f.writeTemplate("FieldLoop", R"({"name": "FL", "components": [ {"type": "LoaderAll", "turret": "template:FieldLoop"} ]})");
   f.writeTemplate("BadInside", R"({"name": "BadInside", "components": [ {"type": "Nope"} ]})");
   f.writeTemplate("BadRef", R"({"name": "BadRef", "components": [ {"type": "LoaderAll", "target": "Elsewhere"} ]})");
   {
@@ -178,8 +178,8 @@ TEST(SceneLoader, BadInputGivesOneClearErrorAndNoScene) {
       {"scalar for list", withComponent(R"({"type": "LoaderAll", "counts": 5})"), {"field 'counts': must be a list"}},
       {"bad list element", withComponent(R"({"type": "LoaderAll", "counts": [1, "x"]})"),
        {"field 'counts' element #2: must be an integer"}},
-      {"bare template name", withComponent(R"({"type": "LoaderAll", "prefab": "Turret"})"),
-       {"field 'prefab': must be \"template:NAME\""}},
+      {"bare template name", withComponent(R"({"type": "LoaderAll", "turret": "Turret"})"),
+       {"field 'turret': must be \"template:NAME\""}},
       {"component syntax for an object field", withComponent(R"({"type": "LoaderAll", "target": "B/C#LoaderTarget"})"),
        {"field 'target': refers to an object", "without '#LoaderTarget'"}},
       {"unresolved reference", withComponent(R"({"type": "LoaderAll", "target": "B/X"})"),
@@ -201,7 +201,7 @@ TEST(SceneLoader, BadInputGivesOneClearErrorAndNoScene) {
       {"templates containing each other", R"({"objects": [ {"template": "CycleA"} ]})",
        {"contains itself (CycleA -> CycleB -> CycleA)"}},
       {"template referring to itself", R"({"objects": [ {"template": "FieldLoop"} ]})",
-       {"field 'prefab'", "contains itself (FieldLoop -> FieldLoop)"}},
+       {"field 'turret'", "contains itself (FieldLoop -> FieldLoop)"}},
       {"error inside a template", R"({"objects": [ {"template": "BadInside"} ]})",
        {"root object #1: template: BadInside.json: object 'BadInside': unknown component type 'Nope'"}},
       {"template paths stay inside it", R"({"objects": [ {"name": "Elsewhere"}, {"template": "BadRef"} ]})",
@@ -221,8 +221,8 @@ TEST(SceneLoader, BadInputGivesOneClearErrorAndNoScene) {
        {"contains a backslash"}},
       {"asset through a link out", withComponent(R"({"type": "LoaderAll", "blob": "asset:blobs/out/secret.txt"})"),
        {"'blobs/out/secret.txt' leads outside the assets folder"}},
-      {"template path escape", withComponent(R"({"type": "LoaderAll", "prefab": "template:../x"})"),
-       {"field 'prefab': template: '../x' is not a valid template name"}},
+      {"template path escape", withComponent(R"({"type": "LoaderAll", "turret": "template:../x"})"),
+       {"field 'turret': template: '../x' is not a valid template name"}},
       {"template linked from outside", R"({"objects": [ {"template": "Escape"} ]})",
        {"template: Escape.json: assets: 'templates/Escape.json' leads outside the assets folder"}},
       {"missing asset", withComponent(R"({"type": "LoaderAll", "blob": "asset:blobs/none.txt"})"),
@@ -342,7 +342,7 @@ TEST(SceneLoader, FailedLoadLeavesTheRunningSceneInPlace) {
 TEST(SceneLoader, EveryTruncationOfAValidFileIsRefusedCleanly) {
   test::LoaderFixture f;
   const std::string full = R"({"objects": [ {"name": "A", "position": [1, 2, 3], "components": [
-      {"type": "LoaderAll", "tint": "#102030", "partners": ["B/C"], "prefab": "template:Turret"} ]},
+      {"type": "LoaderAll", "tint": "#102030", "partners": ["B/C"], "turret": "template:Turret"} ]},
       {"name": "B", "children": [ {"name": "C", "components": [ {"type": "LoaderTarget", "id": 4} ]} ]},
       {"template": "Turret", "name": "T"} ]})";
   ASSERT_TRUE(loadSceneText(f.engine().assets(), "Cut.json", full, 0).scene);
