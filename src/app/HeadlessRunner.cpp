@@ -1,6 +1,6 @@
 #include "app/HeadlessRunner.h"
 
-#include "platform/services/Advertisement.h"
+#include "platform/services/AdService.h"
 
 #include <cstdio>
 #include <exception>
@@ -16,9 +16,9 @@
 #include "platform/core/Scene.h"
 #include "platform/present/Input.h"
 #include "platform/scene/SceneManager.h"
-#include "platform/services/Advertisement.h"
+#include "platform/services/AdService.h"
 #include "platform/services/Application.h"
-#include "platform/services/PlayerPrefs.h"
+#include "platform/services/Prefs.h"
 
 namespace tri {
 

@@ -12,7 +12,7 @@
 #include "platform/present/Camera.h"
 #include "platform/readymade/OrbitCamera.h"
 #include "platform/scene/SceneManager.h"
-#include "platform/services/PlayerPrefs.h"
+#include "platform/services/Prefs.h"
 
 namespace tri {
 
@@ -67,7 +67,7 @@ void GameCompletFailScript::NoThanksClcick() {
 }
 
 void GameCompletFailScript::ReSpawnVehicls() {
-  GameObject& player = gameHandler->playerObjectFor(PlayerPrefs::getInt("SelectedBus", 1));
+  GameObject& player = gameHandler->playerObjectFor(Prefs::getInt("SelectedBus", 1));
   player.getComponent<Rigidbody>()->setKinematic(true);
   reviveButton->setActive(false);
   gameHandler->ShowGameButtons();
@@ -86,7 +86,7 @@ void GameCompletFailScript::ReSpawnVehicls() {
 }
 
 void GameCompletFailScript::setActiveCar() {
-  GameObject& player = gameHandler->playerObjectFor(PlayerPrefs::getInt("SelectedBus", 1));
+  GameObject& player = gameHandler->playerObjectFor(Prefs::getInt("SelectedBus", 1));
   player.getComponent<Rigidbody>()->setKinematic(false);
 }
 

@@ -12,7 +12,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/present/Input.h"
-#include "platform/services/PlayerPrefs.h"
+#include "platform/services/Prefs.h"
 
 namespace tri {
 
@@ -97,12 +97,12 @@ void GameplayScriptNew::showCounter() {
 void GameplayScriptNew::OnEnable() {
   chkpoint = 0;
   if (TestingMood) {
-    PlayerPrefs::setInt("SelectedMode", TestingModeNo);
-    PlayerPrefs::setInt("CurrentLevel", TestingLevelNo);
-    PlayerPrefs::setInt("SelectedBus", TestingVehicleNo);
+    Prefs::setInt("SelectedMode", TestingModeNo);
+    Prefs::setInt("CurrentLevel", TestingLevelNo);
+    Prefs::setInt("SelectedBus", TestingVehicleNo);
   }
-  int n = PlayerPrefs::getInt("SelectedBus", 1);
-  levelNo = PlayerPrefs::getInt("CurrentLevel", 1);
+  int n = Prefs::getInt("SelectedBus", 1);
+  levelNo = Prefs::getInt("CurrentLevel", 1);
 
   // A stored number this scene cannot play (an older install, a hand-edited store) would index
   // past the scene's lists; play the first mission or robot instead and keep the stored value.
@@ -153,9 +153,9 @@ void GameplayScriptNew::OnEnable() {
     GameCompletFailScript::chkPointR = player.rotation();
   }
 
-  if (PlayerPrefs::getInt("Music", 1) == 1) {
+  if (Prefs::getInt("Music", 1) == 1) {
     music->setEnabled(true);
-  } else if (PlayerPrefs::getInt("Music", 0) == 2) {
+  } else if (Prefs::getInt("Music", 0) == 2) {
     music->setEnabled(false);
   }
 
@@ -268,7 +268,7 @@ void GameplayScriptNew::GameCompleteforAdsCalling() {
 }
 
 void GameplayScriptNew::GameFail() {
-  if (PlayerPrefs::getInt("Music", 1) == 1) {
+  if (Prefs::getInt("Music", 1) == 1) {
     music->stop();
     fail->play();
   }
@@ -278,17 +278,17 @@ void GameplayScriptNew::GameFail() {
 }
 
 void GameplayScriptNew::GameComplete() {
-  if (PlayerPrefs::getInt("Music", 1) == 1) {
+  if (Prefs::getInt("Music", 1) == 1) {
     music->stop();
     complete->play();
   }
-  const int unlocked = PlayerPrefs::getInt("totalLevels", 1);
-  int played = PlayerPrefs::getInt("CurrentLevel", 1);
+  const int unlocked = Prefs::getInt("totalLevels", 1);
+  int played = Prefs::getInt("CurrentLevel", 1);
   // A stored mission the set-up could not play (it played mission 1 instead) must not pay a reward
   // for a mission never played, nor a negative one that takes cash away.
   if (!missionPlayable(played)) played = levelNo;
   AdCash(mission::saturate(std::int64_t{played} * 500));
-  if (played == unlocked) PlayerPrefs::setInt("totalLevels", mission::saturate(std::int64_t{unlocked} + 1));
+  if (played == unlocked) Prefs::setInt("totalLevels", mission::saturate(std::int64_t{unlocked} + 1));
   GameCompleteDialog->setActive(true);
   mission::requestInterstitial(*this);
   Time::setTimeScale(0);
@@ -296,7 +296,7 @@ void GameplayScriptNew::GameComplete() {
 
 void GameplayScriptNew::AdCash(int cash) {
   RewardCashText->setText(std::to_string(cash));
-  PlayerPrefs::setInt("UserCash", mission::saturate(std::int64_t{PlayerPrefs::getInt("UserCash", 0)} + cash));
+  Prefs::setInt("UserCash", mission::saturate(std::int64_t{Prefs::getInt("UserCash", 0)} + cash));
 }
 
 }  // namespace tri

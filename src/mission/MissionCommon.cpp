@@ -6,13 +6,13 @@
 #include "platform/present/AudioSource.h"
 #include "platform/present/UIGraphics.h"
 #include "platform/services/AdsManager.h"
-#include "platform/services/Advertisement.h"
-#include "platform/services/PlayerPrefs.h"
+#include "platform/services/AdService.h"
+#include "platform/services/Prefs.h"
 
 namespace tri::mission {
 
 void playClickSound(const Component& caller, int soundDefault) {
-  if (PlayerPrefs::getInt("Sound", soundDefault) != 1) return;
+  if (Prefs::getInt("Sound", soundDefault) != 1) return;
   Ptr<GameObject> click = caller.scene().findObject("buttonclick");
   Ptr<AudioSource> source = click ? click->getComponent<AudioSource>() : nullptr;
   if (!source) {
@@ -41,8 +41,8 @@ void showLoadingOverlay(const Component& caller) {
 }
 
 void requestInterstitial(const Component& caller) {
-  if (Advertisement::isReady()) {
-    Advertisement::show();
+  if (AdService::isReady()) {
+    AdService::show();
     return;
   }
   Ptr<AdsManager> secondary = caller.scene().findFirst<AdsManager>();

@@ -6,7 +6,7 @@
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
 #include "platform/readymade/TouchOrbitCamera.h"
-#include "platform/services/PlayerPrefs.h"
+#include "platform/services/Prefs.h"
 
 namespace tri {
 
@@ -32,7 +32,7 @@ bool SpawnPlayerScript::checkScene(std::string& error) {
 
 void SpawnPlayerScript::OnTriggerEnter(Collider& other) {
   if (!other.gameObject().compareTag("Spawn")) return;
-  const int n = PlayerPrefs::getInt("SelectedBus", 1);
+  const int n = Prefs::getInt("SelectedBus", 1);
   int index = n - 1;
   // A stored robot number the scene has no spawn object for (an older install, a hand-edited
   // store) must not read past the list: show robot 1's instead, as the mission plays robot 1 then.

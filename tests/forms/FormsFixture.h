@@ -99,21 +99,21 @@ inline const char* kFormsScene = R"JSON({ "objects": [
       { "name": "Water", "tag": "Water", "position": [0, 0, -100], "components": [ { "type": "BoxCollider", "isTrigger": true, "size": [20, 20, 20] } ] },
       { "name": "Finish", "tag": "Finish", "position": [0, 0, -200], "components": [ { "type": "BoxCollider", "isTrigger": true, "size": [20, 20, 20] } ] } ] },
   { "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [
-      { "name": "TouchPad", "components": [ { "type": "RectTransform", "anchorMin": [0.5, 0, 0], "anchorMax": [1, 1, 0], "sizeDelta": [0, 0, 0] },
+      { "name": "TouchPad", "components": [ { "type": "RectLayout", "anchorMin": [0.5, 0, 0], "anchorMax": [1, 1, 0], "extraSize": [0, 0, 0] },
                                             { "type": "Image", "enabled": false }, { "type": "TouchPad" } ] },
-      { "name": "Stick", "components": [ { "type": "RectTransform", "anchoredPosition": [-400, -200, 0] }, { "type": "Image" },
+      { "name": "Stick", "components": [ { "type": "RectLayout", "anchorOffset": [-400, -200, 0] }, { "type": "Image" },
                                          { "type": "GameplayJoystick", "gameplayController": "GameController" } ] },
       { "name": "Controls", "children": [
           { "name": "RobotPanel", "active": false, "children": [
-              { "name": "TankButton", "components": [ { "type": "RectTransform", "anchoredPosition": [500, 0, 0] }, { "type": "Image" },
+              { "name": "TankButton", "components": [ { "type": "RectLayout", "anchorOffset": [500, 0, 0] }, { "type": "Image" },
                                                       { "type": "Button", "onClick": ["Player#ControlSwitchScript.Tank"] } ] },
-              { "name": "BirdButton", "components": [ { "type": "RectTransform", "anchoredPosition": [500, 150, 0] }, { "type": "Image" },
+              { "name": "BirdButton", "components": [ { "type": "RectLayout", "anchorOffset": [500, 150, 0] }, { "type": "Image" },
                                                       { "type": "Button", "onClick": ["Player#ControlSwitchScript.Bird"] } ] } ] },
           { "name": "TankPanel", "children": [
-              { "name": "RobotButton", "components": [ { "type": "RectTransform", "anchoredPosition": [500, 0, 0] }, { "type": "Image" },
+              { "name": "RobotButton", "components": [ { "type": "RectLayout", "anchorOffset": [500, 0, 0] }, { "type": "Image" },
                                                        { "type": "Button", "onClick": ["Player#ControlSwitchScript.TankThirdPerson"] } ] } ] },
           { "name": "BirdPanel", "children": [
-              { "name": "RobotButton", "components": [ { "type": "RectTransform", "anchoredPosition": [500, 0, 0] }, { "type": "Image" },
+              { "name": "RobotButton", "components": [ { "type": "RectLayout", "anchorOffset": [500, 0, 0] }, { "type": "Image" },
                                                        { "type": "Button", "onClick": ["Player#ControlSwitchScript.BirdThirdPerson"] } ] } ] } ] },
       { "name": "Calibrate" },
       { "name": "Banner" },

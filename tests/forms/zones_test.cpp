@@ -9,7 +9,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/present/AudioSource.h"
 #include "platform/readymade/TouchOrbitCamera.h"
-#include "platform/services/PlayerPrefs.h"
+#include "platform/services/Prefs.h"
 
 using namespace tri;
 using tri::test::FormsTest;

@@ -15,8 +15,8 @@
 #include "platform/core/Time.h"
 #include "platform/present/AudioLog.h"
 #include "platform/present/UI.h"
-#include "platform/services/Advertisement.h"
-#include "platform/services/PlayerPrefs.h"
+#include "platform/services/AdService.h"
+#include "platform/services/Prefs.h"
 #include "support/EngineFixture.h"
 #include "support/GameFlags.h"
 
@@ -30,7 +30,7 @@ class MissionTest : public ::testing::Test {
     resetGameFlags();
     AudioLog::clear();
     AdSettings::clearOverrides();
-    Advertisement::reset();
+    AdService::reset();
     for (const char* a : {"scenes/Gameplay.json", "scenes/MBL.json", "textures", "materials", "animators", "audio"})
       f.copyProjectAsset(a);
   }

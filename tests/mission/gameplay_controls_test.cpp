@@ -121,7 +121,7 @@ TEST_F(GameplayControls, TheBackKeyOpensThePauseDialogAgainAndAsksForAnotherAdve
 }
 
 TEST_F(GameplayControls, TheInterstitialRequestPrefersAReadyPrimaryService) {
-  Advertisement::initialize("1000001", false);
+  AdService::initialize("1000001", false);
   loadGameplay();
   gameplay().PauseButtonClicked();
   EXPECT_EQ(log.countContaining("ads: primary: showed 'video'"), 1) << log.dump();

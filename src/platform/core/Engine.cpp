@@ -8,7 +8,7 @@
 #include "platform/present/Input.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/SceneManager.h"
-#include "platform/services/PlayerPrefs.h"
+#include "platform/services/Prefs.h"
 
 namespace tri {
 
@@ -56,7 +56,7 @@ Scene& Engine::scene() {
 void Engine::frame(float realSeconds) {
   if (!(realSeconds > 0) || !std::isfinite(realSeconds)) realSeconds = 0;
   Clock& c = clock_;
-  c.unscaledDeltaTime = realSeconds;
+  c.realDeltaTime = realSeconds;
   c.deltaTime = realSeconds * c.timeScale;
   c.time += c.deltaTime;
   c.realtime += realSeconds;

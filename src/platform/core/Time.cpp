@@ -18,13 +18,13 @@ float Time::deltaTime() {
   const Clock& c = clock();
   return c.inFixedStep ? c.fixedDeltaTime : c.deltaTime;
 }
-float Time::unscaledDeltaTime() { return clock().unscaledDeltaTime; }
+float Time::realDeltaTime() { return clock().realDeltaTime; }
 float Time::time() { return static_cast<float>(clock().time); }
 double Time::timeAsDouble() { return clock().time; }
 float Time::fixedDeltaTime() { return clock().fixedDeltaTime; }
 float Time::timeScale() { return clock().timeScale; }
 std::int64_t Time::frameCount() { return clock().frameCount; }
-double Time::realtimeSinceStartup() { return clock().realtime; }
+double Time::realTime() { return clock().realtime; }
 
 void Time::setTimeScale(float scale) {
   Engine* e = Engine::tryCurrent();

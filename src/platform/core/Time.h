@@ -8,7 +8,7 @@ class Time {
  public:
   // Game seconds of this frame: real frame time x time scale. Inside FixedUpdate it is the fixed step.
   static float deltaTime();
-  static float unscaledDeltaTime();
+  static float realDeltaTime();
   // Game clock: the sum of deltaTime over all frames so far.
   static float time();
   static double timeAsDouble();
@@ -17,13 +17,13 @@ class Time {
   // >= 0; 0 pauses: frames still run, no physics step, no delayed call falls due. NaN or negative is ignored.
   static void setTimeScale(float scale);
   static std::int64_t frameCount();
-  static double realtimeSinceStartup();
+  static double realTime();
 };
 
 // The engine's clock state; Time reads the running engine's one.
 struct Clock {
   float deltaTime = 0;
-  float unscaledDeltaTime = 0;
+  float realDeltaTime = 0;
   double time = 0;
   double fixedTime = 0;
   float fixedDeltaTime = 0.02f;

@@ -86,7 +86,7 @@ void Transform::setLocalScale(const Vector3& s) {
   changed();
 }
 
-Vector3 Transform::lossyScale() const {
+Vector3 Transform::worldScale() const {
   Vector3 s = localScale_;
   for (Transform* p = parent_; p; p = p->parent_) s *= p->localScale_;
   return s;
@@ -151,7 +151,7 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     throw std::invalid_argument("setParent: parent is in another scene");
   Vector3 p = position();
   Quaternion q = rotation();
-  Vector3 s = lossyScale();
+  Vector3 s = worldScale();
   bool wasActive = gameObject().activeInHierarchy();
   detachFromParent();
   parent_ = newParent;
@@ -160,7 +160,7 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     if (parent_) {
       localPosition_ = parent_->inverseTransformPoint(p);
       localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
-      Vector3 ps = parent_->lossyScale();
+      Vector3 ps = parent_->worldScale();
       localScale_ = Vector3(ps.x != 0 ? s.x / ps.x : s.x, ps.y != 0 ? s.y / ps.y : s.y, ps.z != 0 ? s.z / ps.z : s.z);
     } else {
       localPosition_ = p;

@@ -40,7 +40,7 @@ class Transform : public Component {
   Vector3 localScale() const { return localScale_; }
   void setLocalScale(const Vector3& s);
   // Approximate world scale (product of local scales along the chain).
-  Vector3 lossyScale() const;
+  Vector3 worldScale() const;
 
   // Euler angles in degrees, each read back in [0, 360).
   Vector3 eulerAngles() const;

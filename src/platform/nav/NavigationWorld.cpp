@@ -112,14 +112,14 @@ struct NavigationWorld::Impl {
       nav::WorldBox b;
       b.center = t.transformPoint(c->center);
       b.rotation = t.rotation();
-      b.halfExtents = glm::abs(c->size * t.lossyScale()) * 0.5f;
+      b.halfExtents = glm::abs(c->size * t.worldScale()) * 0.5f;
       (c->walkable ? g.ground : g.obstacles).push_back(b);
     }
     // Round shapes only block: their bounding boxes are cleared.
     for (SphereCollider* c : scene.findAll<SphereCollider>()) {
       if (excluded(*c)) continue;
       const Transform& t = c->transform();
-      Vector3 s = glm::abs(t.lossyScale());
+      Vector3 s = glm::abs(t.worldScale());
       nav::WorldBox b;
       b.center = t.transformPoint(c->center);
       b.halfExtents = Vector3(std::abs(c->radius) * std::max({s.x, s.y, s.z}));
@@ -134,7 +134,7 @@ struct NavigationWorld::Impl {
       nav::WorldBox b;
       b.center = t.transformPoint(c->center);
       b.rotation = t.rotation();
-      b.halfExtents = half * glm::abs(t.lossyScale());
+      b.halfExtents = half * glm::abs(t.worldScale());
       g.obstacles.push_back(b);
     }
     return g;

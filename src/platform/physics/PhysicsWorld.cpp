@@ -24,7 +24,7 @@ constexpr float kMinExtent = 1e-3f;
 constexpr float kSleepLinear = 0.1f;
 constexpr float kSleepAngular = 0.1f;
 
-Vector3 absScale(const Transform& t) { return glm::abs(t.lossyScale()); }
+Vector3 absScale(const Transform& t) { return glm::abs(t.worldScale()); }
 
 bool nearlyEqual(const btTransform& a, const btTransform& b) {
   return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&

@@ -35,7 +35,7 @@ struct Placed {
 
 Placed place(const GameObject& o, const UIRect& parentLocal, const Mapping& parentMapping) {
   Placed p;
-  const RectTransform* rt = o.getComponent<RectTransform>().get();
+  const RectLayout* rt = o.getComponent<RectLayout>().get();
   p.local = rt ? rt->resolve(parentLocal) : parentLocal;
   glm::vec2 pivot = rt ? rt->pivotPoint(p.local) : p.local.centre();
   Vector3 s3 = o.transform().localScale();
@@ -253,7 +253,7 @@ void registerUiTypes() {
   if (done) return;
   done = true;
   TypeRegistry::add<Canvas, Behaviour>("Canvas");
-  TypeRegistry::add<RectTransform, Component>("RectTransform");
+  TypeRegistry::add<RectLayout, Component>("RectLayout");
   TypeRegistry::add<Graphic, Behaviour>("Graphic");
   TypeRegistry::add<Image, Graphic>("Image");
   TypeRegistry::add<Text, Graphic>("Text");

@@ -7,7 +7,7 @@ namespace tri {
 
 void Canvas::describe(Describe<Canvas>& d) {
   d.field("referenceResolution", &Canvas::referenceResolution)
-      .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+      .field("heightWeight", &Canvas::heightWeight)
       .field("sortingOrder", &Canvas::sortingOrder);
 }
 
@@ -16,7 +16,7 @@ float Canvas::scaleFactor(glm::vec2 screen) const {
   auto usable = [](float v, float fallback) { return std::isfinite(v) && v > 0 ? v : fallback; };
   float rw = usable(referenceResolution.x, 1280), rh = usable(referenceResolution.y, 720);
   float sw = usable(screen.x, 1280), sh = usable(screen.y, 720);
-  float m = std::isfinite(matchWidthOrHeight) ? std::clamp(matchWidthOrHeight, 0.0f, 1.0f) : 0.0f;
+  float m = std::isfinite(heightWeight) ? std::clamp(heightWeight, 0.0f, 1.0f) : 0.0f;
   // Blending in log space keeps a screen twice as wide and half as high at scale 1 for m = 0.5.
   float logScale = (1 - m) * std::log2(sw / rw) + m * std::log2(sh / rh);
   return std::exp2(logScale);
@@ -27,30 +27,30 @@ UIRect Canvas::rect(glm::vec2 screen) const {
   return UIRect{{0, 0}, screen / s};
 }
 
-UIRect RectTransform::resolve(const UIRect& parent) const {
+UIRect RectLayout::resolve(const UIRect& parent) const {
   glm::vec2 psize = parent.size();
   glm::vec2 amin = parent.min + glm::vec2(anchorMin.x, anchorMin.y) * psize;
   glm::vec2 amax = parent.min + glm::vec2(anchorMax.x, anchorMax.y) * psize;
   glm::vec2 piv(pivot.x, pivot.y);
-  glm::vec2 size = (amax - amin) + glm::vec2(sizeDelta.x, sizeDelta.y);
+  glm::vec2 size = (amax - amin) + glm::vec2(extraSize.x, extraSize.y);
   glm::vec2 anchorPoint = amin + (amax - amin) * piv;
-  glm::vec2 pivotAt = anchorPoint + glm::vec2(anchoredPosition.x, anchoredPosition.y);
+  glm::vec2 pivotAt = anchorPoint + glm::vec2(anchorOffset.x, anchorOffset.y);
   glm::vec2 lo = pivotAt - size * piv;
   glm::vec2 hi = lo + size;
-  // A negative size (sizeDelta shrinking a span past zero) still describes a rectangle.
+  // A negative size (extraSize shrinking a span past zero) still describes a rectangle.
   return UIRect{glm::min(lo, hi), glm::max(lo, hi)};
 }
 
-glm::vec2 RectTransform::pivotPoint(const UIRect& own) const {
+glm::vec2 RectLayout::pivotPoint(const UIRect& own) const {
   return own.min + own.size() * glm::vec2(pivot.x, pivot.y);
 }
 
-void RectTransform::describe(Describe<RectTransform>& d) {
-  d.field("anchorMin", &RectTransform::anchorMin)
-      .field("anchorMax", &RectTransform::anchorMax)
-      .field("anchoredPosition", &RectTransform::anchoredPosition)
-      .field("sizeDelta", &RectTransform::sizeDelta)
-      .field("pivot", &RectTransform::pivot);
+void RectLayout::describe(Describe<RectLayout>& d) {
+  d.field("anchorMin", &RectLayout::anchorMin)
+      .field("anchorMax", &RectLayout::anchorMax)
+      .field("anchorOffset", &RectLayout::anchorOffset)
+      .field("extraSize", &RectLayout::extraSize)
+      .field("pivot", &RectLayout::pivot);
 }
 
 }  // namespace tri

@@ -1,5 +1,5 @@
 #pragma once
-// Where UI elements sit: a Canvas at the top of a UI tree and a RectTransform on each element.
+// Where UI elements sit: a Canvas at the top of a UI tree and a RectLayout on each element.
 // Positions are in canvas pixels, origin bottom-left, x right, y up. The z of every Vector3 field
 // below is ignored.
 #include "platform/core/Component.h"
@@ -22,13 +22,13 @@ struct UIRect {
 // Root of a UI tree: its object's descendants with UI components are drawn in hierarchy order
 // (depth-first, later siblings on top) and take clicks. The canvas covers the whole screen and scales
 // with it: at the reference resolution one canvas pixel is one screen pixel; on other screens the
-// scale follows the width (matchWidthOrHeight 0), the height (1) or a blend between them in log space,
+// scale follows the width (heightWeight 0), the height (1) or a blend between them in log space,
 // as mainstream engines do. A disabled canvas draws nothing and takes no clicks. A canvas below
 // another canvas is part of that canvas's tree.
 class Canvas : public Behaviour {
  public:
   Vector3 referenceResolution{1280, 720, 0};  // canvas pixels (x, y); each > 0
-  float matchWidthOrHeight = 0;               // 0..1
+  float heightWeight = 0;               // 0..1
   int sortingOrder = 0;                       // canvases with a higher order are drawn on top
 
   static void describe(Describe<Canvas>& d);
@@ -41,21 +41,21 @@ class Canvas : public Behaviour {
 
 // The rectangle of a UI element relative to its parent element's rectangle, as in mainstream
 // engines: the anchors are fractions (0..1) of the parent's rectangle; with both anchors equal the
-// element has the fixed size `sizeDelta`, with them apart it stretches with the parent and
-// `sizeDelta` is added to the anchored span. `anchoredPosition` moves the element's pivot from the
+// element has the fixed size `extraSize`, with them apart it stretches with the parent and
+// `extraSize` is added to the anchored span. `anchorOffset` moves the element's pivot from the
 // anchors' point (the point at `pivot` between the two anchors). `pivot` is a fraction of the
 // element's own size, (0.5, 0.5) its centre. The object's Transform local scale (x, y) scales the
 // element and its children about the pivot; the Transform's position and rotation play no part.
-// An object under a canvas without a RectTransform fills its parent's rectangle.
-class RectTransform : public Component {
+// An object under a canvas without a RectLayout fills its parent's rectangle.
+class RectLayout : public Component {
  public:
   Vector3 anchorMin{0.5f, 0.5f, 0};
   Vector3 anchorMax{0.5f, 0.5f, 0};
-  Vector3 anchoredPosition{0, 0, 0};  // canvas pixels
-  Vector3 sizeDelta{100, 100, 0};     // canvas pixels
+  Vector3 anchorOffset{0, 0, 0};  // canvas pixels
+  Vector3 extraSize{100, 100, 0};     // canvas pixels
   Vector3 pivot{0.5f, 0.5f, 0};
 
-  static void describe(Describe<RectTransform>& d);
+  static void describe(Describe<RectLayout>& d);
 
   // This element's rectangle inside a parent rectangle `parent`, before any scale; pure layout.
   UIRect resolve(const UIRect& parent) const;

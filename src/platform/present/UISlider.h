@@ -7,8 +7,8 @@ namespace tri {
 
 // The value is kept inside [minValue, maxValue]: setting it clamps it, and changing either bound
 // clamps the current value again, as mainstream engines do. A value read from a scene file outside
-// the range reads back clamped. With wholeNumbers set the value is also rounded to the nearest integer.
-// Scene fields: minValue, maxValue, value, wholeNumbers, interactable.
+// the range reads back clamped. With integerSteps set the value is also rounded to the nearest integer.
+// Scene fields: minValue, maxValue, value, integerSteps, interactable.
 class Slider : public Behaviour {
  public:
   bool interactable = true;
@@ -24,7 +24,7 @@ class Slider : public Behaviour {
   // Both re-clamp the current value; a bound that is not finite is ignored.
   void setMinValue(float v);
   void setMaxValue(float v);
-  bool wholeNumbers() const { return whole_; }
+  bool integerSteps() const { return whole_; }
   void setWholeNumbers(bool on);
   // value() as a fraction 0..1 of the range, for drawing; 0 for an empty range.
   float normalizedValue() const;

@@ -66,7 +66,7 @@ void Slider::describe(Describe<Slider>& d) {
   d.field("minValue", &Slider::min_)
       .field("maxValue", &Slider::max_)
       .field("value", &Slider::value_)
-      .field("wholeNumbers", &Slider::whole_)
+      .field("integerSteps", &Slider::whole_)
       .field("interactable", &Slider::interactable);
 }
 

@@ -31,9 +31,9 @@ void Joystick::drag(float h, float v) {
 }
 
 void Joystick::moveKnob(glm::vec2 offset) {
-  auto rect = gameObject().getComponent<RectTransform>();
+  auto rect = gameObject().getComponent<RectLayout>();
   if (!rect || !restAnchored_) return;
-  rect->anchoredPosition = *restAnchored_ + Vector3(offset, 0);
+  rect->anchorOffset = *restAnchored_ + Vector3(offset, 0);
 }
 
 void Joystick::release() {
@@ -74,7 +74,7 @@ void Joystick::Update() {
       finger_ = t.fingerId;
       // The knob follows the finger, so the rest point is taken before it moves.
       restCentre_ = screen_area::rectOf(gameObject()).centre();
-      if (auto rect = gameObject().getComponent<RectTransform>()) restAnchored_ = rect->anchoredPosition;
+      if (auto rect = gameObject().getComponent<RectLayout>()) restAnchored_ = rect->anchorOffset;
     }
     if (t.fingerId != finger_) continue;
     seen = true;

@@ -17,7 +17,7 @@ namespace tri {
 // Every touch-down and every move of the holding finger is a drag: onDrag(h, v) runs, then the
 // `dragged` listeners. Lifting the finger (or disabling the stick while held) is a release: onRelease(),
 // then `released`. Games forward the stick by overriding the hooks in a subclass or by listening.
-// While a finger holds it, the knob (its RectTransform) follows the deflection and goes back on
+// While a finger holds it, the knob (its RectLayout) follows the deflection and goes back on
 // release. It reads no touches while its UI image is disabled.
 class Joystick : public Behaviour {
  public:

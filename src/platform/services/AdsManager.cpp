@@ -22,11 +22,11 @@ void AdsManager::showInterstitial() {
 
 void AdsManager::showRewardedVideo() { showRewardedVideo(nullptr); }
 
-void AdsManager::showRewardedVideo(std::function<void(ShowResult)> callback) {
-  ShowResult result = ShowResult::Failed;
+void AdsManager::showRewardedVideo(std::function<void(AdResult)> callback) {
+  AdResult result = AdResult::Failed;
   if (isRewardedVideoLoaded()) {
-    result = AdSettings::result("ads.secondary.rewardedResult", ShowResult::Finished);
-    Debug::log(std::string("ads: secondary: showed rewarded video: ") + showResultName(result));
+    result = AdSettings::result("ads.secondary.rewardedResult", AdResult::Finished);
+    Debug::log(std::string("ads: secondary: showed rewarded video: ") + adResultName(result));
   } else {
     Debug::log("ads: secondary: show rewarded video: none loaded; nothing shown");
   }
@@ -37,7 +37,7 @@ void AdsManager::showRewardedVideo(std::function<void(ShowResult)> callback) {
   if (callback) callback(result);
 }
 
-void AdsManager::addRewardedListener(std::function<void(ShowResult)> listener) {
+void AdsManager::addRewardedListener(std::function<void(AdResult)> listener) {
   rewardedListeners_.push_back(std::move(listener));
 }
 

@@ -4,7 +4,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"
-#include "platform/services/Advertisement.h"
+#include "platform/services/AdService.h"
 
 namespace tri {
 
@@ -23,12 +23,12 @@ class AdsManager : public Behaviour {
   // default) goes to every listener added with addRewardedListener, then to `callback` if given.
   // When none is loaded, nothing is shown and the result is Failed.
   void showRewardedVideo();
-  void showRewardedVideo(std::function<void(ShowResult)> callback);
+  void showRewardedVideo(std::function<void(AdResult)> callback);
   // Listeners live as long as this component; a listener must not outlive what it captures.
-  void addRewardedListener(std::function<void(ShowResult)> listener);
+  void addRewardedListener(std::function<void(AdResult)> listener);
 
  private:
-  std::vector<std::function<void(ShowResult)>> rewardedListeners_;
+  std::vector<std::function<void(AdResult)>> rewardedListeners_;
 };
 
 }  // namespace tri

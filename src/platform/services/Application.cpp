@@ -126,7 +126,7 @@ bool Application::openURL(std::string_view url) {
 void Application::setHeadless(bool headless) { headlessFlag = headless; }
 bool Application::headless() { return headlessFlag; }
 
-bool QualitySettings::setQualityLevel(int index) {
+bool GraphicsQuality::setQualityLevel(int index) {
   std::vector<std::string> n = qualityNames();
   if (index < 0 || index >= static_cast<int>(n.size())) {
     int current = getQualityLevel();
@@ -141,13 +141,13 @@ bool QualitySettings::setQualityLevel(int index) {
   return true;
 }
 
-int QualitySettings::getQualityLevel() {
+int GraphicsQuality::getQualityLevel() {
   if (qualityLevel >= 0) return qualityLevel;
   return startingLevel(qualityNames());
 }
 
-std::vector<std::string> QualitySettings::names() { return qualityNames(); }
+std::vector<std::string> GraphicsQuality::names() { return qualityNames(); }
 
-void QualitySettings::reset() { qualityLevel = -1; }
+void GraphicsQuality::reset() { qualityLevel = -1; }
 
 }  // namespace tri

@@ -26,7 +26,7 @@ class Application {
 
 // Graphics quality levels, named by "quality.names" in settings.json. The level starts at
 // "quality.defaultLevel" when that is a valid index, else at the highest level, and lasts for the process.
-class QualitySettings {
+class GraphicsQuality {
  public:
   // Selects level `index` (0-based). An index outside the names logs one warning and keeps the level;
   // returns whether the level was set.

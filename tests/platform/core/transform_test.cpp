@@ -85,7 +85,7 @@ TEST(WorldConventions, SetParentKeepsTheWorldPoseUnderRotatedScaledParents) {
   child.setParent(&parent);
   expectNear(child.position(), {4, 1, 2});
   expectNear(child.eulerAngles(), {0, 30, 0}, 1e-2f);
-  expectNear(child.lossyScale(), {1, 1, 1});
+  expectNear(child.worldScale(), {1, 1, 1});
 
   // Local (1, 0, 0) of a parent turned 90 degrees and scaled 2 is 2 units along world -z.
   child.setLocalPosition({1, 0, 0});

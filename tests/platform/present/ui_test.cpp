@@ -46,7 +46,7 @@ std::string menuScene(const std::string& onClick, const std::string& extraChildr
       "children": [
         { "name": "Play",
           "components": [
-            { "type": "RectTransform", "sizeDelta": [200, 100, 0] },
+            { "type": "RectLayout", "extraSize": [200, 100, 0] },
             { "type": "Image" },
             { "type": "Button", "onClick": )" +
          onClick + R"( } ],
@@ -153,9 +153,9 @@ struct HitCase {
 
 GameObject& element(Scene& s, const char* name, GameObject& parent, glm::vec2 pos, glm::vec2 size) {
   GameObject& o = s.createObject(name, &parent.transform());
-  auto& rt = o.addComponent<RectTransform>();
-  rt.anchoredPosition = Vector3(pos.x, pos.y, 0);
-  rt.sizeDelta = Vector3(size.x, size.y, 0);
+  auto& rt = o.addComponent<RectLayout>();
+  rt.anchorOffset = Vector3(pos.x, pos.y, 0);
+  rt.extraSize = Vector3(size.x, size.y, 0);
   return o;
 }
 
@@ -235,7 +235,7 @@ TEST(UiHitTest, TheTopmostElementThatTakesClicksGetsIt) {
 TEST(UiHitTest, ClickPathReportsMissingInactiveAndCoveredElements) {
   UiFixture f;
   Scene& s = f.loadText(menuScene(R"(["Probe#UiProbe.Ping"])", R"(,
-        { "name": "Cover", "components": [ { "type": "RectTransform", "sizeDelta": [50, 50, 0] }, { "type": "Image" } ] },
+        { "name": "Cover", "components": [ { "type": "RectLayout", "extraSize": [50, 50, 0] }, { "type": "Image" } ] },
         { "name": "Closed", "active": false, "components": [ { "type": "Image" } ] })"));
   f.step();
   struct Case {
@@ -261,15 +261,15 @@ TEST(UiLayout, AnchorsPivotsCanvasScaleAndTransformScaleGiveTheScreenRectangle) 
   GameObject& canvas = s.createObject("Canvas");
   canvas.addComponent<Canvas>();
   GameObject& panel = element(s, "Panel", canvas, {0, 0}, {0, 0});
-  auto& prt = *panel.getComponent<RectTransform>();
+  auto& prt = *panel.getComponent<RectLayout>();
   prt.anchorMin = Vector3(0, 0, 0);
   prt.anchorMax = Vector3(1, 1, 0);
-  prt.sizeDelta = Vector3(-40, -20, 0);  // 20 / 10 px margins on each side
+  prt.extraSize = Vector3(-40, -20, 0);  // 20 / 10 px margins on each side
   GameObject& corner = element(s, "Corner", panel, {10, 5}, {100, 50});
-  auto& crt = *corner.getComponent<RectTransform>();
+  auto& crt = *corner.getComponent<RectLayout>();
   crt.anchorMin = crt.anchorMax = Vector3(1, 0, 0);  // bottom-right corner of the panel
   crt.pivot = Vector3(1, 0, 0);
-  GameObject& fill = s.createObject("Fill", &corner.transform());  // no RectTransform: fills its parent
+  GameObject& fill = s.createObject("Fill", &corner.transform());  // no RectLayout: fills its parent
   f.step();
 
   auto rect = [](GameObject& o) {

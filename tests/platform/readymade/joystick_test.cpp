@@ -153,12 +153,12 @@ class JoystickOnCanvas : public ::testing::Test {
     f.loadText(R"({"objects": [ {"name": "Canvas", "components": [
         {"type": "Canvas", "referenceResolution": [800, 480, 0]} ], "children": [
       {"name": "Stick", "components": [
-        {"type": "RectTransform", "anchorMin": [0, 0, 0], "anchorMax": [0, 0, 0],
-         "anchoredPosition": [150, 150, 0], "sizeDelta": [200, 200, 0]},
+        {"type": "RectLayout", "anchorMin": [0, 0, 0], "anchorMax": [0, 0, 0],
+         "anchorOffset": [150, 150, 0], "extraSize": [200, 200, 0]},
         {"type": "Image"}, {"type": "Joystick", "movementRange": 100} ]},
       {"name": "Fire", "components": [
-        {"type": "RectTransform", "anchorMin": [0, 0, 0], "anchorMax": [0, 0, 0],
-         "anchoredPosition": [240, 240, 0], "sizeDelta": [60, 60, 0]},
+        {"type": "RectLayout", "anchorMin": [0, 0, 0], "anchorMax": [0, 0, 0],
+         "anchorOffset": [240, 240, 0], "extraSize": [60, 60, 0]},
         {"type": "Image"} ]} ]} ]})");
     stick = f.scene().findFirst<Joystick>().get();
   }
@@ -166,7 +166,7 @@ class JoystickOnCanvas : public ::testing::Test {
     Input::queueTouch(touch(1, at, phase));
     f.step();
   }
-  Vector3 knob() const { return stick->getComponent<RectTransform>()->anchoredPosition; }
+  Vector3 knob() const { return stick->getComponent<RectLayout>()->anchorOffset; }
   test::EngineFixture f;
   Joystick* stick = nullptr;
 };

@@ -8,7 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/services/AdsManager.h"
-#include "platform/services/Advertisement.h"
+#include "platform/services/AdService.h"
 #include "support/EngineFixture.h"
 
 using namespace tri;
@@ -19,18 +19,18 @@ namespace {
 class AdsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Advertisement::reset();
+    AdService::reset();
     AdSettings::clearOverrides();
   }
   void TearDown() override {
-    Advertisement::reset();
+    AdService::reset();
     AdSettings::clearOverrides();
   }
 };
 
-std::optional<ShowResult> showRewarded() {
-  std::optional<ShowResult> got;
-  Advertisement::show(Advertisement::kRewardedPlacement, [&](ShowResult r) { got = r; });
+std::optional<AdResult> showRewarded() {
+  std::optional<AdResult> got;
+  AdService::show(AdService::kRewardedPlacement, [&](AdResult r) { got = r; });
   return got;
 }
 
@@ -42,40 +42,40 @@ TEST_F(PrimaryAdvertisement, NothingIsReadyOrShownBeforeInitialize) {
   test::EngineFixture f;
   f.engine();
   LogCapture log;
-  EXPECT_FALSE(Advertisement::isInitialized());
-  EXPECT_FALSE(Advertisement::isReady());
-  EXPECT_FALSE(Advertisement::isReady(Advertisement::kRewardedPlacement));
-  EXPECT_EQ(showRewarded(), ShowResult::Failed);
+  EXPECT_FALSE(AdService::isInitialized());
+  EXPECT_FALSE(AdService::isReady());
+  EXPECT_FALSE(AdService::isReady(AdService::kRewardedPlacement));
+  EXPECT_EQ(showRewarded(), AdResult::Failed);
   EXPECT_EQ(log.countContaining("before initialize; nothing shown"), 1) << log.dump();
 }
 
 TEST_F(PrimaryAdvertisement, ReadinessFollowsSettingsAndOverridesWin) {
   test::EngineFixture f({"Test"}, R"({"ads":{"primary":{"defaultReady":false,"rewardedReady":true}}})");
   f.engine();
-  Advertisement::initialize("1000001", false);
-  EXPECT_TRUE(Advertisement::isInitialized());
-  EXPECT_FALSE(Advertisement::isReady());
-  EXPECT_FALSE(Advertisement::isReady(Advertisement::kDefaultPlacement));
-  EXPECT_TRUE(Advertisement::isReady(Advertisement::kRewardedPlacement));
-  EXPECT_FALSE(Advertisement::isReady("someOtherPlacement"));
+  AdService::initialize("1000001", false);
+  EXPECT_TRUE(AdService::isInitialized());
+  EXPECT_FALSE(AdService::isReady());
+  EXPECT_FALSE(AdService::isReady(AdService::kDefaultPlacement));
+  EXPECT_TRUE(AdService::isReady(AdService::kRewardedPlacement));
+  EXPECT_FALSE(AdService::isReady("someOtherPlacement"));
 
   ASSERT_TRUE(AdSettings::override("ads.primary.defaultReady", "true"));
   ASSERT_TRUE(AdSettings::override("ads.primary.rewardedReady", "0"));
-  EXPECT_TRUE(Advertisement::isReady());
-  EXPECT_FALSE(Advertisement::isReady(Advertisement::kRewardedPlacement));
+  EXPECT_TRUE(AdService::isReady());
+  EXPECT_FALSE(AdService::isReady(AdService::kRewardedPlacement));
 }
 
 TEST_F(PrimaryAdvertisement, EachRewardedResultReachesTheCallbackAndTheLog) {
   test::EngineFixture f;
   f.engine();
-  Advertisement::initialize("1000001", false);
+  AdService::initialize("1000001", false);
   for (const char* name : {"Failed", "Skipped", "Finished"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(AdSettings::override("ads.primary.rewardedResult", name));
     LogCapture log;
     auto got = showRewarded();
     ASSERT_TRUE(got.has_value());
-    EXPECT_STREQ(showResultName(*got), name);
+    EXPECT_STREQ(adResultName(*got), name);
     EXPECT_EQ(log.count(std::string("ads: primary: showed 'rewardedVideo': ") + name), 1) << log.dump();
   }
 }
@@ -84,25 +84,25 @@ TEST_F(PrimaryAdvertisement, RewardedResultComesFromSettingsAndAMistypedOneReads
   {
     test::EngineFixture f({"Test"}, R"({"ads":{"primary":{"rewardedResult":"Skipped"}}})");
     f.engine();
-    Advertisement::initialize("1000001", false);
-    EXPECT_EQ(showRewarded(), ShowResult::Skipped);
+    AdService::initialize("1000001", false);
+    EXPECT_EQ(showRewarded(), AdResult::Skipped);
   }
-  Advertisement::reset();
+  AdService::reset();
   test::EngineFixture f({"Test"}, R"({"ads":{"primary":{"rewardedResult":"finished!"}}})");
   f.engine();
-  Advertisement::initialize("1000001", false);
+  AdService::initialize("1000001", false);
   LogCapture log;
-  EXPECT_EQ(showRewarded(), ShowResult::Failed);
+  EXPECT_EQ(showRewarded(), AdResult::Failed);
   EXPECT_EQ(log.warnings(), 1) << log.dump();
 }
 
 TEST_F(PrimaryAdvertisement, APlacementThatIsNotReadyShowsNothingAndFails) {
   test::EngineFixture f({"Test"}, R"({"ads":{"primary":{"defaultReady":false,"rewardedReady":false}}})");
   f.engine();
-  Advertisement::initialize("1000001", true);
+  AdService::initialize("1000001", true);
   LogCapture log;
-  EXPECT_EQ(showRewarded(), ShowResult::Failed);
-  Advertisement::show();
+  EXPECT_EQ(showRewarded(), AdResult::Failed);
+  AdService::show();
   EXPECT_EQ(log.count("ads: primary: show 'rewardedVideo': not ready; nothing shown"), 1) << log.dump();
   EXPECT_EQ(log.count("ads: primary: show 'video': not ready; nothing shown"), 1) << log.dump();
   EXPECT_EQ(log.countContaining("showed"), 0);
@@ -112,9 +112,9 @@ TEST_F(PrimaryAdvertisement, TheDefaultPlacementIsShownAndLoggedOnce) {
   test::EngineFixture f;
   f.engine();
   LogCapture log;
-  Advertisement::initialize("1000001", false);
-  Advertisement::initialize("1000001", false);  // the menu does it on every visit
-  Advertisement::show();
+  AdService::initialize("1000001", false);
+  AdService::initialize("1000001", false);  // the menu does it on every visit
+  AdService::show();
   EXPECT_EQ(log.count("ads: primary: initialised with game id '1000001', test mode off"), 1) << log.dump();
   EXPECT_EQ(log.count("ads: primary: showed 'video': Finished"), 1) << log.dump();
   EXPECT_EQ(log.lines().size(), 3u) << log.dump();
@@ -124,8 +124,8 @@ TEST_F(PrimaryAdvertisement, InitializeWithoutAGameIdLeavesTheServiceOff) {
   test::EngineFixture f;
   f.engine();
   LogCapture log;
-  Advertisement::initialize("", false);
-  EXPECT_FALSE(Advertisement::isInitialized());
+  AdService::initialize("", false);
+  EXPECT_FALSE(AdService::isInitialized());
   EXPECT_EQ(log.warnings(), 1);
 }
 
@@ -144,7 +144,7 @@ TEST(AdOverrides, UnknownKeysAndValuesAreRefusedAndChangeNothing) {
     EXPECT_NE(error.find(c.key), std::string::npos) << error;
   }
   EXPECT_TRUE(AdSettings::flag("ads.primary.defaultReady", true));
-  EXPECT_EQ(AdSettings::result("ads.primary.rewardedResult", ShowResult::Skipped), ShowResult::Skipped);
+  EXPECT_EQ(AdSettings::result("ads.primary.rewardedResult", AdResult::Skipped), AdResult::Skipped);
 }
 
 class SecondaryAdvertisement : public AdsTest {
@@ -173,20 +173,20 @@ TEST_F(SecondaryAdvertisement, InterstitialIsShownOnlyWhenLoaded) {
 
 TEST_F(SecondaryAdvertisement, RewardedResultReachesListenersAndTheCallback) {
   AdsManager& ads = addManager();
-  std::vector<ShowResult> heard;
-  ads.addRewardedListener([&](ShowResult r) { heard.push_back(r); });
+  std::vector<AdResult> heard;
+  ads.addRewardedListener([&](AdResult r) { heard.push_back(r); });
 
   ASSERT_TRUE(AdSettings::override("ads.secondary.rewardedResult", "Skipped"));
-  std::optional<ShowResult> got;
+  std::optional<AdResult> got;
   EXPECT_TRUE(ads.isRewardedVideoLoaded());
-  ads.showRewardedVideo([&](ShowResult r) { got = r; });
-  EXPECT_EQ(got, ShowResult::Skipped);
+  ads.showRewardedVideo([&](AdResult r) { got = r; });
+  EXPECT_EQ(got, AdResult::Skipped);
 
   ASSERT_TRUE(AdSettings::override("ads.secondary.rewardedLoaded", "false"));
   LogCapture log;
   EXPECT_FALSE(ads.isRewardedVideoLoaded());
   ads.showRewardedVideo();
-  EXPECT_EQ(heard, (std::vector<ShowResult>{ShowResult::Skipped, ShowResult::Failed}));
+  EXPECT_EQ(heard, (std::vector<AdResult>{AdResult::Skipped, AdResult::Failed}));
   EXPECT_EQ(log.count("ads: secondary: show rewarded video: none loaded; nothing shown"), 1) << log.dump();
 }
 

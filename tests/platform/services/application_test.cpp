@@ -118,29 +118,29 @@ TEST(ApplicationIdentifier, ComesFromTheBuildSettings) {
 
 class Quality : public ::testing::Test {
  protected:
-  void SetUp() override { QualitySettings::reset(); }
-  void TearDown() override { QualitySettings::reset(); }
+  void SetUp() override { GraphicsQuality::reset(); }
+  void TearDown() override { GraphicsQuality::reset(); }
 };
 
 TEST_F(Quality, NamesComeFromSettingsAndAValidLevelIsKept) {
   test::EngineFixture f({"Test"}, R"({"quality":{"names":["Low","Mid","High"]}})");
   f.engine();
-  EXPECT_EQ(QualitySettings::names(), (std::vector<std::string>{"Low", "Mid", "High"}));
-  EXPECT_EQ(QualitySettings::getQualityLevel(), 2);  // the highest until chosen
-  EXPECT_TRUE(QualitySettings::setQualityLevel(0));
-  EXPECT_EQ(QualitySettings::getQualityLevel(), 0);
+  EXPECT_EQ(GraphicsQuality::names(), (std::vector<std::string>{"Low", "Mid", "High"}));
+  EXPECT_EQ(GraphicsQuality::getQualityLevel(), 2);  // the highest until chosen
+  EXPECT_TRUE(GraphicsQuality::setQualityLevel(0));
+  EXPECT_EQ(GraphicsQuality::getQualityLevel(), 0);
 }
 
 TEST_F(Quality, AnIndexOutsideTheNamesIsOneWarningAndTheLevelStays) {
   test::EngineFixture f;
   f.engine();
-  ASSERT_EQ(QualitySettings::names().size(), 6u);
-  ASSERT_TRUE(QualitySettings::setQualityLevel(2));
+  ASSERT_EQ(GraphicsQuality::names().size(), 6u);
+  ASSERT_TRUE(GraphicsQuality::setQualityLevel(2));
   for (int bad : {-1, 6, 1000, std::numeric_limits<int>::min()}) {
     SCOPED_TRACE(bad);
     LogCapture log;
-    EXPECT_FALSE(QualitySettings::setQualityLevel(bad));
-    EXPECT_EQ(QualitySettings::getQualityLevel(), 2);
+    EXPECT_FALSE(GraphicsQuality::setQualityLevel(bad));
+    EXPECT_EQ(GraphicsQuality::getQualityLevel(), 2);
     EXPECT_EQ(log.warnings(), 1) << log.dump();
     EXPECT_EQ(log.lines().size(), 1u) << log.dump();
   }
@@ -150,8 +150,8 @@ TEST_F(Quality, WithoutNamesEveryLevelIsRefused) {
   test::EngineFixture f({"Test"}, R"({"quality":{"names":null}})");
   f.engine();
   LogCapture log;
-  EXPECT_TRUE(QualitySettings::names().empty());
-  EXPECT_FALSE(QualitySettings::setQualityLevel(0));
-  EXPECT_EQ(QualitySettings::getQualityLevel(), 0);
+  EXPECT_TRUE(GraphicsQuality::names().empty());
+  EXPECT_FALSE(GraphicsQuality::setQualityLevel(0));
+  EXPECT_EQ(GraphicsQuality::getQualityLevel(), 0);
   EXPECT_EQ(log.warnings(), 1);
 }

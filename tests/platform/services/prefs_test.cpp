@@ -21,7 +21,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
-#include "platform/services/PlayerPrefs.h"
+#include "platform/services/Prefs.h"
 #include "support/EngineFixture.h"
 
 using namespace tri;
@@ -56,7 +56,7 @@ struct TempDir {
 class RunCounter : public Behaviour {
  public:
   static void describe(Describe<RunCounter>&) {}
-  void Start() override { PlayerPrefs::setInt("runs", PlayerPrefs::getInt("runs", 0) + 1); }
+  void Start() override { Prefs::setInt("runs", Prefs::getInt("runs", 0) + 1); }
 };
 
 }  // namespace
@@ -89,14 +89,14 @@ TEST(PrefsStore, ValuesWrittenInOneRunAreSeenByTheNext) {
   EXPECT_TRUE(nlohmann::json::parse(readText(next.file())).is_object());
 }
 
-TEST(PlayerPrefs, ACounterBumpedByAComponentSurvivesEngineRestarts) {
+TEST(Prefs, ACounterBumpedByAComponentSurvivesEngineRestarts) {
   TypeRegistry::add<RunCounter, Behaviour>("TestRunCounter");
   test::EngineFixture f;
   for (int run = 1; run <= 3; ++run) {
     f.emptyScene().createObject("Counter").addComponent<RunCounter>();
     f.step(2);
-    EXPECT_EQ(PlayerPrefs::getInt("runs", 0), run);
-    EXPECT_TRUE(PlayerPrefs::hasKey("runs"));
+    EXPECT_EQ(Prefs::getInt("runs", 0), run);
+    EXPECT_TRUE(Prefs::hasKey("runs"));
     f.restartEngine();
   }
   EXPECT_EQ(PrefsStore(f.data).getInt("runs", 0), 3);

@@ -1,4 +1,4 @@
-#include "platform/services/PlayerPrefs.h"
+#include "platform/services/Prefs.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -197,13 +197,13 @@ bool PrefsStore::writeFile(std::string* reason) const {
   return true;
 }
 
-int PlayerPrefs::getInt(std::string_view key, int defaultValue) {
+int Prefs::getInt(std::string_view key, int defaultValue) {
   return Engine::current().prefs().getInt(key, defaultValue);
 }
 
-void PlayerPrefs::setInt(std::string_view key, int value) { Engine::current().prefs().setInt(key, value); }
+void Prefs::setInt(std::string_view key, int value) { Engine::current().prefs().setInt(key, value); }
 
-bool PlayerPrefs::hasKey(std::string_view key) { return Engine::current().prefs().hasKey(key); }
+bool Prefs::hasKey(std::string_view key) { return Engine::current().prefs().hasKey(key); }
 
 std::filesystem::path defaultDataDir() {
   // A relative XDG_DATA_HOME is invalid by the base-directory rules and would depend on the working folder.

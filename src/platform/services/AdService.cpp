@@ -1,4 +1,4 @@
-#include "platform/services/Advertisement.h"
+#include "platform/services/AdService.h"
 
 #include <map>
 #include <optional>
@@ -39,24 +39,24 @@ std::optional<bool> parseFlag(std::string_view v) {
   if (v == "false" || v == "0") return false;
   return std::nullopt;
 }
-std::optional<ShowResult> parseResult(std::string_view v) {
-  if (v == "Failed") return ShowResult::Failed;
-  if (v == "Skipped") return ShowResult::Skipped;
-  if (v == "Finished") return ShowResult::Finished;
+std::optional<AdResult> parseResult(std::string_view v) {
+  if (v == "Failed") return AdResult::Failed;
+  if (v == "Skipped") return AdResult::Skipped;
+  if (v == "Finished") return AdResult::Finished;
   return std::nullopt;
 }
 
 std::string placementName(std::string_view placement) {
-  return placement.empty() ? std::string(Advertisement::kDefaultPlacement) : std::string(placement);
+  return placement.empty() ? std::string(AdService::kDefaultPlacement) : std::string(placement);
 }
 
 }  // namespace
 
-const char* showResultName(ShowResult r) {
+const char* adResultName(AdResult r) {
   switch (r) {
-    case ShowResult::Failed: return "Failed";
-    case ShowResult::Skipped: return "Skipped";
-    case ShowResult::Finished: return "Finished";
+    case AdResult::Failed: return "Failed";
+    case AdResult::Skipped: return "Skipped";
+    case AdResult::Finished: return "Finished";
   }
   return "Failed";
 }
@@ -90,7 +90,7 @@ bool AdSettings::flag(std::string_view key, bool fallback) {
   return fallback;
 }
 
-ShowResult AdSettings::result(std::string_view key, ShowResult fallback) {
+AdResult AdSettings::result(std::string_view key, AdResult fallback) {
   auto it = overrides().find(key);
   if (it != overrides().end())
     if (auto v = parseResult(it->second)) return *v;
@@ -101,10 +101,10 @@ ShowResult AdSettings::result(std::string_view key, ShowResult fallback) {
   // A mistyped result must not hand out rewards: treat it as an advert that failed.
   Debug::logWarning("ads: settings.json: '" + std::string(key) + "' is '" + text +
                     "', not Failed, Skipped or Finished; reading it as Failed");
-  return ShowResult::Failed;
+  return AdResult::Failed;
 }
 
-void Advertisement::initialize(std::string_view gameId, bool testMode) {
+void AdService::initialize(std::string_view gameId, bool testMode) {
   PrimaryState& s = primary();
   if (s.initialized) {
     Debug::log("ads: primary: initialize again with game id '" + std::string(gameId) + "' ignored; already running");
@@ -120,10 +120,10 @@ void Advertisement::initialize(std::string_view gameId, bool testMode) {
   Debug::log("ads: primary: initialised with game id '" + s.gameId + "', test mode " + (testMode ? "on" : "off"));
 }
 
-bool Advertisement::isInitialized() { return primary().initialized; }
-bool Advertisement::testMode() { return primary().testMode; }
+bool AdService::isInitialized() { return primary().initialized; }
+bool AdService::testMode() { return primary().testMode; }
 
-bool Advertisement::isReady(std::string_view placement) {
+bool AdService::isReady(std::string_view placement) {
   if (!primary().initialized) return false;
   std::string name = placementName(placement);
   if (name == kDefaultPlacement) return AdSettings::flag("ads.primary.defaultReady", true);
@@ -131,24 +131,24 @@ bool Advertisement::isReady(std::string_view placement) {
   return false;
 }
 
-void Advertisement::show(std::string_view placement) { show(placement, nullptr); }
+void AdService::show(std::string_view placement) { show(placement, nullptr); }
 
-void Advertisement::show(std::string_view placement, std::function<void(ShowResult)> callback) {
+void AdService::show(std::string_view placement, std::function<void(AdResult)> callback) {
   std::string name = placementName(placement);
-  ShowResult result = ShowResult::Failed;
+  AdResult result = AdResult::Failed;
   if (!primary().initialized) {
     Debug::log("ads: primary: show '" + name + "' before initialize; nothing shown");
   } else if (!isReady(name)) {
     Debug::log("ads: primary: show '" + name + "': not ready; nothing shown");
   } else {
-    result = name == kRewardedPlacement ? AdSettings::result("ads.primary.rewardedResult", ShowResult::Finished)
-                                        : ShowResult::Finished;
+    result = name == kRewardedPlacement ? AdSettings::result("ads.primary.rewardedResult", AdResult::Finished)
+                                        : AdResult::Finished;
     Debug::log("ads: primary: showed '" + name + "'" + (primary().testMode ? " (test mode)" : "") + ": " +
-               showResultName(result));
+               adResultName(result));
   }
   if (callback) callback(result);
 }
 
-void Advertisement::reset() { primary() = PrimaryState{}; }
+void AdService::reset() { primary() = PrimaryState{}; }
 
 }  // namespace tri

@@ -10,10 +10,10 @@
 namespace tri {
 
 // How a shown advert ended, as reported to a result callback.
-enum class ShowResult { Failed, Skipped, Finished };
+enum class AdResult { Failed, Skipped, Finished };
 
 // "Failed", "Skipped" or "Finished".
-const char* showResultName(ShowResult r);
+const char* adResultName(AdResult r);
 
 // Readiness and results of the simulated services. A value set here wins over the settings file
 // for the rest of the process (the runner sets them from the command line).
@@ -30,12 +30,12 @@ class AdSettings {
   // The effective values: the override, else the running engine's setting, else `fallback`.
   static bool flag(std::string_view key, bool fallback);
   // A result key; a value in the settings that is not a result name logs one warning and reads as Failed.
-  static ShowResult result(std::string_view key, ShowResult fallback);
+  static AdResult result(std::string_view key, AdResult fallback);
 };
 
 // The primary advertising service, reached through static calls. Nothing is ready until it has been
 // initialised. Result callbacks run at once, inside show(), on the caller's thread.
-class Advertisement {
+class AdService {
  public:
   // The placement that plain isReady()/show() mean.
   static constexpr const char* kDefaultPlacement = "video";
@@ -53,7 +53,7 @@ class Advertisement {
   static void show(std::string_view placement = {});
   // The same, then reports the result to `callback`: Failed when the advert was not ready, else the
   // configured result of that placement (the default placement always finishes).
-  static void show(std::string_view placement, std::function<void(ShowResult)> callback);
+  static void show(std::string_view placement, std::function<void(AdResult)> callback);
   // Forgets the initialisation (engine shutdown, tests).
   static void reset();
 };

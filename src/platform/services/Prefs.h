@@ -32,7 +32,7 @@ class PrefsStore {
 };
 
 // The running engine's store, for components.
-class PlayerPrefs {
+class Prefs {
  public:
   static int getInt(std::string_view key, int defaultValue);
   static void setInt(std::string_view key, int value);
