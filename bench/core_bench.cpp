@@ -4,6 +4,8 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/present/Input.h"
 #include "support/EngineFixture.h"
 
 using namespace tri;
@@ -72,3 +74,20 @@ static void BM_FindAllAmongTenThousand(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(s.findAll<Rare>());
 }
 BENCHMARK(BM_FindAllAmongTenThousand);
+
+// One frame of the real gameplay scene (robot form, mission 1), physics and navigation included.
+static void BM_GameplaySceneFrame(benchmark::State& state) {
+  test::EngineFixture f({"Gameplay"});
+  for (const char* dir : {"scenes/Gameplay.json", "templates", "animators", "audio", "materials", "textures"})
+    f.copyProjectAsset(dir);
+  f.load("Gameplay");
+  Engine& e = f.engine();
+  e.frame(1.0f / 60.0f);
+  std::string error;
+  if (!ScriptedInputHooks::click()("Canvas/ObjectiveDialog/OkButton", error)) state.SkipWithError(error.c_str());
+  for (int i = 0; i < 120; ++i) e.frame(1.0f / 60.0f);
+  for (auto _ : state) e.frame(1.0f / 60.0f);
+  state.counters["objects"] = static_cast<double>(f.scene().objectCount());
+  state.counters["timeScale"] = Time::timeScale();
+}
+BENCHMARK(BM_GameplaySceneFrame)->Unit(benchmark::kMicrosecond);
