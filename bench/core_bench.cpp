@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/present/Input.h"
@@ -77,6 +78,7 @@ BENCHMARK(BM_FindAllAmongTenThousand);
 
 // One frame of the real gameplay scene (robot form, mission 1), physics and navigation included.
 static void BM_GameplaySceneFrame(benchmark::State& state) {
+  LogCapture quiet;  // the game's own log lines would interleave with the report
   test::EngineFixture f({"Gameplay"});
   for (const char* dir : {"scenes/Gameplay.json", "templates", "animators", "audio", "materials", "textures"})
     f.copyProjectAsset(dir);
