@@ -292,10 +292,8 @@ class SweepingBullet : public Behaviour {
   }
 };
 
-void BM_Bullets_Engine(benchmark::State& state) {
-  EngineWorld w;
-  TypeRegistry::add<SweepingBullet, Behaviour>("BenchSweepingBullet");
-  for (const Ray& r : bulletStarts()) {
+// A small fast sphere on the ignore-raycast layer, so its own sweep never hits it.
+GameObject& addBullet(EngineWorld& w, const Ray& r) {
     GameObject& o = w.scene->createObject("bullet");
     o.setLayer(2);
     o.transform().setPosition(r.from);
@@ -304,6 +302,14 @@ void BM_Bullets_Engine(benchmark::State& state) {
     rb.mass = 0.05f;
     rb.setUseGravity(false);
     rb.setVelocity(r.dir);
+  return o;
+}
+
+void BM_Bullets_Engine(benchmark::State& state) {
+  EngineWorld w;
+  TypeRegistry::add<SweepingBullet, Behaviour>("BenchSweepingBullet");
+  for (const Ray& r : bulletStarts()) {
+    GameObject& o = addBullet(w, r);
     auto& s = o.addComponent<SweepingBullet>();
     s.previous = s.start = r.from;
     s.launch = r.dir;
@@ -324,15 +330,8 @@ void BM_Bullets_EngineDirect(benchmark::State& state) {
   };
   std::vector<Flying> bullets;
   for (const Ray& r : bulletStarts()) {
-    GameObject& o = w.scene->createObject("bullet");
-    o.setLayer(2);
-    o.transform().setPosition(r.from);
-    o.addComponent<SphereCollider>().radius = 0.05f;
-    auto& rb = o.addComponent<Rigidbody>();
-    rb.mass = 0.05f;
-    rb.setUseGravity(false);
-    rb.setVelocity(r.dir);
-    bullets.push_back({&o, &rb, r.from, r.from, r.dir});
+    GameObject& o = addBullet(w, r);
+    bullets.push_back({&o, o.getComponent<Rigidbody>().get(), r.from, r.from, r.dir});
   }
   PhysicsWorld& physics = w.physics();
   std::size_t hits = 0;

@@ -64,17 +64,15 @@ std::optional<Settings> Settings::load(const std::filesystem::path& file, std::s
     if (error) *error = "settings: " + file.string() + ": cannot be read";
     return std::nullopt;
   }
-  auto root = parseNamed(text.str(), file.string(), error);
-  if (!root) return std::nullopt;
-  auto impl = std::make_shared<Impl>();
-  impl->root = std::move(*root);
-  Settings s;
-  s.impl_ = std::move(impl);
-  return s;
+  return fromText(text.str(), file.string(), error);
 }
 
 std::optional<Settings> Settings::parse(std::string_view json, std::string* error) {
-  auto root = parseNamed(json, "(text)", error);
+  return fromText(json, "(text)", error);
+}
+
+std::optional<Settings> Settings::fromText(std::string_view json, const std::string& label, std::string* error) {
+  auto root = parseNamed(json, label, error);
   if (!root) return std::nullopt;
   auto impl = std::make_shared<Impl>();
   impl->root = std::move(*root);

@@ -27,6 +27,7 @@ class Settings {
   std::string getJson(std::string_view key) const;
 
  private:
+  static std::optional<Settings> fromText(std::string_view json, const std::string& label, std::string* error);
   struct Impl;
   std::shared_ptr<const Impl> impl_;
 };
