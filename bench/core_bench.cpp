@@ -40,7 +40,12 @@ static void BM_FrameOfTrivialBehaviours(benchmark::State& state) {
   for (auto _ : state) e.frame(1.0f / 60.0f);
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_FrameOfTrivialBehaviours)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameOfTrivialBehaviours)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
 
 static void BM_InstantiateAndDestroyTwentyObjects(benchmark::State& state) {
   test::EngineFixture f;

@@ -9,13 +9,13 @@
 #include <recastnavigation/Recast.h>
 
 #include <malloc.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -275,7 +275,8 @@ void RawMeshBuild(benchmark::State& state) {
     rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf);
     rcFreeHeightField(hf);
     for (const auto& b : layout().geometry.obstacles) {
-      const float lo[3] = {b.center.x - b.halfExtents.x, b.center.y - b.halfExtents.y - 0.4f, b.center.z - b.halfExtents.z};
+      const float lo[3] = {b.center.x - b.halfExtents.x, b.center.y - b.halfExtents.y - 0.4f,
+                           b.center.z - b.halfExtents.z};
       const float hi[3] = {b.center.x + b.halfExtents.x, b.center.y + b.halfExtents.y, b.center.z + b.halfExtents.z};
       rcMarkBoxArea(&ctx, lo, hi, RC_NULL_AREA, *chf);
     }

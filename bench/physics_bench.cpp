@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +14,6 @@
 #include <new>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -145,7 +145,8 @@ class RawWorld {
     auto* o = new btCollisionObject();
     o->setCollisionShape(shapes.back().get());
     o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(pos.x, pos.y, pos.z)));
-    world.addCollisionObject(o, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    world.addCollisionObject(o, btBroadphaseProxy::StaticFilter,
+                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
   }
   btRigidBody* addBody(btCollisionShape* shape, const Vector3& p, float mass,
                        int group = btBroadphaseProxy::DefaultFilter) {
@@ -294,14 +295,14 @@ class SweepingBullet : public Behaviour {
 
 // A small fast sphere on the ignore-raycast layer, so its own sweep never hits it.
 GameObject& addBullet(EngineWorld& w, const Ray& r) {
-    GameObject& o = w.scene->createObject("bullet");
-    o.setLayer(2);
-    o.transform().setPosition(r.from);
-    o.addComponent<SphereCollider>().radius = 0.05f;
-    auto& rb = o.addComponent<Rigidbody>();
-    rb.mass = 0.05f;
-    rb.setUseGravity(false);
-    rb.setVelocity(r.dir);
+  GameObject& o = w.scene->createObject("bullet");
+  o.setLayer(2);
+  o.transform().setPosition(r.from);
+  o.addComponent<SphereCollider>().radius = 0.05f;
+  auto& rb = o.addComponent<Rigidbody>();
+  rb.mass = 0.05f;
+  rb.setUseGravity(false);
+  rb.setVelocity(r.dir);
   return o;
 }
 

@@ -21,9 +21,15 @@ struct FlagInfo {
 };
 
 constexpr FlagInfo kFlags[] = {
-    {"--headless", Flag::Headless, false}, {"--scene", Flag::Scene, true},     {"--frames", Flag::Frames, true},
-    {"--dt", Flag::Dt, true},              {"--data-dir", Flag::DataDir, true}, {"--assets", Flag::Assets, true},
-    {"--seed", Flag::Seed, true},          {"--input", Flag::Input, true},      {"--ad", Flag::Ad, true},
+    {"--headless", Flag::Headless, false},
+    {"--scene", Flag::Scene, true},
+    {"--frames", Flag::Frames, true},
+    {"--dt", Flag::Dt, true},
+    {"--data-dir", Flag::DataDir, true},
+    {"--assets", Flag::Assets, true},
+    {"--seed", Flag::Seed, true},
+    {"--input", Flag::Input, true},
+    {"--ad", Flag::Ad, true},
 };
 
 const FlagInfo* findFlag(std::string_view name) {
@@ -53,7 +59,8 @@ std::string apply(RunOptions& o, const FlagInfo& info, const std::string& value)
     case Flag::Dt: {
       auto dt = text::parseFinite(value);
       if (!dt) return "--dt: " + quoted + " is not a finite number of seconds";
-      if (!(*dt > 0.0f) || *dt > 1.0f) return "--dt: " + quoted + " is out of range; give seconds above 0 and at most 1";
+      if (!(*dt > 0.0f) || *dt > 1.0f)
+        return "--dt: " + quoted + " is out of range; give seconds above 0 and at most 1";
       o.dt = *dt;
       return {};
     }

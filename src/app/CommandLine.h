@@ -18,7 +18,7 @@ struct RunOptions {
   std::optional<std::filesystem::path> dataDir;  // default: defaultDataDir()
   std::optional<std::filesystem::path> assets;   // default: defaultAssetsDir()
   std::uint64_t seed = 1;
-  std::optional<std::filesystem::path> input;    // input script, see InputScript.h
+  std::optional<std::filesystem::path> input;  // input script, see InputScript.h
   // --ad KEY=VALUE, in order: simulated advert readiness and results ("ads.primary.rewardedResult=Skipped").
   std::vector<std::pair<std::string, std::string>> adOverrides;
 };

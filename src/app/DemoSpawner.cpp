@@ -18,10 +18,14 @@ void DemoSpawner::describe(Describe<DemoSpawner>& d) {
 }
 
 bool DemoSpawner::check(std::string& error) {
-  if (count < 0) error = "field 'count' is negative; give 0 or more copies";
-  else if (!(interval >= 0)) error = "field 'interval' must be 0 or more seconds";
-  else if (!(lifetime >= 0)) error = "field 'lifetime' must be 0 or more seconds";
-  else if (count > 0 && !templ) error = "field 'template' is not set; name a template (\"template:NAME\")";
+  if (count < 0)
+    error = "field 'count' is negative; give 0 or more copies";
+  else if (!(interval >= 0))
+    error = "field 'interval' must be 0 or more seconds";
+  else if (!(lifetime >= 0))
+    error = "field 'lifetime' must be 0 or more seconds";
+  else if (count > 0 && !templ)
+    error = "field 'template' is not set; name a template (\"template:NAME\")";
   return error.empty();
 }
 

@@ -5,7 +5,9 @@
 
 namespace tri {
 
-void DemoSpinner::describe(Describe<DemoSpinner>& d) { d.field("speed", &DemoSpinner::speed).field("axis", &DemoSpinner::axis); }
+void DemoSpinner::describe(Describe<DemoSpinner>& d) {
+  d.field("speed", &DemoSpinner::speed).field("axis", &DemoSpinner::axis);
+}
 
 void DemoSpinner::Update() {
   // A zero axis would make a NaN rotation that spreads to every child.

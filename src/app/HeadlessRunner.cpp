@@ -30,9 +30,7 @@ std::string withoutInputPrefix(std::string e) {
 }
 
 // "input: line 7 (12 call Player#Health.Damage 3): " — enough to find the line again.
-std::string where(const InputCommand& c) {
-  return "input: line " + std::to_string(c.line) + " (" + c.text + "): ";
-}
+std::string where(const InputCommand& c) { return "input: line " + std::to_string(c.line) + " (" + c.text + "): "; }
 }  // namespace
 
 HeadlessRunner::HeadlessRunner(Engine& engine, InputScript script) : engine_(engine), script_(std::move(script)) {}

@@ -131,7 +131,8 @@ class LineParser {
     std::string_view type = target.substr(0, dot);
     std::string_view op = target.substr(dot + 1);
     if (path.empty()) return fail("call target has no object path before '#'");
-    if (type.empty() || op.empty() || op.find('.') != std::string_view::npos || type.find('#') != std::string_view::npos)
+    if (type.empty() || op.empty() || op.find('.') != std::string_view::npos ||
+        type.find('#') != std::string_view::npos)
       return fail("call target " + q(target) + " is not <Type>.<Operation>");
     cmd_.path = std::string(path);
     cmd_.typeName = std::string(type);

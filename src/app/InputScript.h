@@ -23,16 +23,16 @@ struct InputCommand {
   enum class Kind { Click, Call, Back, Touch, Stick, StickRelease, Tilt, Quit };
   std::int64_t frame = 0;  // counted from 0 over the whole run, across scene loads
   Kind kind = Kind::Back;
-  int line = 0;            // 1-based line in the script, for messages
-  std::string text;        // the line as written, without its comment, for messages
+  int line = 0;      // 1-based line in the script, for messages
+  std::string text;  // the line as written, without its comment, for messages
 
-  std::string path;       // Click, Call: object path from the scene root (may contain spaces)
-  std::string typeName;   // Call
-  std::string operation;  // Call
-  CallArg arg;            // Call: ArgKind::None when no argument is given
-  int touchId = 0;        // Touch
+  std::string path;                      // Click, Call: object path from the scene root (may contain spaces)
+  std::string typeName;                  // Call
+  std::string operation;                 // Call
+  CallArg arg;                           // Call: ArgKind::None when no argument is given
+  int touchId = 0;                       // Touch
   TouchPhase phase = TouchPhase::Began;  // Touch
-  Vector3 values{0, 0, 0};  // Touch: (x, y, -); Stick: (h, v, -); Tilt: (x, y, z)
+  Vector3 values{0, 0, 0};               // Touch: (x, y, -); Stick: (h, v, -); Tilt: (x, y, z)
 };
 
 // A parsed script: the commands sorted by frame, lines of one frame in file order.

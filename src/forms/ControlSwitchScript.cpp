@@ -33,8 +33,7 @@ void showOnly(const std::vector<Handle<GameObject>>& list, GameObject& shown) {
   shown.setActive(true);
 }
 
-bool checkList(const std::vector<Handle<GameObject>>& list, std::size_t needed, const char* what,
-               std::string& error) {
+bool checkList(const std::vector<Handle<GameObject>>& list, std::size_t needed, const char* what, std::string& error) {
   if (list.size() < needed) {
     error = std::string("field '") + what + "': needs at least " + std::to_string(needed) + " entries, has " +
             std::to_string(list.size());

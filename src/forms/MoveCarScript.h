@@ -17,9 +17,9 @@ class MoveCarScript : public Behaviour {
  public:
   Handle<Camera> MainCamera;
   float speed = 0;  // units per second; the speed band overrides the scene value after the first frame
-  float xAngle = 0, yAngle = 0, zAngle = 0;                      // degrees applied in the last frame
-  float curXValue = 0, curYValue = 0, curZValue = 0;             // current pitch, yaw, roll in degrees
-  float targetXValue = 0, targetYValue = 0, targetZValue = 0;    // their targets in degrees
+  float xAngle = 0, yAngle = 0, zAngle = 0;                    // degrees applied in the last frame
+  float curXValue = 0, curYValue = 0, curZValue = 0;           // current pitch, yaw, roll in degrees
+  float targetXValue = 0, targetYValue = 0, targetZValue = 0;  // their targets in degrees
   bool isSpeedButtonPressed = false;
   // The flight control's reference yaw in degrees. Process-wide; survives scene loads.
   static inline float yInitialVal = 0;

@@ -10,7 +10,7 @@ namespace tri {
 // when they run out.
 class CounterReviveScript : public Behaviour {
  private:
-  float time = 0;         // seconds left
+  float time = 0;          // seconds left
   std::int32_t timee = 0;  // whole seconds left, as shown
 
  public:

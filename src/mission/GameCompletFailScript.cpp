@@ -78,8 +78,7 @@ void GameCompletFailScript::ReSpawnVehicls() {
   } else {
     // No checkpoint has been recorded (no mission set-up has run in this process): revive the
     // player where it stands rather than at the origin with a broken rotation.
-    Debug::logWarning("mission: " + displayName() +
-                      ": no checkpoint recorded; the player is revived where it stands");
+    Debug::logWarning("mission: " + displayName() + ": no checkpoint recorded; the player is revived where it stands");
   }
   t.setPosition(t.position() + Vector3(0, 1, 0));
   invoke("setActiveCar", 1.0f);

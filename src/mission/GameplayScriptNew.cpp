@@ -108,7 +108,8 @@ void GameplayScriptNew::OnEnable() {
   // past the scene's lists; play the first mission or robot instead and keep the stored value.
   std::string fallback;
   if (!robotPlayable(n)) {
-    fallback = "stored \"SelectedBus\" " + std::to_string(n) + " has no skin textures or player object here; playing robot 1";
+    fallback =
+        "stored \"SelectedBus\" " + std::to_string(n) + " has no skin textures or player object here; playing robot 1";
     n = 1;
   }
   if (!missionPlayable(levelNo)) {

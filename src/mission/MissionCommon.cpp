@@ -5,8 +5,8 @@
 #include "platform/core/Scene.h"
 #include "platform/present/AudioSource.h"
 #include "platform/present/UIGraphics.h"
-#include "platform/services/AdsManager.h"
 #include "platform/services/AdService.h"
+#include "platform/services/AdsManager.h"
 #include "platform/services/Prefs.h"
 
 namespace tri::mission {

@@ -40,13 +40,14 @@ bool vehicleControllerScript::checkScene(std::string& error) {
     return false;
   }
   const GameObject& bird = gameObject();
-  const char* missing = !bird.getComponent<MoveCarScript>()                 ? "MoveCarScript"
-                        : !bird.getComponent<Animator>()                    ? "Animator"
-                        : !bird.getComponent<BoxCollider>()                 ? "BoxCollider"
-                        : !bird.getComponent<Rigidbody>()                   ? "Rigidbody"
-                        : !bird.getComponent<AudioSource>()                 ? "AudioSource"
-                        : !bird.getComponentInParent<ControlSwitchScript>() ? "ControlSwitchScript (here or on an ancestor)"
-                                                                            : nullptr;
+  const char* missing = !bird.getComponent<MoveCarScript>() ? "MoveCarScript"
+                        : !bird.getComponent<Animator>()    ? "Animator"
+                        : !bird.getComponent<BoxCollider>() ? "BoxCollider"
+                        : !bird.getComponent<Rigidbody>()   ? "Rigidbody"
+                        : !bird.getComponent<AudioSource>() ? "AudioSource"
+                        : !bird.getComponentInParent<ControlSwitchScript>()
+                            ? "ControlSwitchScript (here or on an ancestor)"
+                            : nullptr;
   if (missing) {
     error = std::string("the bird's object needs a ") + missing + " for its zones to land, crash, sink or finish it";
     return false;

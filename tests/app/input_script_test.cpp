@@ -38,8 +38,8 @@ TEST(InputScriptParsing, EachCommandReadsItsArguments) {
     float f;
   };
   const ArgCase args[] = {
-      {"0 call A#T.Op", ArgKind::None, false, 0, 0},      {"0 call A#T.Op true", ArgKind::Bool, true, 0, 0},
-      {"0 call A#T.Op false", ArgKind::Bool, false, 0, 0}, {"0 call A#T.Op -7", ArgKind::Int, false, -7, 0},
+      {"0 call A#T.Op", ArgKind::None, false, 0, 0},           {"0 call A#T.Op true", ArgKind::Bool, true, 0, 0},
+      {"0 call A#T.Op false", ArgKind::Bool, false, 0, 0},     {"0 call A#T.Op -7", ArgKind::Int, false, -7, 0},
       {"0 call A#T.Op 0.25", ArgKind::Float, false, 0, 0.25f}, {"0 call A#T.Op -1e2", ArgKind::Float, false, 0, -100},
   };
   for (const auto& a : args) {
@@ -105,8 +105,8 @@ TEST(InputScriptParsing, CommentsBlankLinesAndLineEndingsAreIgnored) {
 
 TEST(InputScriptParsing, FramesAreSortedStablySoLinesOfOneFrameKeepFileOrder) {
   std::string error;
-  auto s = InputScript::parse("9 call A#T.First\n2 back\n9 call A#T.Second\n0 quit\n9 call A#T.Third\n", "t.txt",
-                              &error);
+  auto s =
+      InputScript::parse("9 call A#T.First\n2 back\n9 call A#T.Second\n0 quit\n9 call A#T.Third\n", "t.txt", &error);
   ASSERT_TRUE(s) << error;
   std::vector<std::pair<std::int64_t, int>> order;
   for (const auto& c : s->commands) order.emplace_back(c.frame, c.line);

@@ -199,10 +199,10 @@ TEST_F(InputScriptRun, CallsRunAtTheirFrameAndFramesCountOnAcrossASceneLoad) {
   EXPECT_EQ(lines[0], "demo ready");
   // Failed calls are one error line each, naming the script line, and the run goes on.
   const std::pair<int, std::string> failures[] = {{4, "no object at 'Nobody'"},
-                                                 {5, "'NoSuchType' is not a registered component type"},
-                                                 {6, "Vanish"},
-                                                 {7, "object 'Reporter' has no DemoSpinner component"},
-                                                 {8, "Reporter#DemoReporter"}};
+                                                  {5, "'NoSuchType' is not a registered component type"},
+                                                  {6, "Vanish"},
+                                                  {7, "object 'Reporter' has no DemoSpinner component"},
+                                                  {8, "Reporter#DemoReporter"}};
   for (std::size_t i = 0; i < std::size(failures); ++i) {
     EXPECT_EQ(lines[i + 1].rfind("input: line " + std::to_string(failures[i].first) + " (", 0), 0u) << lines[i + 1];
     EXPECT_THAT(lines[i + 1], HasSubstr(failures[i].second));
@@ -243,9 +243,9 @@ TEST_F(InputScriptRun, TouchesTheBackKeyAndTiltReachTheGameInTheirFrame) {
                       "5 call Reporter#DemoReporter.Report 5\n");
   BinaryRun r = run({"--headless", "--scene", "Demo", "--frames", "6", "--input", script.string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_THAT(r.outLines(), ElementsAre("demo ready", "touch 0 began 10 20 moved by 0 0",
-                                        "touch 0 moved 15.5 20 moved by 5.5 0", "touch 0 ended 15.5 20 moved by 0 0",
-                                        "back", "tilt 0 -1 0", "report 5 after 5 updates"));
+  EXPECT_THAT(r.outLines(),
+              ElementsAre("demo ready", "touch 0 began 10 20 moved by 0 0", "touch 0 moved 15.5 20 moved by 5.5 0",
+                          "touch 0 ended 15.5 20 moved by 0 0", "back", "tilt 0 -1 0", "report 5 after 5 updates"));
 }
 
 TEST_F(InputScriptRun, ClickAndStickFailuresAreOneErrorLineEachAndTheRunGoesOn) {
@@ -263,8 +263,7 @@ TEST_F(InputScriptRun, ClickAndStickFailuresAreOneErrorLineEachAndTheRunGoesOn) 
   // Click and stick are served by the UI when it is built in, and otherwise each leaves one error line.
   for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
     EXPECT_EQ(lines[i].rfind("input: ", 0), 0u) << lines[i];
-    EXPECT_TRUE(lines[i].find("click") != std::string::npos || lines[i].find("stick") != std::string::npos)
-        << lines[i];
+    EXPECT_TRUE(lines[i].find("click") != std::string::npos || lines[i].find("stick") != std::string::npos) << lines[i];
   }
   EXPECT_LE(lines.size(), 5u) << r.out;
 }

@@ -86,7 +86,8 @@ TEST_F(FlightControl, SpeedButtonJumpsToTheFastBandAndReleaseToTheSlowBand) {
   Vector3 before = bird().position();
   f.step();
   EXPECT_FLOAT_EQ(flight().speed, 40);
-  EXPECT_NEAR(glm::length(bird().position() - before), 5.0f / 60, 1e-4f) << "the move uses the speed from before the band";
+  EXPECT_NEAR(glm::length(bird().position() - before), 5.0f / 60, 1e-4f)
+      << "the move uses the speed from before the band";
   f.stepSeconds(1);
   EXPECT_NEAR(flight().speed, 45, 1e-3f);
   f.stepSeconds(3);

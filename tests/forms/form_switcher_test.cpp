@@ -211,7 +211,8 @@ TEST_F(FormSwitcher, ASceneMissingWhatTheChangesReachByPositionIsRefusedNamingTh
       {"AllTransformation", [](Json&, Json& c) { c["AllTransformation"].erase(3); }},
       {"AllControls", [](Json&, Json& c) { c["AllControls"][1] = nullptr; }},
       {"CameraController", [](Json& s, Json&) { s["objects"][6]["components"].erase(1); }},
-      {"gameplayscript", [](Json& s, Json&) { s["objects"][5]["children"][2]["components"][0].erase("gameplayscript"); }},
+      {"gameplayscript",
+       [](Json& s, Json&) { s["objects"][5]["children"][2]["components"][0].erase("gameplayscript"); }},
       {"myGameply", [](Json& s, Json&) { s["objects"][5]["children"][2]["components"][1].erase("myGameply"); }},
   };
   for (const Case& c : cases) {

@@ -35,7 +35,10 @@ TEST_F(GameplayControls, SteeringCommandsSetTheSharedFlagsOnlyWhileFlying) {
       {"right while walking", false, {&G::RightButtonDown}, {false, false, false}},
       {"left while flying", true, {&G::LeftButtonDown}, {true, false, true}},
       {"right while flying", true, {&G::RightButtonDown}, {false, true, true}},
-      {"both, then right released", true, {&G::LeftButtonDown, &G::RightButtonDown, &G::RightButtonUp}, {true, false, false}},
+      {"both, then right released",
+       true,
+       {&G::LeftButtonDown, &G::RightButtonDown, &G::RightButtonUp},
+       {true, false, false}},
       {"left, then left released", true, {&G::LeftButtonDown, &G::LeftButtonUp}, {false, false, false}},
   };
   loadGameplay();
@@ -76,12 +79,9 @@ TEST_F(GameplayControls, AHeldTurnYawsTheCarFiftyFiveDegreesPerSecondOfGameTime)
     float timeScale;
     float expectedYaw;
   } cases[] = {
-      {"left", true, true, false, 1, 360 - 55},
-      {"right", true, false, true, 1, 55},
-      {"both cancel", true, true, true, 1, 0},
-      {"left at half speed", true, true, false, 0.5f, 360 - 27.5f},
-      {"paused", true, true, false, 0, 0},
-      {"not flying", false, true, false, 1, 0},
+      {"left", true, true, false, 1, 360 - 55}, {"right", true, false, true, 1, 55},
+      {"both cancel", true, true, true, 1, 0},  {"left at half speed", true, true, false, 0.5f, 360 - 27.5f},
+      {"paused", true, true, false, 0, 0},      {"not flying", false, true, false, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

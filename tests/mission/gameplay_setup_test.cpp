@@ -77,8 +77,11 @@ TEST_F(GameplaySetup, AStoredNumberTheSceneCannotPlayFallsBackToTheFirstWithOneW
     std::optional<int> level, robot;
     const char* key;  // named by the warning
   } cases[] = {
-      {9, std::nullopt, "CurrentLevel"}, {-3, std::nullopt, "CurrentLevel"}, {std::nullopt, 4, "SelectedBus"},
-      {std::nullopt, 0, "SelectedBus"}, {3, 7, "SelectedBus"},
+      {9, std::nullopt, "CurrentLevel"},
+      {-3, std::nullopt, "CurrentLevel"},
+      {std::nullopt, 4, "SelectedBus"},
+      {std::nullopt, 0, "SelectedBus"},
+      {3, 7, "SelectedBus"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.level.value_or(0)) + "/" +
@@ -107,7 +110,8 @@ TEST_F(GameplaySetup, TheMusicSwitchEnablesOnOneDisablesOnTwoAndOtherwiseLeavesT
     bool sceneEnabled;
     bool expected;
   } cases[] = {
-      {std::nullopt, false, true}, {1, false, true}, {2, true, false}, {0, true, true}, {0, false, false}, {7, true, true},
+      {std::nullopt, false, true}, {1, false, true}, {2, true, false}, {0, true, true},
+      {0, false, false},           {7, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("Music " + (c.music ? std::to_string(*c.music) : std::string("absent")) + ", scene " +

@@ -112,7 +112,10 @@ TEST_F(MissionOutcome, OutcomeSoundsFollowTheMusicSwitch) {
     const char* clip;
     int plays;
   } cases[] = {
-      {std::nullopt, true, "fail", 1}, {1, false, "complete", 1}, {2, true, "fail", 0}, {2, false, "complete", 0},
+      {std::nullopt, true, "fail", 1},
+      {1, false, "complete", 1},
+      {2, true, "fail", 0},
+      {2, false, "complete", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.clip) + " with Music " + (c.music ? std::to_string(*c.music) : "absent"));
@@ -168,7 +171,8 @@ TEST_F(MissionOutcome, RestartReloadsTheMissionAtTimeScaleOneFromEitherDialog) {
          t.f.stepSeconds(3.05f);
        },
        "Canvas/GameFailDialog/RestartButton"},
-      {"pause dialog", [](MissionTest& t) { t.gameplay().PauseButtonClicked(); }, "Canvas/PauseDialog/Panel/RestartButton"},
+      {"pause dialog", [](MissionTest& t) { t.gameplay().PauseButtonClicked(); },
+       "Canvas/PauseDialog/Panel/RestartButton"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

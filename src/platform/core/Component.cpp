@@ -13,9 +13,7 @@ Transform& Component::transform() const { return owner_->transform(); }
 
 Scene& Component::scene() const { return owner_->scene(); }
 
-std::string Component::displayName() const {
-  return owner_->path() + "#" + (type_ ? type_->name() : std::string("?"));
-}
+std::string Component::displayName() const { return owner_->path() + "#" + (type_ ? type_->name() : std::string("?")); }
 
 bool Component::destroyRequested() const { return destroyMarked_ || owner_->destroyRequested(); }
 

@@ -21,8 +21,8 @@ struct EngineOptions {
   std::filesystem::path assetsDir;  // holds settings.json, scenes/, templates/, ...
   std::filesystem::path dataDir;    // holds prefs.json; created on the first write
   std::uint64_t seed = 1;
-  float fixedDeltaTime = 0.02f;     // seconds of game time per physics step
-  int maxFixedStepsPerFrame = 8;    // a slow frame never runs more steps than this; the rest is dropped
+  float fixedDeltaTime = 0.02f;   // seconds of game time per physics step
+  int maxFixedStepsPerFrame = 8;  // a slow frame never runs more steps than this; the rest is dropped
 };
 
 // The running engine: clock, settings, assets, preference store, scene manager and the frame loop.

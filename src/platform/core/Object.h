@@ -68,8 +68,7 @@ class Handle : public HandleBase {
   Handle(T* p) : HandleBase(p) {}
   Handle(T& r) : HandleBase(&r) {}
   template <class U>
-    requires std::is_base_of_v<T, U>
-  Handle(const Handle<U>& other) : HandleBase(other.get()) {}
+  requires std::is_base_of_v<T, U> Handle(const Handle<U>& other) : HandleBase(other.get()) {}
 
   T* get() const { return static_cast<T*>(rawObject()); }
   T& operator*() const { return deref(); }
@@ -93,8 +92,7 @@ class Ptr {
   Ptr(std::nullptr_t) {}
   Ptr(T* p) : p_(p) {}
   template <class U>
-    requires std::is_base_of_v<T, U>
-  Ptr(Ptr<U> o) : p_(o.get()) {}
+  requires std::is_base_of_v<T, U> Ptr(Ptr<U> o) : p_(o.get()) {}
   T* get() const { return p_; }
   T* operator->() const { return &deref(); }
   T& operator*() const { return deref(); }

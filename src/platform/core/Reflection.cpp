@@ -123,7 +123,8 @@ bool invokeOperation(Component& c, std::string_view name, const CallArg& arg, st
     return false;
   };
   if (!call)
-    return fail(c.typeInfo().name() + " on '" + c.gameObject().path() + "' has no operation '" + std::string(name) + "'");
+    return fail(c.typeInfo().name() + " on '" + c.gameObject().path() + "' has no operation '" + std::string(name) +
+                "'");
   CallArg a = arg;
   if (call->arg != a.kind) {
     if (call->arg == ArgKind::Float && a.kind == ArgKind::Int) {

@@ -51,12 +51,12 @@ struct CallArg {
 // Type-erased access to one value of a field's element type.
 struct ElementOps {
   FieldKind kind = FieldKind::Int;
-  std::type_index refType = typeid(void);                    // Component: the component type; Asset: the asset type
-  std::function<bool(const Object*)> accepts;                // Object/Component: target of the right type?
-  std::function<HandleBase*(void*)> handle;                  // Object/Component
+  std::type_index refType = typeid(void);                      // Component: the component type; Asset: the asset type
+  std::function<bool(const Object*)> accepts;                  // Object/Component: target of the right type?
+  std::function<HandleBase*(void*)> handle;                    // Object/Component
   std::function<void(void*, std::shared_ptr<void>)> setAsset;  // Asset
-  std::function<void(void*, int)> setEnum;                   // Enum
-  std::vector<std::pair<std::string, int>> enumValues;       // Enum: names accepted in scene files
+  std::function<void(void*, int)> setEnum;                     // Enum
+  std::vector<std::pair<std::string, int>> enumValues;         // Enum: names accepted in scene files
 };
 
 struct FieldInfo {
@@ -182,8 +182,7 @@ class Describe {
   explicit Describe(TypeInfo& type) : type_(type) {}
 
   template <class C, class M>
-    requires std::is_base_of_v<C, T>
-  Describe& field(const char* name, M C::*member) {
+  requires std::is_base_of_v<C, T> Describe& field(const char* name, M C::*member) {
     FieldInfo f;
     f.name = name;
     f.address = [member](Component& c) -> void* { return &(static_cast<C&>(c).*member); };
@@ -205,8 +204,8 @@ class Describe {
 
   // An enum field whose scene values are the given names (plain integers are accepted too).
   template <class C, class E>
-    requires std::is_base_of_v<C, T> && std::is_enum_v<E>
-  Describe& field(const char* name, E C::*member, std::initializer_list<std::pair<const char*, E>> names) {
+  requires std::is_base_of_v<C, T> && std::is_enum_v<E> Describe& field(
+      const char* name, E C::*member, std::initializer_list<std::pair<const char*, E>> names) {
     field(name, member);
     for (const auto& [n, v] : names) type_.fields_.back().element.enumValues.emplace_back(n, static_cast<int>(v));
     return *this;
@@ -215,30 +214,25 @@ class Describe {
   // A check the scene loader runs on every instance after the scene is built and before any
   // callback: return false and describe the problem (naming the field) to refuse the scene.
   template <class C>
-    requires std::is_base_of_v<C, T>
-  Describe& validate(bool (C::*fn)(std::string& error)) {
+  requires std::is_base_of_v<C, T> Describe& validate(bool (C::*fn)(std::string& error)) {
     type_.validators_.push_back([fn](Component& c, std::string& e) { return (static_cast<C&>(c).*fn)(e); });
     return *this;
   }
 
   template <class C>
-    requires std::is_base_of_v<C, T>
-  Describe& call(const char* name, void (C::*fn)()) {
+  requires std::is_base_of_v<C, T> Describe& call(const char* name, void (C::*fn)()) {
     return add(name, ArgKind::None, [fn](Component& c, const CallArg&) { (static_cast<C&>(c).*fn)(); });
   }
   template <class C>
-    requires std::is_base_of_v<C, T>
-  Describe& call(const char* name, void (C::*fn)(bool)) {
+  requires std::is_base_of_v<C, T> Describe& call(const char* name, void (C::*fn)(bool)) {
     return add(name, ArgKind::Bool, [fn](Component& c, const CallArg& a) { (static_cast<C&>(c).*fn)(a.b); });
   }
   template <class C>
-    requires std::is_base_of_v<C, T>
-  Describe& call(const char* name, void (C::*fn)(int)) {
+  requires std::is_base_of_v<C, T> Describe& call(const char* name, void (C::*fn)(int)) {
     return add(name, ArgKind::Int, [fn](Component& c, const CallArg& a) { (static_cast<C&>(c).*fn)(a.i); });
   }
   template <class C>
-    requires std::is_base_of_v<C, T>
-  Describe& call(const char* name, void (C::*fn)(float)) {
+  requires std::is_base_of_v<C, T> Describe& call(const char* name, void (C::*fn)(float)) {
     return add(name, ArgKind::Float, [fn](Component& c, const CallArg& a) { (static_cast<C&>(c).*fn)(a.f); });
   }
 
@@ -267,7 +261,7 @@ class TypeRegistry {
       t.hasFixedUpdate = t.base_->hasFixedUpdate || !std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>;
       t.hasLateUpdate = t.base_->hasLateUpdate || !std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>;
     }
-    if constexpr (requires(Describe<T>& d) { T::describe(d); }) {
+    if constexpr (requires(Describe<T> & d) { T::describe(d); }) {
       Describe<T> d(t);
       T::describe(d);
     }

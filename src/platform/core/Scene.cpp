@@ -172,7 +172,6 @@ void Scene::runStarts() {
   }
 }
 
-
 void Scene::runFixedUpdate(float dt) {
   if (!live()) return;
   const std::size_t n = fixedList_.size();
@@ -409,8 +408,7 @@ GameObject& Scene::copyTree(const GameObject& original, Transform* parent) {
         const TypeInfo& type = c->typeInfo();
         Component& nc = dst.attach(type.create(), type, false);
         if (auto* sb = dynamic_cast<const Behaviour*>(c.get())) static_cast<Behaviour&>(nc).enabled_ = sb->enabled_;
-        for (const FieldInfo* f : type.allFields())
-          f->copy(f->address(nc), f->address(const_cast<Component&>(*c)));
+        for (const FieldInfo* f : type.allFields()) f->copy(f->address(nc), f->address(const_cast<Component&>(*c)));
         map[c.get()] = &nc;
         copied.emplace_back(c.get(), &nc);
       }

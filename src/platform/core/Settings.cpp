@@ -16,7 +16,6 @@ struct Settings::Impl {
 
 namespace {
 
-
 // Walks "a.b.c" through nested objects; an empty key is the whole document.
 const nlohmann::json* lookup(const nlohmann::json& root, std::string_view key) {
   const nlohmann::json* node = &root;
@@ -93,7 +92,7 @@ int Settings::getInt(std::string_view key, int fallback) const {
   if (v->is_number_integer()) {
     auto i = v->get<std::int64_t>();
     return i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max() ? static_cast<int>(i)
-                                                                                          : fallback;
+                                                                                        : fallback;
   }
   return fallback;
 }

@@ -236,9 +236,7 @@ Vector3 Transform::inverseTransformPoint(const Vector3& world) const {
 
 Vector3 Transform::transformDirection(const Vector3& local) const { return rotation() * local; }
 
-Vector3 Transform::inverseTransformDirection(const Vector3& world) const {
-  return glm::inverse(rotation()) * world;
-}
+Vector3 Transform::inverseTransformDirection(const Vector3& world) const { return glm::inverse(rotation()) * world; }
 
 Vector3 Transform::transformVector(const Vector3& local) const {
   refreshWorld();

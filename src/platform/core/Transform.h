@@ -78,9 +78,9 @@ class Transform : public Component {
 
   Vector3 transformPoint(const Vector3& local) const;
   Vector3 inverseTransformPoint(const Vector3& world) const;
-  Vector3 transformDirection(const Vector3& local) const;    // rotation only
+  Vector3 transformDirection(const Vector3& local) const;  // rotation only
   Vector3 inverseTransformDirection(const Vector3& world) const;
-  Vector3 transformVector(const Vector3& local) const;       // rotation and scale
+  Vector3 transformVector(const Vector3& local) const;  // rotation and scale
   Vector3 inverseTransformVector(const Vector3& world) const;
   glm::mat4 localToWorldMatrix() const;
   glm::mat4 worldToLocalMatrix() const;

@@ -63,16 +63,16 @@ class NavMeshAgent : public Behaviour, private TransformListener {
 
   NavigationWorld* world_ = nullptr;
   bool listening_ = false;
-  int slot_ = -1;         // index in the world's agent list
-  int crowdIndex_ = -1;   // index in the crowd; -1 while not on the mesh
+  int slot_ = -1;        // index in the world's agent list
+  int crowdIndex_ = -1;  // index in the crowd; -1 while not on the mesh
   bool onMesh_ = false;
   bool teleported_ = false;
   bool warnedOffMesh_ = false;
   bool stopped_ = false;
   bool hasDestination_ = false;
   bool destinationDirty_ = false;
-  Vector3 destination_{0, 0, 0};   // as requested
-  Vector3 resolved_{0, 0, 0};      // on the mesh
+  Vector3 destination_{0, 0, 0};  // as requested
+  Vector3 resolved_{0, 0, 0};     // on the mesh
   bool resolvedValid_ = false;
   Vector3 velocity_{0, 0, 0};
   double lastFullRequest_ = -1e30;  // game time of the last full path search

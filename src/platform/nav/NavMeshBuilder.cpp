@@ -140,7 +140,9 @@ void footprint(const WorldBox& box, std::vector<float>& polygon, float& minY, fl
   // Monotone chain; the footprint of a box has at most six hull corners.
   std::array<glm::vec2, 16> hull;
   int k = 0;
-  auto cross = [](glm::vec2 o, glm::vec2 a, glm::vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+  auto cross = [](glm::vec2 o, glm::vec2 a, glm::vec2 b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  };
   for (int i = 0; i < 8; ++i) {
     while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
     hull[k++] = pts[i];
@@ -214,10 +216,9 @@ BuildResult build(const Geometry& geometry, const BuildSettings& s) {
     return fail("out of memory for the voxel grid", ctx);
 
   std::vector<unsigned char> areas(static_cast<std::size_t>(ntris), RC_NULL_AREA);
-  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), nverts, tris.data(),
-                          static_cast<int>(groundTris), areas.data());
-  if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *sc.solid,
-                            cfg.walkableClimb))
+  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), nverts, tris.data(), static_cast<int>(groundTris),
+                          areas.data());
+  if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *sc.solid, cfg.walkableClimb))
     return fail("rasterising the scene failed", ctx);
 
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *sc.solid);
@@ -261,7 +262,8 @@ BuildResult build(const Geometry& geometry, const BuildSettings& s) {
     return fail("no walkable polygons: the ground is too small, too steep or covered for the agent size", ctx);
   if (sc.pmesh->nverts >= 0xffff) return fail("too many vertices for one tile; use a larger cell size", ctx);
 
-  for (int i = 0; i < sc.pmesh->npolys; ++i) sc.pmesh->flags[i] = sc.pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+  for (int i = 0; i < sc.pmesh->npolys; ++i)
+    sc.pmesh->flags[i] = sc.pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
 
   dtNavMeshCreateParams params;
   std::memset(&params, 0, sizeof(params));

@@ -42,8 +42,8 @@ struct NavMeshDeleter {
 using NavMeshPtr = std::unique_ptr<dtNavMesh, NavMeshDeleter>;
 
 struct BuildResult {
-  NavMeshPtr mesh;     // null on failure
-  std::string error;   // why the build failed ("no walkable surface", ...)
+  NavMeshPtr mesh;    // null on failure
+  std::string error;  // why the build failed ("no walkable surface", ...)
   int polygons = 0;
   Vector3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};
 };

@@ -233,8 +233,7 @@ struct NavigationWorld::Impl {
     const float reach = std::max(kPlaceReach, 2.0f * radius);
     dtPolyRef ref;
     float pos[3];
-    if (!nearest(p, Vector3(reach, std::max(reach, sanitized(a.height, 2.0f, 0.01f)), reach), ref, pos))
-      return false;
+    if (!nearest(p, Vector3(reach, std::max(reach, sanitized(a.height, 2.0f, 0.01f)), reach), ref, pos)) return false;
     if (a.crowdIndex_ >= 0) crowd->removeAgent(a.crowdIndex_);
     a.crowdIndex_ = -1;
     if (!addToCrowd(a, pos)) return false;

@@ -5,8 +5,8 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Reflection.h"
-#include "platform/physics/Physics.h"
 #include "platform/core/Transform.h"
+#include "platform/physics/Physics.h"
 
 namespace tri {
 

@@ -35,7 +35,8 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   }
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    if (!(proxy->m_collisionFilterGroup & m_collisionFilterMask) || !(m_collisionFilterGroup & proxy->m_collisionFilterMask))
+    if (!(proxy->m_collisionFilterGroup & m_collisionFilterMask) ||
+        !(m_collisionFilterGroup & proxy->m_collisionFilterMask))
       return false;
     // The layer as of the last step or placement; hits are checked against the current one.
     return (proxy->m_collisionFilterGroup & pd::kLayerPerChild) ||

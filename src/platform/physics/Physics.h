@@ -36,9 +36,9 @@ struct ContactPoint {
 
 // What OnCollisionEnter receives. Pointers are valid during the callback only.
 struct Collision {
-  Collider* collider = nullptr;    // the other collider
-  Rigidbody* rigidbody = nullptr;  // the other collider's body (null when static)
-  ContactPoint contact;            // the deepest point of the first touch
+  Collider* collider = nullptr;       // the other collider
+  Rigidbody* rigidbody = nullptr;     // the other collider's body (null when static)
+  ContactPoint contact;               // the deepest point of the first touch
   Vector3 relativeVelocity{0, 0, 0};  // other's velocity minus the receiver's, before the touch
   // The other side's hit object (its rigid body's object, else its collider's).
   GameObject& gameObject() const;
@@ -60,8 +60,7 @@ class Physics {
                                             int layerMask = kDefaultRaycastLayers,
                                             QueryTriggers triggers = QueryTriggers::UseGlobal);
   // The colliders whose shapes overlap a sphere of `radius` metres (triggers as above).
-  static std::vector<Collider*> overlapSphere(const Vector3& centre, float radius,
-                                              int layerMask = kAllLayers,
+  static std::vector<Collider*> overlapSphere(const Vector3& centre, float radius, int layerMask = kAllLayers,
                                               QueryTriggers triggers = QueryTriggers::UseGlobal);
   // World gravity in m/s²: (0, -9.81, 0).
   static Vector3 gravity();

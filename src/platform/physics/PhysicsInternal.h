@@ -78,14 +78,14 @@ struct ColliderData {
   // The Bullet object of a static collider or of any trigger; solid colliders of a body are part
   // of the body's shape instead.
   std::unique_ptr<btCollisionObject> object;
-  BodyData* body = nullptr;  // the body this collider is part of, once placed
-  int childIndex = -1;       // in the body's compound shape
+  BodyData* body = nullptr;                        // the body this collider is part of, once placed
+  int childIndex = -1;                             // in the body's compound shape
   btTransform local = btTransform::getIdentity();  // shape pose in the body's frame
   bool placed = false;
   bool needsPlace = false;  // attachment or shape may have changed
   bool poseDirty = false;
-  bool queued = false;      // in the world's dirty list
-  bool listening = false;   // registered with its transform
+  bool queued = false;     // in the world's dirty list
+  bool listening = false;  // registered with its transform
 
   // Analytic form of the built shape, for "does the ray start inside".
   ShapeKind solidKind = ShapeKind::Box;
@@ -140,7 +140,7 @@ struct BodyData {
   btVector3 dv{0, 0, 0};     // pending m/s for the next step
   btVector3 stepStartVelocity{0, 0, 0};
   btTransform lastWritten = btTransform::getIdentity();  // pose last written to the transform
-  Quaternion lastRotation{1, 0, 0, 0};                    // its rotation
+  Quaternion lastRotation{1, 0, 0, 0};                   // its rotation
   int proxyGroup() const;
 
   bool dynamic() const { return rb && inWorld && !built.isKinematic; }

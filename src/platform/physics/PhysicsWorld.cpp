@@ -80,7 +80,8 @@ bool ColliderData::contains(const btVector3& worldPoint) const {
   constexpr float eps = 1e-4f;
   switch (solidKind) {
     case ShapeKind::Box:
-      return std::abs(p.x()) <= half.x() + eps && std::abs(p.y()) <= half.y() + eps && std::abs(p.z()) <= half.z() + eps;
+      return std::abs(p.x()) <= half.x() + eps && std::abs(p.y()) <= half.y() + eps &&
+             std::abs(p.z()) <= half.z() + eps;
     case ShapeKind::Sphere:
       return p.length2() <= (solidRadius + eps) * (solidRadius + eps);
     case ShapeKind::Capsule: {
@@ -101,7 +102,8 @@ bool ColliderData::wantsEvents() {
   auto any = [](GameObject* o) {
     if (o)
       for (const auto& c : o->components())
-        if (dynamic_cast<Behaviour*>(c.get()) && !dynamic_cast<Collider*>(c.get()) && !dynamic_cast<Rigidbody*>(c.get()))
+        if (dynamic_cast<Behaviour*>(c.get()) && !dynamic_cast<Collider*>(c.get()) &&
+            !dynamic_cast<Rigidbody*>(c.get()))
           return true;
     return false;
   };
@@ -469,7 +471,8 @@ void PhysicsWorld::Impl::rebuildBody(BodyData& b) {
   btTransform pose(toBt(t.rotation()), toBt(t.position()));
   b.rb->setWorldTransform(pose);
   b.rb->setInterpolationWorldTransform(pose);
-  int flags = b.rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  int flags =
+      b.rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
   b.rb->setCollisionFlags(flags);
   b.rb->setFlags(r.useGravity ? 0 : BT_DISABLE_WORLD_GRAVITY);
@@ -557,17 +560,18 @@ void PhysicsWorld::Impl::sync() {
 void PhysicsWorld::Impl::step(float dt) {
   // Components may write collider and body fields directly; such changes apply from this step on.
   for (ColliderData* c : colliders)
-    if (c->placed && (c->owner.isTrigger != c->built.trigger || c->owner.center != c->built.center ||
-                      (c->size && *c->size != c->built.size) || (c->radius && *c->radius != c->built.radius) ||
-                      (c->height && *c->height != c->built.height) ||
-                      (c->direction && *c->direction != c->built.direction))) {
+    if (c->placed &&
+        (c->owner.isTrigger != c->built.trigger || c->owner.center != c->built.center ||
+         (c->size && *c->size != c->built.size) || (c->radius && *c->radius != c->built.radius) ||
+         (c->height && *c->height != c->built.height) || (c->direction && *c->direction != c->built.direction))) {
       c->needsPlace = true;
       queue(*c);
     } else if (c->placed && c->layer() != c->builtLayer) {
       c->builtLayer = c->layer();
       if (c->object) {
         btBroadphaseProxy* proxy = c->object->getBroadphaseHandle();
-        proxy->m_collisionFilterGroup = (proxy->m_collisionFilterGroup & ((1 << pd::kLayerShift) - 1)) | pd::layerBits(c->builtLayer);
+        proxy->m_collisionFilterGroup =
+            (proxy->m_collisionFilterGroup & ((1 << pd::kLayerShift) - 1)) | pd::layerBits(c->builtLayer);
       } else if (c->body && c->body->inWorld) {
         c->body->rb->getBroadphaseHandle()->m_collisionFilterGroup = c->body->proxyGroup();
       }
@@ -664,9 +668,13 @@ void PhysicsWorld::Impl::collectEvents() {
     // step that first has one is the step of impact (a step later the bodies have slowed).
     if (trigger && pt.getDistance() > 0) continue;
     pairs.emplace(key, PairState{stamp, trigger, false});
-    Event e{trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter, key, Handle<Collider>(&ca->owner),
-            Handle<Collider>(&cb->owner), (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f,
-            pt.m_normalWorldOnB, ca->body ? ca->body->stepStartVelocity : btVector3(0, 0, 0),
+    Event e{trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter,
+            key,
+            Handle<Collider>(&ca->owner),
+            Handle<Collider>(&cb->owner),
+            (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f,
+            pt.m_normalWorldOnB,
+            ca->body ? ca->body->stepStartVelocity : btVector3(0, 0, 0),
             cb->body ? cb->body->stepStartVelocity : btVector3(0, 0, 0)};
     events.push_back(std::move(e));
   }
@@ -680,7 +688,8 @@ void PhysicsWorld::Impl::collectEvents() {
       auto* a = const_cast<Collider*>(it->first.a);
       auto* b = const_cast<Collider*>(it->first.b);
       if (b->creationIndex() < a->creationIndex()) std::swap(a, b);
-      events.push_back(Event{EventKind::TriggerExit, it->first, Handle<Collider>(a), Handle<Collider>(b), {}, {}, {}, {}});
+      events.push_back(
+          Event{EventKind::TriggerExit, it->first, Handle<Collider>(a), Handle<Collider>(b), {}, {}, {}, {}});
     }
     it = pairs.erase(it);
   }
@@ -733,9 +742,11 @@ void PhysicsWorld::Impl::dispatchEvents() {
         cb.contact.point = ca.contact.point;
         cb.contact.normal = -ca.contact.normal;
         cb.relativeVelocity = -ca.relativeVelocity;
-        forEachReceiver(da, [&](Behaviour& r) { Scene::guarded(r, "OnCollisionEnter", [&] { r.OnCollisionEnter(ca); }); });
+        forEachReceiver(da,
+                        [&](Behaviour& r) { Scene::guarded(r, "OnCollisionEnter", [&] { r.OnCollisionEnter(ca); }); });
         if (db.world != this || da.world != this) break;
-        forEachReceiver(db, [&](Behaviour& r) { Scene::guarded(r, "OnCollisionEnter", [&] { r.OnCollisionEnter(cb); }); });
+        forEachReceiver(db,
+                        [&](Behaviour& r) { Scene::guarded(r, "OnCollisionEnter", [&] { r.OnCollisionEnter(cb); }); });
         break;
       }
     }
@@ -755,8 +766,9 @@ void PhysicsWorld::Impl::endPairsOf(ColliderData& c) {
     it = pairs.erase(it);
   }
   if (tornDown) return;
-  std::sort(exits.begin(), exits.end(),
-            [](const Handle<Collider>& x, const Handle<Collider>& y) { return x.get()->creationIndex() < y.get()->creationIndex(); });
+  std::sort(exits.begin(), exits.end(), [](const Handle<Collider>& x, const Handle<Collider>& y) {
+    return x.get()->creationIndex() < y.get()->creationIndex();
+  });
   for (auto& h : exits) {
     Collider* other = h.get();
     if (!other || ColliderData::of(*other).world != this) continue;
@@ -788,7 +800,8 @@ PhysicsWorld* PhysicsWorld::find(Scene& scene) {
 }
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene) {
-  if (Engine* e = Engine::tryCurrent()) queriesHitTriggers_ = e->settings().getBool("physics.queriesHitTriggers", false);
+  if (Engine* e = Engine::tryCurrent())
+    queriesHitTriggers_ = e->settings().getBool("physics.queriesHitTriggers", false);
 }
 
 PhysicsWorld::~PhysicsWorld() {

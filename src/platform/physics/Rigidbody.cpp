@@ -95,10 +95,18 @@ void Rigidbody::addForce(const Vector3& force, ForceMode mode) {
   if (!d.world || isKinematic || !finite(force)) return;
   const float invMass = 1.0f / std::max(mass, 1e-6f);
   switch (mode) {
-    case ForceMode::Force: d.accel += toBt(force * invMass); break;
-    case ForceMode::Acceleration: d.accel += toBt(force); break;
-    case ForceMode::Impulse: d.dv += toBt(force * invMass); break;
-    case ForceMode::VelocityChange: d.dv += toBt(force); break;
+    case ForceMode::Force:
+      d.accel += toBt(force * invMass);
+      break;
+    case ForceMode::Acceleration:
+      d.accel += toBt(force);
+      break;
+    case ForceMode::Impulse:
+      d.dv += toBt(force * invMass);
+      break;
+    case ForceMode::VelocityChange:
+      d.dv += toBt(force);
+      break;
   }
   if (!d.forced) {
     d.forced = true;

@@ -4,8 +4,8 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Reflection.h"
-#include "platform/physics/Physics.h"
 #include "platform/core/Transform.h"
+#include "platform/physics/Physics.h"
 
 namespace tri {
 
@@ -34,8 +34,8 @@ class Rigidbody : public Behaviour, private TransformListener {
   float mass = 1;  // kilograms; values below 1e-6 are treated as 1e-6
   bool useGravity = true;
   bool isKinematic = false;
-  float drag = 0;             // linear damping per second: v ← v / (1 + drag · dt) each step
-  float angularDrag = 0.05f;  // the same for the angular velocity
+  float drag = 0;               // linear damping per second: v ← v / (1 + drag · dt) each step
+  float angularDrag = 0.05f;    // the same for the angular velocity
   bool freezeRotation = false;  // physics never turns the body
 
   // World linear velocity in m/s (zero while kinematic or not in a world).

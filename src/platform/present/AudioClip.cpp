@@ -65,8 +65,9 @@ std::shared_ptr<AudioClip> parseWav(std::span<const std::uint8_t> bytes, const s
     std::size_t size = u32(h + 4);
     std::size_t body = pos + 8;
     if (size > end - body) {
-      if (tagIs(h, "data")) return fail("truncated: the data chunk holds " + std::to_string(size) + " bytes but only " +
-                                        std::to_string(end - body) + " are present");
+      if (tagIs(h, "data"))
+        return fail("truncated: the data chunk holds " + std::to_string(size) + " bytes but only " +
+                    std::to_string(end - body) + " are present");
       return fail("truncated chunk '" + std::string(reinterpret_cast<const char*>(h), 4) + "'");
     }
     if (tagIs(h, "fmt ")) {
@@ -82,7 +83,8 @@ std::shared_ptr<AudioClip> parseWav(std::span<const std::uint8_t> bytes, const s
         if (size < 40) return fail("extensible format chunk too short");
         format = u16(f + 24);
       }
-      if (format != kFormatPcm) return fail("compressed audio (format " + std::to_string(format) + ") is not supported; use PCM");
+      if (format != kFormatPcm)
+        return fail("compressed audio (format " + std::to_string(format) + ") is not supported; use PCM");
       haveFormat = true;
     } else if (tagIs(h, "data")) {
       data = bytes.subspan(body, size);

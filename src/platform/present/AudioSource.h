@@ -15,7 +15,7 @@ class AudioSource : public Behaviour {
   std::shared_ptr<const AudioClip> clip;  // scene: "asset:audio/NAME.wav"
   float volume = 1;                       // 0..1; values outside are clamped when played
   bool loop = false;
-  bool playOnAwake = true;                // plays each time the source becomes enabled in an active object
+  bool playOnAwake = true;  // plays each time the source becomes enabled in an active object
 
   static void describe(Describe<AudioSource>& d);
 

@@ -12,10 +12,10 @@ class Scene;
 // components still read and change the field of view (zoom effects).
 class Camera : public Behaviour {
  public:
-  float fieldOfView = 60;       // vertical, degrees; drawn clamped to 1..179
-  float nearClipPlane = 0.3f;   // metres; > 0
-  float farClipPlane = 1000;    // metres; > nearClipPlane
-  float depth = 0;              // with several cameras on, the highest depth is drawn on top
+  float fieldOfView = 60;      // vertical, degrees; drawn clamped to 1..179
+  float nearClipPlane = 0.3f;  // metres; > 0
+  float farClipPlane = 1000;   // metres; > nearClipPlane
+  float depth = 0;             // with several cameras on, the highest depth is drawn on top
   Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
 
   static void describe(Describe<Camera>& d);

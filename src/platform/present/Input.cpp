@@ -120,8 +120,7 @@ void Input::beginFrame() {
   std::vector<Touch> waiting;
   std::vector<int> blocked;  // fingers whose earlier event waits: later ones must wait behind it
   for (const Touch& e : s.queued) {
-    if (std::find(blocked.begin(), blocked.end(), e.fingerId) != blocked.end() ||
-        !applyTouch(s.current, changed, e)) {
+    if (std::find(blocked.begin(), blocked.end(), e.fingerId) != blocked.end() || !applyTouch(s.current, changed, e)) {
       waiting.push_back(e);
       blocked.push_back(e.fingerId);
     }

@@ -63,10 +63,12 @@ std::shared_ptr<Material> loadMaterialFile(const std::filesystem::path& file, co
       m->mainTexture = loadTexture(rootOf(file, assetName), name, why);
       if (!m->mainTexture) return fail("field 'mainTexture': " + why);
     } else if (key == "color") {
-      if (!v.is_array() || (v.size() != 3 && v.size() != 4)) return fail("field 'color' must be [r, g, b] or [r, g, b, a]");
+      if (!v.is_array() || (v.size() != 3 && v.size() != 4))
+        return fail("field 'color' must be [r, g, b] or [r, g, b, a]");
       float rgba[4] = {1, 1, 1, 1};
       for (std::size_t i = 0; i < v.size(); ++i) {
-        if (!v[i].is_number() || !std::isfinite(v[i].get<double>())) return fail("field 'color' holds a value that is not a number");
+        if (!v[i].is_number() || !std::isfinite(v[i].get<double>()))
+          return fail("field 'color' holds a value that is not a number");
         rgba[i] = v[i].get<float>();
       }
       m->color = {rgba[0], rgba[1], rgba[2], rgba[3]};

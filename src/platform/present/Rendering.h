@@ -13,8 +13,8 @@ class Scene;
 struct DrawItem {
   glm::mat4 model{1.0f};  // local-to-world of the renderer's object
   PrimitiveShape shape = PrimitiveShape::Box;
-  Color color;                                // the material's colour (white without one)
-  std::shared_ptr<const Texture> texture;     // the material's main texture; may be null
+  Color color;                             // the material's colour (white without one)
+  std::shared_ptr<const Texture> texture;  // the material's main texture; may be null
 };
 
 // What one frame shows: the camera's matrices and every enabled renderer on an active object.

@@ -15,9 +15,9 @@ namespace tri {
 
 // What a click at a point reached.
 struct UIClick {
-  GameObject* hit = nullptr;     // topmost element taking clicks under the point; null when none
-  Button* button = nullptr;      // the button on `hit` or its nearest ancestor; null when none
-  bool invoked = false;          // the button was clickable and ran its onClick entries
+  GameObject* hit = nullptr;  // topmost element taking clicks under the point; null when none
+  Button* button = nullptr;   // the button on `hit` or its nearest ancestor; null when none
+  bool invoked = false;       // the button was clickable and ran its onClick entries
 };
 
 namespace UI {

@@ -13,7 +13,7 @@ namespace tri {
 // Base of Image and Text; not placed in scenes on its own.
 class Graphic : public Behaviour {
  public:
-  Color color;               // tint, rgba 0..1
+  Color color;                // tint, rgba 0..1
   bool raycastTarget = true;  // takes clicks at its rectangle while enabled and active
 
   static void describe(Describe<Graphic>& d);

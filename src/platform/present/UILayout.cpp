@@ -41,9 +41,7 @@ UIRect RectLayout::resolve(const UIRect& parent) const {
   return UIRect{glm::min(lo, hi), glm::max(lo, hi)};
 }
 
-glm::vec2 RectLayout::pivotPoint(const UIRect& own) const {
-  return own.min + own.size() * glm::vec2(pivot.x, pivot.y);
-}
+glm::vec2 RectLayout::pivotPoint(const UIRect& own) const { return own.min + own.size() * glm::vec2(pivot.x, pivot.y); }
 
 void RectLayout::describe(Describe<RectLayout>& d) {
   d.field("anchorMin", &RectLayout::anchorMin)

@@ -28,7 +28,7 @@ struct UIRect {
 class Canvas : public Behaviour {
  public:
   Vector3 referenceResolution{1280, 720, 0};  // canvas pixels (x, y); each > 0
-  float heightWeight = 0;               // 0..1
+  float heightWeight = 0;                     // 0..1
   int sortingOrder = 0;                       // canvases with a higher order are drawn on top
 
   static void describe(Describe<Canvas>& d);
@@ -51,8 +51,8 @@ class RectLayout : public Component {
  public:
   Vector3 anchorMin{0.5f, 0.5f, 0};
   Vector3 anchorMax{0.5f, 0.5f, 0};
-  Vector3 anchorOffset{0, 0, 0};  // canvas pixels
-  Vector3 extraSize{100, 100, 0};     // canvas pixels
+  Vector3 anchorOffset{0, 0, 0};   // canvas pixels
+  Vector3 extraSize{100, 100, 0};  // canvas pixels
   Vector3 pivot{0.5f, 0.5f, 0};
 
   static void describe(Describe<RectLayout>& d);

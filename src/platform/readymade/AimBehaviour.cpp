@@ -13,8 +13,8 @@ namespace tri {
 
 void AimBehaviour::describe(Describe<AimBehaviour>& d) {
   d.field("body", &AimBehaviour::body)
-   .field("aimCamera", &AimBehaviour::aimCamera)
-   .call("turnTowardAim", &AimBehaviour::turnTowardAim);
+      .field("aimCamera", &AimBehaviour::aimCamera)
+      .call("turnTowardAim", &AimBehaviour::turnTowardAim);
 }
 
 Transform* AimBehaviour::aimSource() const {

@@ -20,9 +20,7 @@ void DamageOnContact::hurt(GameObject& target, const Vector3& point) {
   health->takeDamage(&record);
 }
 
-void DamageOnContact::OnTriggerEnter(Collider& other) {
-  hurt(other.hitObject(), other.transform().position());
-}
+void DamageOnContact::OnTriggerEnter(Collider& other) { hurt(other.hitObject(), other.transform().position()); }
 
 void DamageOnContact::OnCollisionEnter(const Collision& collision) {
   hurt(collision.gameObject(), collision.contact.point);

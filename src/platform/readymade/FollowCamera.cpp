@@ -11,12 +11,12 @@ namespace tri {
 
 void FollowCamera::describe(Describe<FollowCamera>& d) {
   d.field("target", &FollowCamera::target)
-   .field("distance", &FollowCamera::distance)
-   .field("height", &FollowCamera::height)
-   .field("heightDamping", &FollowCamera::heightDamping)
-   .field("rotationDamping", &FollowCamera::rotationDamping)
-   .call("clearTarget", &FollowCamera::clearTarget)
-   .call("snapToTarget", &FollowCamera::snapToTarget);
+      .field("distance", &FollowCamera::distance)
+      .field("height", &FollowCamera::height)
+      .field("heightDamping", &FollowCamera::heightDamping)
+      .field("rotationDamping", &FollowCamera::rotationDamping)
+      .call("clearTarget", &FollowCamera::clearTarget)
+      .call("snapToTarget", &FollowCamera::snapToTarget);
 }
 
 void FollowCamera::snapToTarget() { place(1, 1); }

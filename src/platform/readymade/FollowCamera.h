@@ -11,11 +11,11 @@ namespace tri {
 // target has moved. Without a target it stays where it is.
 class FollowCamera : public Behaviour {
  public:
-  Handle<Transform> target;    // what to follow; null: hold still
-  float distance = 10;         // metres behind the target, along its heading
-  float height = 5;            // metres above the target
-  float heightDamping = 2;     // per second: how fast the height catches up; >= 0
-  float rotationDamping = 3;   // per second: how fast the heading catches up; >= 0
+  Handle<Transform> target;   // what to follow; null: hold still
+  float distance = 10;        // metres behind the target, along its heading
+  float height = 5;           // metres above the target
+  float heightDamping = 2;    // per second: how fast the height catches up; >= 0
+  float rotationDamping = 3;  // per second: how fast the heading catches up; >= 0
 
   static void describe(Describe<FollowCamera>& d);
 

@@ -9,14 +9,14 @@ namespace tri {
 
 void HealthController::describe(Describe<HealthController>& d) {
   d.field("maxHealth", &HealthController::maxHealth)
-   .field("currentHealth", &HealthController::currentHealth)
-   .field("immortal", &HealthController::immortal)
-   .field("recoveryDelay", &HealthController::recoveryDelay)
-   .field("recoveryRate", &HealthController::recoveryRate)
-   .field("lowHealth", &HealthController::lowHealth)
-   .call("applyDamage", &HealthController::applyDamage)
-   .call("heal", &HealthController::heal)
-   .call("resetHealth", &HealthController::resetHealth);
+      .field("currentHealth", &HealthController::currentHealth)
+      .field("immortal", &HealthController::immortal)
+      .field("recoveryDelay", &HealthController::recoveryDelay)
+      .field("recoveryRate", &HealthController::recoveryRate)
+      .field("lowHealth", &HealthController::lowHealth)
+      .call("applyDamage", &HealthController::applyDamage)
+      .call("heal", &HealthController::heal)
+      .call("resetHealth", &HealthController::resetHealth);
 }
 
 void HealthController::takeDamage(const DamageRecord* record) {

@@ -11,10 +11,10 @@ class GameObject;
 
 // What hurt something: how much, where, from which way and from whom.
 struct DamageRecord {
-  float damage = 0;                 // health points
-  Vector3 point{0, 0, 0};           // world position of the hit
-  Vector3 direction{0, 0, 0};       // travel direction of what hit
-  Handle<GameObject> source;        // who dealt it; may be null
+  float damage = 0;            // health points
+  Vector3 point{0, 0, 0};      // world position of the hit
+  Vector3 direction{0, 0, 0};  // travel direction of what hit
+  Handle<GameObject> source;   // who dealt it; may be null
 };
 
 // The health of a character: a current value, a maximum (100), a dead flag, recovery after a quiet
@@ -27,12 +27,12 @@ struct DamageRecord {
 // a death sequence; the protected helpers below are the steps takeDamage() is made of.
 class HealthController : public Behaviour {
  public:
-  float maxHealth = 100;        // recovery and heal() stop here
-  float currentHealth = 100;    // starting value from the scene; see the class comment
-  bool immortal = false;        // hits raise events but cost nothing
-  float recoveryDelay = 5;      // seconds of game time after a hit before recovery starts; >= 0
-  float recoveryRate = 0;       // health per second of game time while recovering; 0: none
-  float lowHealth = 25;         // lowHealthReached is raised when the value falls to or below this
+  float maxHealth = 100;      // recovery and heal() stop here
+  float currentHealth = 100;  // starting value from the scene; see the class comment
+  bool immortal = false;      // hits raise events but cost nothing
+  float recoveryDelay = 5;    // seconds of game time after a hit before recovery starts; >= 0
+  float recoveryRate = 0;     // health per second of game time while recovering; 0: none
+  float lowHealth = 25;       // lowHealthReached is raised when the value falls to or below this
 
   // Raised with the new value whenever setCurrentHealth() changes it.
   Event<float> healthChanged;

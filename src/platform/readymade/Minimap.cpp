@@ -8,9 +8,9 @@ namespace tri {
 
 void Minimap::describe(Describe<Minimap>& d) {
   d.field("player", &Minimap::player)
-   .field("height", &Minimap::height)
-   .field("range", &Minimap::range)
-   .field("rotateWithPlayer", &Minimap::rotateWithPlayer);
+      .field("height", &Minimap::height)
+      .field("range", &Minimap::range)
+      .field("rotateWithPlayer", &Minimap::rotateWithPlayer);
 }
 
 namespace {
@@ -50,8 +50,8 @@ void Minimap::LateUpdate() {
 
 void MinimapMarker::describe(Describe<MinimapMarker>& d) {
   d.field("isActive", &MinimapMarker::isActive)
-   .field("color", &MinimapMarker::color)
-   .call("setActive", &MinimapMarker::setActive);
+      .field("color", &MinimapMarker::color)
+      .call("setActive", &MinimapMarker::setActive);
 }
 
 }  // namespace tri

@@ -11,13 +11,13 @@ namespace tri {
 
 void OrbitCamera::describe(Describe<OrbitCamera>& d) {
   d.field("target", &OrbitCamera::target)
-   .field("touchPad", &OrbitCamera::touchPad)
-   .field("distance", &OrbitCamera::distance)
-   .field("targetOffset", &OrbitCamera::targetOffset)
-   .field("xSpeed", &OrbitCamera::xSpeed)
-   .field("ySpeed", &OrbitCamera::ySpeed)
-   .field("yMinLimit", &OrbitCamera::yMinLimit)
-   .field("yMaxLimit", &OrbitCamera::yMaxLimit);
+      .field("touchPad", &OrbitCamera::touchPad)
+      .field("distance", &OrbitCamera::distance)
+      .field("targetOffset", &OrbitCamera::targetOffset)
+      .field("xSpeed", &OrbitCamera::xSpeed)
+      .field("ySpeed", &OrbitCamera::ySpeed)
+      .field("yMinLimit", &OrbitCamera::yMinLimit)
+      .field("yMaxLimit", &OrbitCamera::yMaxLimit);
 }
 
 void OrbitCamera::setAngles(float yaw, float pitch) {

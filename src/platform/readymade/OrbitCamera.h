@@ -14,13 +14,13 @@ class TouchPad;
 // another camera does not jump.
 class OrbitCamera : public Behaviour {
  public:
-  Handle<Transform> target;        // what to orbit; null: hold still
-  Handle<TouchPad> touchPad;       // where drags come from; null: the first touch pad in the scene
-  float distance = 5;              // metres from the target's point of interest; >= 0
-  Vector3 targetOffset{0, 1, 0};   // point of interest relative to the target's position, world metres
-  float xSpeed = 0.25f;            // degrees of yaw per pixel of horizontal drag
-  float ySpeed = 0.15f;            // degrees of pitch per pixel of vertical drag (dragging up looks up)
-  float yMinLimit = -20;           // pitch limits in degrees (positive looks down on the target)
+  Handle<Transform> target;       // what to orbit; null: hold still
+  Handle<TouchPad> touchPad;      // where drags come from; null: the first touch pad in the scene
+  float distance = 5;             // metres from the target's point of interest; >= 0
+  Vector3 targetOffset{0, 1, 0};  // point of interest relative to the target's position, world metres
+  float xSpeed = 0.25f;           // degrees of yaw per pixel of horizontal drag
+  float ySpeed = 0.15f;           // degrees of pitch per pixel of vertical drag (dragging up looks up)
+  float yMinLimit = -20;          // pitch limits in degrees (positive looks down on the target)
   float yMaxLimit = 80;
 
   static void describe(Describe<OrbitCamera>& d);

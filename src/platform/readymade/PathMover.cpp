@@ -7,13 +7,13 @@ namespace tri {
 
 void PathMover::describe(Describe<PathMover>& d) {
   d.field("waypoints", &PathMover::waypoints)
-   .field("speed", &PathMover::speed)
-   .field("loopType", &PathMover::loopType,
-          {{"Once", PathLoop::Once}, {"Loop", PathLoop::Loop}, {"PingPong", PathLoop::PingPong}})
-   .field("faceDirection", &PathMover::faceDirection)
-   .call("pause", static_cast<void (PathMover::*)()>(&PathMover::pause))
-   .call("pauseFor", &PathMover::pauseFor)
-   .call("resume", &PathMover::resume);
+      .field("speed", &PathMover::speed)
+      .field("loopType", &PathMover::loopType,
+             {{"Once", PathLoop::Once}, {"Loop", PathLoop::Loop}, {"PingPong", PathLoop::PingPong}})
+      .field("faceDirection", &PathMover::faceDirection)
+      .call("pause", static_cast<void (PathMover::*)()>(&PathMover::pause))
+      .call("pauseFor", &PathMover::pauseFor)
+      .call("resume", &PathMover::resume);
 }
 
 void PathMover::pause() {

@@ -1,7 +1,6 @@
 #include "platform/EngineModules.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
-#include "platform/scene/SceneManager.h"
 #include "platform/present/Input.h"
 #include "platform/readymade/AimBehaviour.h"
 #include "platform/readymade/DamageOnContact.h"
@@ -15,6 +14,7 @@
 #include "platform/readymade/TouchOrbitCamera.h"
 #include "platform/readymade/TouchPad.h"
 #include "platform/readymade/VehicleController.h"
+#include "platform/scene/SceneManager.h"
 
 namespace tri {
 

@@ -16,15 +16,15 @@ namespace tri {
 
 void RobotWalker::describe(Describe<RobotWalker>& d) {
   d.field("joystick", &RobotWalker::joystick)
-   .field("cameraTransform", &RobotWalker::cameraTransform)
-   .field("animator", &RobotWalker::animator)
-   .field("walkSpeed", &RobotWalker::walkSpeed)
-   .field("runSpeed", &RobotWalker::runSpeed)
-   .field("runThreshold", &RobotWalker::runThreshold)
-   .field("deadZone", &RobotWalker::deadZone)
-   .field("turnSpeed", &RobotWalker::turnSpeed)
-   .field("walkParameter", &RobotWalker::walkParameter)
-   .field("runParameter", &RobotWalker::runParameter);
+      .field("cameraTransform", &RobotWalker::cameraTransform)
+      .field("animator", &RobotWalker::animator)
+      .field("walkSpeed", &RobotWalker::walkSpeed)
+      .field("runSpeed", &RobotWalker::runSpeed)
+      .field("runThreshold", &RobotWalker::runThreshold)
+      .field("deadZone", &RobotWalker::deadZone)
+      .field("turnSpeed", &RobotWalker::turnSpeed)
+      .field("walkParameter", &RobotWalker::walkParameter)
+      .field("runParameter", &RobotWalker::runParameter);
 }
 
 void RobotWalker::OnEnable() {

@@ -19,14 +19,14 @@ class Rigidbody;
 // horizontal velocity and leaves the vertical one to gravity; otherwise it moves the transform.
 class RobotWalker : public Behaviour {
  public:
-  Handle<Joystick> joystick;      // null: the first joystick in the scene
+  Handle<Joystick> joystick;          // null: the first joystick in the scene
   Handle<Transform> cameraTransform;  // movement is relative to it; null: the main camera, else world axes
-  Handle<Animator> animator;      // null: the first animator on this object or below it
-  float walkSpeed = 3;            // metres per second
-  float runSpeed = 6;             // metres per second
-  float runThreshold = 0.7f;      // stick deflection (0..1) from which it runs
-  float deadZone = 0.1f;          // stick deflection below which it stands
-  float turnSpeed = 540;          // degrees per second
+  Handle<Animator> animator;          // null: the first animator on this object or below it
+  float walkSpeed = 3;                // metres per second
+  float runSpeed = 6;                 // metres per second
+  float runThreshold = 0.7f;          // stick deflection (0..1) from which it runs
+  float deadZone = 0.1f;              // stick deflection below which it stands
+  float turnSpeed = 540;              // degrees per second
   std::string walkParameter = "Walk";
   std::string runParameter = "Run";
 

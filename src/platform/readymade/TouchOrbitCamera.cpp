@@ -10,14 +10,14 @@ namespace tri {
 
 void TouchOrbitCamera::describe(Describe<TouchOrbitCamera>& d) {
   d.field("target", &TouchOrbitCamera::target)
-   .field("distance", &TouchOrbitCamera::distance)
-   .field("minDistance", &TouchOrbitCamera::minDistance)
-   .field("maxDistance", &TouchOrbitCamera::maxDistance)
-   .field("xSpeed", &TouchOrbitCamera::xSpeed)
-   .field("ySpeed", &TouchOrbitCamera::ySpeed)
-   .field("yMinLimit", &TouchOrbitCamera::yMinLimit)
-   .field("yMaxLimit", &TouchOrbitCamera::yMaxLimit)
-   .field("zoomSpeed", &TouchOrbitCamera::zoomSpeed);
+      .field("distance", &TouchOrbitCamera::distance)
+      .field("minDistance", &TouchOrbitCamera::minDistance)
+      .field("maxDistance", &TouchOrbitCamera::maxDistance)
+      .field("xSpeed", &TouchOrbitCamera::xSpeed)
+      .field("ySpeed", &TouchOrbitCamera::ySpeed)
+      .field("yMinLimit", &TouchOrbitCamera::yMinLimit)
+      .field("yMaxLimit", &TouchOrbitCamera::yMaxLimit)
+      .field("zoomSpeed", &TouchOrbitCamera::zoomSpeed);
 }
 
 void TouchOrbitCamera::OnEnable() {

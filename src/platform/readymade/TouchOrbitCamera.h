@@ -11,15 +11,15 @@ namespace tri {
 // LateUpdate. Setting a new target keeps the view angles. Without a target it stays where it is.
 class TouchOrbitCamera : public Behaviour {
  public:
-  Handle<Transform> target;       // what to orbit; null: hold still
-  float distance = 8;             // metres from the target; kept within the limits below
+  Handle<Transform> target;  // what to orbit; null: hold still
+  float distance = 8;        // metres from the target; kept within the limits below
   float minDistance = 2;
   float maxDistance = 20;
-  float xSpeed = 0.25f;           // degrees of yaw per pixel of horizontal drag
-  float ySpeed = 0.15f;           // degrees of pitch per pixel of vertical drag
-  float yMinLimit = -10;          // pitch limits in degrees (positive looks down)
+  float xSpeed = 0.25f;   // degrees of yaw per pixel of horizontal drag
+  float ySpeed = 0.15f;   // degrees of pitch per pixel of vertical drag
+  float yMinLimit = -10;  // pitch limits in degrees (positive looks down)
   float yMaxLimit = 80;
-  float zoomSpeed = 0.02f;        // metres per pixel of change in the distance between two fingers
+  float zoomSpeed = 0.02f;  // metres per pixel of change in the distance between two fingers
 
   static void describe(Describe<TouchOrbitCamera>& d);
 

@@ -13,11 +13,11 @@ namespace tri {
 
 void VehicleController::describe(Describe<VehicleController>& d) {
   d.field("joystick", &VehicleController::joystick)
-   .field("motorAcceleration", &VehicleController::motorAcceleration)
-   .field("brakeAcceleration", &VehicleController::brakeAcceleration)
-   .field("maxSpeed", &VehicleController::maxSpeed)
-   .field("turnSpeed", &VehicleController::turnSpeed)
-   .field("deadZone", &VehicleController::deadZone);
+      .field("motorAcceleration", &VehicleController::motorAcceleration)
+      .field("brakeAcceleration", &VehicleController::brakeAcceleration)
+      .field("maxSpeed", &VehicleController::maxSpeed)
+      .field("turnSpeed", &VehicleController::turnSpeed)
+      .field("deadZone", &VehicleController::deadZone);
 }
 
 float VehicleController::forwardSpeed() const {

@@ -15,12 +15,12 @@ class Rigidbody;
 // nothing.
 class VehicleController : public Behaviour {
  public:
-  Handle<Joystick> joystick;  // null: the first joystick in the scene
-  float motorAcceleration = 12;   // m/s² of push at full deflection
-  float brakeAcceleration = 8;    // m/s² of braking with the stick released
-  float maxSpeed = 14;            // m/s along the forward axis (reverse: half of it)
-  float turnSpeed = 70;           // degrees per second at full horizontal deflection
-  float deadZone = 0.1f;          // deflection below which an axis counts as released
+  Handle<Joystick> joystick;     // null: the first joystick in the scene
+  float motorAcceleration = 12;  // m/s² of push at full deflection
+  float brakeAcceleration = 8;   // m/s² of braking with the stick released
+  float maxSpeed = 14;           // m/s along the forward axis (reverse: half of it)
+  float turnSpeed = 70;          // degrees per second at full horizontal deflection
+  float deadZone = 0.1f;         // deflection below which an axis counts as released
 
   static void describe(Describe<VehicleController>& d);
 

@@ -1,8 +1,8 @@
 #include "platform/scene/Assets.h"
 
+#include <cxxabi.h>
 #include <algorithm>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <fstream>
 #include <mutex>
 #include <system_error>
@@ -51,8 +51,7 @@ void Assets::registerErased(std::type_index type, std::string typeName, Loader l
   t.byType.try_emplace(type, LoaderEntry{std::move(typeName), std::move(loader)});
 }
 
-bool Assets::readFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& text,
-                      std::string& error) {
+bool Assets::readFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& text, std::string& error) {
   std::error_code ec;
   auto status = std::filesystem::status(file, ec);
   if (!std::filesystem::is_regular_file(status)) {
@@ -134,8 +133,7 @@ std::optional<std::filesystem::path> Assets::resolve(std::string_view name, std:
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
-  if (!isSafeRelativeName(name))
-    return refuse("may only use letters, digits, '_', '-', '.', ' ' and '/' separators");
+  if (!isSafeRelativeName(name)) return refuse("may only use letters, digits, '_', '-', '.', ' ' and '/' separators");
 
   std::error_code ec;
   std::filesystem::path root = std::filesystem::canonical(root_, ec);

@@ -26,9 +26,9 @@ class Assets {
 
   // Registers how assets of type A are loaded (once per type, process-wide).
   template <class A>
-  static void registerLoader(std::string typeName, std::function<std::shared_ptr<A>(const std::filesystem::path&,
-                                                                                   const std::string&, std::string&)>
-                                                       loader) {
+  static void registerLoader(
+      std::string typeName,
+      std::function<std::shared_ptr<A>(const std::filesystem::path&, const std::string&, std::string&)> loader) {
     registerErased(typeid(A), std::move(typeName),
                    [loader](const std::filesystem::path& f, const std::string& n, std::string& e) {
                      return std::static_pointer_cast<void>(loader(f, n, e));

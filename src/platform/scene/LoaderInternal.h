@@ -14,10 +14,10 @@ class Assets;
 namespace tri::loader {
 
 inline constexpr std::size_t kMaxFileBytes = std::size_t{32} << 20;  // 32 MiB per scene or template file
-inline constexpr int kMaxHierarchyDepth = 64;                         // roots are depth 1
-inline constexpr std::size_t kMaxObjects = 200000;                    // per file, embedded templates included
-inline constexpr std::size_t kMaxJsonDepth = 256;                     // arrays and objects, any kind
-inline constexpr std::size_t kMaxTemplateNesting = 16;                // templates loading templates
+inline constexpr int kMaxHierarchyDepth = 64;                        // roots are depth 1
+inline constexpr std::size_t kMaxObjects = 200000;                   // per file, embedded templates included
+inline constexpr std::size_t kMaxJsonDepth = 256;                    // arrays and objects, any kind
+inline constexpr std::size_t kMaxTemplateNesting = 16;               // templates loading templates
 
 // Scene and template names become file names: letters, digits, '_' and '-' only, 1..128 chars.
 bool isValidFileStem(std::string_view name);

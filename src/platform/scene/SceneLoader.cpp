@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Transform.h"
 #include "platform/core/Log.h"
+#include "platform/core/Transform.h"
 #include "platform/scene/LoaderInternal.h"
 #include "platform/scene/Template.h"
 
@@ -174,8 +174,8 @@ struct ObjDesc {
   std::vector<CompDesc> comps;
   // Children copied from a template come first, then the ones the file adds.
   std::vector<std::unique_ptr<ObjDesc>> children;
-  TemplateRef templ;                   // root of an embedded template instance
-  const GameObject* proto = nullptr;   // a node below an instance root, copied with it
+  TemplateRef templ;                  // root of an embedded template instance
+  const GameObject* proto = nullptr;  // a node below an instance root, copied with it
   GameObject* built = nullptr;
   std::unordered_map<std::string, ObjDesc*> childIndex;  // first child of each name, built on demand
   bool indexed = false;
@@ -185,30 +185,48 @@ bool isRefKind(FieldKind k) { return k == FieldKind::Object || k == FieldKind::C
 
 std::string kindName(FieldKind k) {
   switch (k) {
-    case FieldKind::Bool: return "true or false";
-    case FieldKind::Int: return "an integer";
-    case FieldKind::Float: return "a number";
-    case FieldKind::String: return "a string";
-    case FieldKind::Vec3: return "[x, y, z]";
-    case FieldKind::Color: return "[r, g, b], [r, g, b, a] or \"#RRGGBB\"";
-    case FieldKind::Enum: return "one of its names";
-    case FieldKind::Object: return "an object path or null";
-    case FieldKind::Component: return "\"Path\", \"Path#Type\" or null";
-    case FieldKind::Template: return "\"template:NAME\" or null";
-    case FieldKind::Asset: return "\"asset:path/under/assets\" or null";
-    case FieldKind::List: return "a list [ ... ]";
+    case FieldKind::Bool:
+      return "true or false";
+    case FieldKind::Int:
+      return "an integer";
+    case FieldKind::Float:
+      return "a number";
+    case FieldKind::String:
+      return "a string";
+    case FieldKind::Vec3:
+      return "[x, y, z]";
+    case FieldKind::Color:
+      return "[r, g, b], [r, g, b, a] or \"#RRGGBB\"";
+    case FieldKind::Enum:
+      return "one of its names";
+    case FieldKind::Object:
+      return "an object path or null";
+    case FieldKind::Component:
+      return "\"Path\", \"Path#Type\" or null";
+    case FieldKind::Template:
+      return "\"template:NAME\" or null";
+    case FieldKind::Asset:
+      return "\"asset:path/under/assets\" or null";
+    case FieldKind::List:
+      return "a list [ ... ]";
   }
   return "a value";
 }
 
 std::string jsonKind(const json& v) {
   switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return v.get<bool>() ? "true" : "false";
-    case json::value_t::string: return "the string \"" + printable(v.get_ref<const std::string&>()) + "\"";
-    case json::value_t::array: return "a list of " + std::to_string(v.size());
-    case json::value_t::object: return "an object";
-    default: return printable(v.dump());
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return v.get<bool>() ? "true" : "false";
+    case json::value_t::string:
+      return "the string \"" + printable(v.get_ref<const std::string&>()) + "\"";
+    case json::value_t::array:
+      return "a list of " + std::to_string(v.size());
+    case json::value_t::object:
+      return "an object";
+    default:
+      return printable(v.dump());
   }
 }
 
@@ -332,14 +350,16 @@ class TreeLoader {
     if (instance) {
       const GameObject& root = d->templ.get()->root();
       for (const auto& c : root.components()) d->comps.push_back(CompDesc{&c->typeInfo(), {}, {}});
-      for (Transform* child : root.transform().children()) d->children.push_back(mirror(child->gameObject(), *d, depth + 1));
+      for (Transform* child : root.transform().children())
+        d->children.push_back(mirror(child->gameObject(), *d, depth + 1));
     } else if (auto it = j.find("components"); it != j.end()) {
       if (!it->is_array()) fail(where + ": \"components\" must be a list, not " + jsonKind(*it));
       for (std::size_t i = 0; i < it->size(); ++i) d->comps.push_back(describeComponent((*it)[i], where, i));
     }
     if (auto it = j.find("children"); it != j.end()) {
       if (!it->is_array()) fail(where + ": \"children\" must be a list of objects, not " + jsonKind(*it));
-      for (std::size_t i = 0; i < it->size(); ++i) d->children.push_back(describeObject((*it)[i], d.get(), i, depth + 1));
+      for (std::size_t i = 0; i < it->size(); ++i)
+        d->children.push_back(describeObject((*it)[i], d.get(), i, depth + 1));
     }
     return d;
   }
@@ -357,7 +377,8 @@ class TreeLoader {
       fail("object '" + printable(d->path) + "': the file holds more than " + std::to_string(loader::kMaxObjects) +
            " objects (counting its templates)");
     for (const auto& c : proto.components()) d->comps.push_back(CompDesc{&c->typeInfo(), {}, {}});
-    for (Transform* child : proto.transform().children()) d->children.push_back(mirror(child->gameObject(), *d, depth + 1));
+    for (Transform* child : proto.transform().children())
+      d->children.push_back(mirror(child->gameObject(), *d, depth + 1));
     return d;
   }
 
@@ -452,8 +473,10 @@ class TreeLoader {
         bool ok = true;
         for (std::size_t p = 0; p * 2 + 1 < s.size(); ++p) {
           int hi = hexDigit(s[p * 2 + 1]), lo = hexDigit(s[p * 2 + 2]);
-          if (hi < 0 || lo < 0) ok = false;
-          else *parts[p] = static_cast<float>(hi * 16 + lo) / 255.0f;
+          if (hi < 0 || lo < 0)
+            ok = false;
+          else
+            *parts[p] = static_cast<float>(hi * 16 + lo) / 255.0f;
         }
         if (ok) return c;
       }
@@ -500,30 +523,41 @@ class TreeLoader {
         if (!v.is_boolean()) wrongKind(w, ops.kind, v);
         out.b = v.get<bool>();
         break;
-      case FieldKind::Int: out.i = integer(v, w); break;
-      case FieldKind::Float: out.f = finiteFloat(v, w, FLT_MAX); break;
+      case FieldKind::Int:
+        out.i = integer(v, w);
+        break;
+      case FieldKind::Float:
+        out.f = finiteFloat(v, w, FLT_MAX);
+        break;
       case FieldKind::String:
         if (!v.is_string()) wrongKind(w, ops.kind, v);
         out.s = v.get<std::string>();
         break;
-      case FieldKind::Vec3: out.v = vec3(v, w, FLT_MAX); break;
-      case FieldKind::Color: out.c = color(v, w); break;
+      case FieldKind::Vec3:
+        out.v = vec3(v, w, FLT_MAX);
+        break;
+      case FieldKind::Color:
+        out.c = color(v, w);
+        break;
       case FieldKind::Enum: {
         std::string names;
         for (const auto& [n, x] : ops.enumValues) names += (names.empty() ? "" : ", ") + n;
         if (v.is_string()) {
           const std::string& s = v.get_ref<const std::string&>();
-          auto it = std::find_if(ops.enumValues.begin(), ops.enumValues.end(), [&](const auto& e) { return e.first == s; });
+          auto it =
+              std::find_if(ops.enumValues.begin(), ops.enumValues.end(), [&](const auto& e) { return e.first == s; });
           if (it == ops.enumValues.end())
-            fail(w + ": '" + printable(s) + "' is not one of " + (names.empty() ? "its values (it has no names)" : names));
+            fail(w + ": '" + printable(s) + "' is not one of " +
+                 (names.empty() ? "its values (it has no names)" : names));
           out.i = it->second;
         } else if (v.is_number()) {
           out.i = integer(v, w);
-          if (!ops.enumValues.empty() &&
-              std::none_of(ops.enumValues.begin(), ops.enumValues.end(), [&](const auto& e) { return e.second == out.i; }))
+          if (!ops.enumValues.empty() && std::none_of(ops.enumValues.begin(), ops.enumValues.end(),
+                                                      [&](const auto& e) { return e.second == out.i; }))
             fail(w + ": " + std::to_string(out.i) + " is not one of its values (" + names + ")");
         } else {
-          fail(w + ": must be " + (names.empty() ? std::string("an integer") : "one of " + names) + ", not " + jsonKind(v));
+          fail(w + ": must be " + (names.empty() ? std::string("an integer") : "one of " + names) + ", not " +
+               jsonKind(v));
         }
         break;
       }
@@ -560,7 +594,8 @@ class TreeLoader {
         if (!out.asset) fail(w + ": " + err);
         break;
       }
-      case FieldKind::List: fail(w + ": lists of lists cannot be loaded");
+      case FieldKind::List:
+        fail(w + ": lists of lists cannot be loaded");
     }
     return out;
   }
@@ -581,8 +616,10 @@ class TreeLoader {
     std::size_t start = 0;
     while (true) {
       std::size_t slash = path.find('/', start);
-      std::string_view seg = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-      at = at ? findChild(at->children, at->childIndex, at->indexed, seg) : findChild(roots_, rootIndex_, rootsIndexed_, seg);
+      std::string_view seg =
+          path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+      at = at ? findChild(at->children, at->childIndex, at->indexed, seg)
+              : findChild(roots_, rootIndex_, rootsIndexed_, seg);
       if (!at || slash == std::string_view::npos) return at;
       start = slash + 1;
     }
@@ -598,7 +635,8 @@ class TreeLoader {
         for (auto& fv : c.fields)
           if (isRefKind(fv.field->element.kind))
             for (std::size_t i = 0; i < fv.values.size(); ++i)
-              resolve(fv, fv.values[i], fv.field->kind == FieldKind::List ? fv.where + " element " + ordinal(i) : fv.where);
+              resolve(fv, fv.values[i],
+                      fv.field->kind == FieldKind::List ? fv.where + " element " + ordinal(i) : fv.where);
       for (auto& ch : d->children) todo.push_back(ch.get());
     }
   }
@@ -690,31 +728,53 @@ class TreeLoader {
 
   void set(Component&, const ElementOps& ops, void* p, const Value& v, const std::string& w) {
     switch (ops.kind) {
-      case FieldKind::Bool: *static_cast<bool*>(p) = v.b; break;
-      case FieldKind::Int: *static_cast<int*>(p) = v.i; break;
-      case FieldKind::Float: *static_cast<float*>(p) = v.f; break;
-      case FieldKind::String: *static_cast<std::string*>(p) = v.s; break;
-      case FieldKind::Vec3: *static_cast<Vector3*>(p) = v.v; break;
-      case FieldKind::Color: *static_cast<Color*>(p) = v.c; break;
-      case FieldKind::Enum: ops.setEnum(p, v.i); break;
-      case FieldKind::Template: *static_cast<TemplateRef*>(p) = v.templ; break;
-      case FieldKind::Asset: ops.setAsset(p, v.asset); break;
+      case FieldKind::Bool:
+        *static_cast<bool*>(p) = v.b;
+        break;
+      case FieldKind::Int:
+        *static_cast<int*>(p) = v.i;
+        break;
+      case FieldKind::Float:
+        *static_cast<float*>(p) = v.f;
+        break;
+      case FieldKind::String:
+        *static_cast<std::string*>(p) = v.s;
+        break;
+      case FieldKind::Vec3:
+        *static_cast<Vector3*>(p) = v.v;
+        break;
+      case FieldKind::Color:
+        *static_cast<Color*>(p) = v.c;
+        break;
+      case FieldKind::Enum:
+        ops.setEnum(p, v.i);
+        break;
+      case FieldKind::Template:
+        *static_cast<TemplateRef*>(p) = v.templ;
+        break;
+      case FieldKind::Asset:
+        ops.setAsset(p, v.asset);
+        break;
       case FieldKind::Object:
       case FieldKind::Component: {
         Object* target = nullptr;
         if (v.target) {
           GameObject* g = v.target->built;
           if (!g) fail(w + ": '" + printable(v.refPath) + "' was not built");  // a loader fault, never a crash
-          if (ops.kind == FieldKind::Object) target = g;
-          else if (v.targetComp < 0) target = &g->transform();
-          else target = g->components()[static_cast<std::size_t>(v.targetComp)].get();
+          if (ops.kind == FieldKind::Object)
+            target = g;
+          else if (v.targetComp < 0)
+            target = &g->transform();
+          else
+            target = g->components()[static_cast<std::size_t>(v.targetComp)].get();
         }
         if (target && ops.accepts && !ops.accepts(target))
           fail(w + ": '" + printable(v.refPath) + "' is not of the type this field holds");
         ops.handle(p)->rebind(target);
         break;
       }
-      case FieldKind::List: break;
+      case FieldKind::List:
+        break;
     }
   }
 
@@ -730,8 +790,8 @@ class TreeLoader {
     for (const auto& c : go.components()) {
       std::string err;
       if (!c->typeInfo().validate(*c, err))
-        fail("object '" + printable(go.path()) + "': component '" + c->typeInfo().name() + "': " +
-             (err.empty() ? std::string("refused by its checks") : err));
+        fail("object '" + printable(go.path()) + "': component '" + c->typeInfo().name() +
+             "': " + (err.empty() ? std::string("refused by its checks") : err));
     }
     for (Transform* child : go.transform().children()) validateTree(child->gameObject());
   }
@@ -765,7 +825,8 @@ TreeResult buildFromText(Assets& assets, SourceKind kind, const std::string& lab
 SceneLoadResult loadSceneFile(Assets& assets, std::string_view name, int buildIndex) {
   std::string n(name);
   if (!loader::isValidFileStem(n))
-    return {nullptr, "scene: '" + loader::printable(n) + "' is not a valid scene name; use letters, digits, '_' and '-'"};
+    return {nullptr,
+            "scene: '" + loader::printable(n) + "' is not a valid scene name; use letters, digits, '_' and '-'"};
   std::string label = "scene: " + n + ".json";
   std::string text, error;
   if (!loader::readAssetText(assets, "scenes/" + n + ".json", text, error)) return {nullptr, label + ": " + error};
@@ -776,7 +837,8 @@ SceneLoadResult loadSceneFile(Assets& assets, std::string_view name, int buildIn
 SceneLoadResult loadSceneText(Assets& assets, std::string_view fileLabel, std::string_view json, int buildIndex,
                               bool inert) {
   std::string label = "scene: " + loader::printable(fileLabel);
-  auto built = loader::buildFromText(assets, loader::SourceKind::Scene, label, json, stemOf(fileLabel), buildIndex, inert);
+  auto built =
+      loader::buildFromText(assets, loader::SourceKind::Scene, label, json, stemOf(fileLabel), buildIndex, inert);
   return {std::move(built.scene), std::move(built.error)};
 }
 

@@ -54,9 +54,12 @@ std::string placementName(std::string_view placement) {
 
 const char* adResultName(AdResult r) {
   switch (r) {
-    case AdResult::Failed: return "Failed";
-    case AdResult::Skipped: return "Skipped";
-    case AdResult::Finished: return "Finished";
+    case AdResult::Failed:
+      return "Failed";
+    case AdResult::Skipped:
+      return "Skipped";
+    case AdResult::Finished:
+      return "Finished";
   }
   return "Failed";
 }
@@ -111,7 +114,8 @@ void AdService::initialize(std::string_view gameId, bool testMode) {
     return;
   }
   if (gameId.empty()) {
-    Debug::logWarning("ads: primary: initialize without a game id; set build.adGameId in settings.json. The service stays off");
+    Debug::logWarning(
+        "ads: primary: initialize without a game id; set build.adGameId in settings.json. The service stays off");
     return;
   }
   s.initialized = true;

@@ -6,7 +6,7 @@ namespace tri {
 
 void AdsManager::describe(Describe<AdsManager>& d) {
   d.call("showInterstitial", &AdsManager::showInterstitial)
-   .call("showRewardedVideo", static_cast<void (AdsManager::*)()>(&AdsManager::showRewardedVideo));
+      .call("showRewardedVideo", static_cast<void (AdsManager::*)()>(&AdsManager::showRewardedVideo));
 }
 
 bool AdsManager::isInterstitialLoaded() const { return AdSettings::flag("ads.secondary.interstitialReady", true); }

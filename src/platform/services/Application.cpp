@@ -61,7 +61,6 @@ int startingLevel(const std::vector<std::string>& names) {
   return wanted >= 0 && wanted < static_cast<int>(names.size()) ? wanted : fallback;
 }
 
-
 }  // namespace
 
 void Application::quit() {

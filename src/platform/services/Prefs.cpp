@@ -28,7 +28,6 @@ constexpr const char* kTempPrefix = "prefs.json.tmp.";
 
 std::string errnoText() { return std::strerror(errno); }
 
-
 // JSON text must be UTF-8; a key that is not cannot be stored, and would fail every later write.
 bool storableKey(std::string_view key) {
   try {
@@ -126,8 +125,8 @@ void PrefsStore::readFile() {
   // Keeping the broken file lets a player or a developer recover it; the next write would replace it.
   std::filesystem::rename(file_, dir_ / kBadName, ec);
   if (ec) {
-    Debug::logWarning("prefs: " + file_.string() + " is unreadable (" + reason + "); could not keep it as " +
-                      kBadName + " (" + ec.message() + "), starting from defaults");
+    Debug::logWarning("prefs: " + file_.string() + " is unreadable (" + reason + "); could not keep it as " + kBadName +
+                      " (" + ec.message() + "), starting from defaults");
     return;
   }
   syncFolder(dir_);

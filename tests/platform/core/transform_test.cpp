@@ -18,7 +18,8 @@ TEST(WorldConventions, EulerAnglesTurnZThenXThenYByTheRightHandRule) {
   expectNear(math::euler(0, 90, 0) * Vector3(0, 0, 1), {1, 0, 0});   // yaw turns forward to the right
   expectNear(math::euler(90, 0, 0) * Vector3(0, 0, 1), {0, -1, 0});  // pitch tilts forward downward
   expectNear(math::euler(0, 0, 90) * Vector3(1, 0, 0), {0, 1, 0});   // roll lifts the right axis
-  Quaternion composed = math::angleAxis(40, {0, 1, 0}) * math::angleAxis(30, {1, 0, 0}) * math::angleAxis(50, {0, 0, 1});
+  Quaternion composed =
+      math::angleAxis(40, {0, 1, 0}) * math::angleAxis(30, {1, 0, 0}) * math::angleAxis(50, {0, 0, 1});
   EXPECT_LT(math::angle(math::euler(30, 40, 50), composed), 1e-3f);
 }
 
@@ -26,11 +27,8 @@ TEST(WorldConventions, EulerAnglesReadBackInZeroTo360) {
   struct Case {
     Vector3 in, out;
   } cases[] = {
-      {{-30, 400, 10}, {330, 40, 10}},
-      {{10, -90, -45}, {10, 270, 315}},
-      {{0, 0, 0}, {0, 0, 0}},
-      {{45, 180, 90}, {45, 180, 90}},
-      {{-89, 12, 0}, {271, 12, 0}},
+      {{-30, 400, 10}, {330, 40, 10}}, {{10, -90, -45}, {10, 270, 315}}, {{0, 0, 0}, {0, 0, 0}},
+      {{45, 180, 90}, {45, 180, 90}},  {{-89, 12, 0}, {271, 12, 0}},
   };
   test::EngineFixture f;
   Scene& s = f.emptyScene();

@@ -43,8 +43,9 @@ bool insideWall(const Vector3& p, float margin) { return std::abs(p.x) < 10 + ma
 
 TEST(NavMeshAgents, ChaseAMovingTargetAroundAnObstacleAtTheirSpeed) {
   test::EngineFixture f;
-  Scene& s = f.loadText(sceneWith(std::string(kWall) + ",\n" + agentAt("[0, 0, -8]", R"("speed": 4, "acceleration": 10)") +
-                                  R"(, {"name": "Target", "position": [-5, 0, 8]})"));
+  Scene& s =
+      f.loadText(sceneWith(std::string(kWall) + ",\n" + agentAt("[0, 0, -8]", R"("speed": 4, "acceleration": 10)") +
+                           R"(, {"name": "Target", "position": [-5, 0, 8]})"));
   NavMeshAgent& agent = agentIn(s);
   Transform& target = s.findObject("Target")->transform();
   ASSERT_TRUE(s.system<NavigationWorld>().hasMesh()) << s.system<NavigationWorld>().buildError();
@@ -105,9 +106,9 @@ TEST(NavMeshAgents, AgentPlacedOffTheMeshSnapsWhenNearAndOtherwiseWaitsWithoutMo
     bool onMesh;
     Vector3 expected;
   } cases[] = {
-      {"[20.8, 0, 0]", true, {19, 0, 0}},  // just past the edge
-      {"[3, 1.5, 3]", true, {3, 0, 3}},       // hovering above the floor
-      {"[60, 0, 60]", false, {60, 0, 60}},    // nowhere near
+      {"[20.8, 0, 0]", true, {19, 0, 0}},   // just past the edge
+      {"[3, 1.5, 3]", true, {3, 0, 3}},     // hovering above the floor
+      {"[60, 0, 60]", false, {60, 0, 60}},  // nowhere near
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.position);
@@ -303,7 +304,8 @@ TEST(NavMeshBuild, SceneWithoutWalkableGroundLeavesAgentsOffTheMeshWithoutErrors
   LogCapture log;
   Scene& s = f.loadText(R"({"objects": [
     {"name": "Block", "components": [ {"type": "BoxCollider", "size": [10, 1, 10]} ]},
-    )" + agentAt("[0, 0.5, 0]") + "]}");
+    )" + agentAt("[0, 0.5, 0]") +
+                        "]}");
   NavMeshAgent& agent = agentIn(s);
   agent.setDestination({3, 0, 3});
   f.step(10);

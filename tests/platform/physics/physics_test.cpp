@@ -219,7 +219,7 @@ TEST_F(Physics3D, RayReportsPointNormalDistanceAndColliderOfABox) {
   EXPECT_EQ(hit->rigidbody, nullptr);
   EXPECT_EQ(&hit->object(), &wall);
   EXPECT_FALSE(Physics::raycast(Vector3(0, 1, 0), Vector3(0, 0, 1), 8.9f));  // too short
-  EXPECT_FALSE(Physics::raycast(Vector3(0, 1, 0), Vector3(0, 0, -1), 50));  // wrong way
+  EXPECT_FALSE(Physics::raycast(Vector3(0, 1, 0), Vector3(0, 0, -1), 50));   // wrong way
 }
 
 TEST_F(Physics3D, RayOfZeroLengthOrDirectionHitsNothing) {

@@ -82,7 +82,8 @@ TEST_F(AnimatorTest, ClipEndEventReachesEveryBehaviourOnceAndAgainAfterReactivat
   AnimEventProbe::heard.clear();
 
   f.stepSeconds(1.0f);
-  ASSERT_EQ(AnimEventProbe::heard.size(), 2u) << "both behaviours hear the end event, even after the first hides the model";
+  ASSERT_EQ(AnimEventProbe::heard.size(), 2u)
+      << "both behaviours hear the end event, even after the first hides the model";
   EXPECT_EQ(AnimEventProbe::heard[0].rfind("a:Finished", 0), 0u) << AnimEventProbe::heard[0];
   EXPECT_EQ(AnimEventProbe::heard[1].rfind("b:Finished", 0), 0u);
   EXPECT_FALSE(model.activeSelf());
@@ -202,8 +203,10 @@ TEST_F(AnimatorTest, SceneLoadRefusesEventsNoBehaviourHandlesAndMalformedControl
   for (const auto& c : cases) {
     std::string asset = std::string("animators/") + c.file + ".json";
     f.writeAsset(asset, c.json);
-    f.writeScene("Test", std::string(R"({"objects": [ {"name": "M", "components": [ {"type": "Animator", "controller": "asset:)") +
-                             asset + R"("}, {"type": "AnimEventProbe"} ]} ]})");
+    f.writeScene(
+        "Test",
+        std::string(R"({"objects": [ {"name": "M", "components": [ {"type": "Animator", "controller": "asset:)") +
+            asset + R"("}, {"type": "AnimEventProbe"} ]} ]})");
     std::string e = f.loadError("Test");
     EXPECT_NE(e.find(asset), std::string::npos) << c.file << ": " << e;
     EXPECT_NE(e.find(c.expect), std::string::npos) << c.file << ": " << e;

@@ -138,17 +138,19 @@ TEST(WavFiles, MalformedFilesAreLoadErrorsNamingTheFile) {
     EXPECT_NE(error.find(asset), std::string::npos) << c.name << ": " << error;
     EXPECT_NE(error.find(c.expect), std::string::npos) << c.name << ": " << error;
   }
-  f.writeScene("Test", R"({"objects": [ {"name": "S", "components": [ {"type": "AudioSource", "clip": "asset:audio/cut.wav"} ]} ]})");
+  f.writeScene(
+      "Test",
+      R"({"objects": [ {"name": "S", "components": [ {"type": "AudioSource", "clip": "asset:audio/cut.wav"} ]} ]})");
   std::string sceneError = f.loadError("Test");
   EXPECT_NE(sceneError.find("audio/cut.wav"), std::string::npos) << sceneError;
 }
 
 TEST(WavFiles, EightBitAndPaddedChunksParseEveryCutIsRefusedAndTheShippedSoundsFitTheGame) {
   // 8-bit stereo with an odd-sized chunk before the data, which must be skipped with its pad byte.
-  std::vector<std::uint8_t> w = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                                 1, 0, 2, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 8, 0,
-                                 'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0,
-                                 'd', 'a', 't', 'a', 4, 0, 0, 0, 0, 255, 128, 128};
+  std::vector<std::uint8_t> w = {'R', 'I', 'F', 'F', 0,   0,   0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+                                 ' ', 16,  0,   0,   0,   1,   0,   2,   0,   0x40, 0x1F, 0,   0,   0x80, 0x3E,
+                                 0,   0,   2,   0,   8,   0,   'L', 'I', 'S', 'T',  3,    0,   0,   0,    'a',
+                                 'b', 'c', 0,   'd', 'a', 't', 'a', 4,   0,   0,    0,    0,   255, 128,  128};
   std::uint32_t riff = static_cast<std::uint32_t>(w.size() - 8);
   for (int i = 0; i < 4; ++i) w[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
   std::string error;
@@ -160,8 +162,8 @@ TEST(WavFiles, EightBitAndPaddedChunksParseEveryCutIsRefusedAndTheShippedSoundsF
   for (std::size_t cut = 0; cut < w.size(); ++cut)
     EXPECT_FALSE(parseWav(std::span(w.data(), cut), "audio/stereo8.wav", error)) << "cut at " << cut;
 
-  for (const char* name : {"buttonclick", "music", "fail", "complete", "gunshot", "explosion", "nitro", "flap", "hit",
-                           "checkpoint"}) {
+  for (const char* name :
+       {"buttonclick", "music", "fail", "complete", "gunshot", "explosion", "nitro", "flap", "hit", "checkpoint"}) {
     auto file = std::filesystem::path(TRIMORPH_SOURCE_ASSETS) / "audio" / (std::string(name) + ".wav");
     auto c = loadAudioClipFile(file, std::string("audio/") + name + ".wav", error);
     ASSERT_TRUE(c) << error;

@@ -42,7 +42,8 @@ void queue(int finger, TouchPhase phase, glm::vec2 at) {
 std::string phases(const std::vector<Touch>& frame) {
   static const char* names[] = {"Began", "Moved", "Stationary", "Ended", "Canceled"};
   std::string out;
-  for (const Touch& t : frame) out += (out.empty() ? "" : " ") + std::to_string(t.fingerId) + ":" + names[static_cast<int>(t.phase)];
+  for (const Touch& t : frame)
+    out += (out.empty() ? "" : " ") + std::to_string(t.fingerId) + ":" + names[static_cast<int>(t.phase)];
   return out;
 }
 

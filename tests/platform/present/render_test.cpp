@@ -92,7 +92,8 @@ TEST_F(RenderTest, BadMaterialAndTextureFilesAreLoadErrorsNamingTheFile) {
   for (const auto& c : cases) {
     f.writeAsset(c.file, c.text);
     f.writeScene("Test", std::string(R"({"objects": [ {"name": "M", "components": [
-        {"type": "MeshRenderer", "material": "asset:)") + c.file + R"("} ]} ]})");
+        {"type": "MeshRenderer", "material": "asset:)") +
+                             c.file + R"("} ]} ]})");
     std::string e = f.loadError("Test");
     EXPECT_NE(e.find(c.file), std::string::npos) << c.file << ": " << e;
     EXPECT_NE(e.find(c.expect), std::string::npos) << c.file << ": " << e;

@@ -51,7 +51,8 @@ std::string menuScene(const std::string& onClick, const std::string& extraChildr
             { "type": "Button", "onClick": )" +
          onClick + R"( } ],
           "children": [ { "name": "Label", "components": [ { "type": "Text", "text": "PLAY" } ] } ] }
-        )" + extraChildren +
+        )" +
+         extraChildren +
          R"(
       ] }
   ] })";
@@ -69,8 +70,8 @@ TEST(UiClicks, AClickRunsTheButtonsEntriesInOrderWithTheirArguments) {
   EXPECT_TRUE(c.invoked);
   ASSERT_NE(c.hit, nullptr);
   EXPECT_EQ(c.hit->path(), "Canvas/Play/Label") << "the label is on top and passes the click to its button";
-  EXPECT_EQ(probeCalls(s), (std::vector<std::string>{"Ping", "Count 3", "Scale 0.500000", "Scale 2.000000",
-                                                      "Toggle true"}));
+  EXPECT_EQ(probeCalls(s),
+            (std::vector<std::string>{"Ping", "Count 3", "Scale 0.500000", "Scale 2.000000", "Toggle true"}));
 
   probeCalls(s).clear();
   UI::clickAt(s, {539, 360});

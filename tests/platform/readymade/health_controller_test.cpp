@@ -41,9 +41,8 @@ class HealthEvents : public ::testing::Test {
   T& add() {
     T& h = player->addComponent<T>();
     h.healthChanged.add([this](float v) { log.push_back("changed " + std::to_string(static_cast<int>(v))); });
-    h.damageReceived.add([this](const DamageRecord& r) {
-      log.push_back("damaged " + std::to_string(static_cast<int>(r.damage)));
-    });
+    h.damageReceived.add(
+        [this](const DamageRecord& r) { log.push_back("damaged " + std::to_string(static_cast<int>(r.damage))); });
     h.death.add([this](GameObject& o) { log.push_back("death " + o.name()); });
     h.lowHealthReached.add([this](float v) { log.push_back("low " + std::to_string(static_cast<int>(v))); });
     return h;

@@ -62,8 +62,8 @@ TEST_F(JoystickTest, DeflectionIsTheOffsetOverTheMovementRangeClampedPerAxis) {
     float h, v;
   };
   const Case cases[] = {
-      {{400, 240}, 0, 0},    {{450, 240}, 0.5f, 0},  {{400, 140}, 0, -1},   {{330, 300}, -0.7f, 0.6f},
-      {{900, 240}, 1, 0},    {{0, 479}, -1, 1},      {{460, 200}, 0.6f, -0.4f},
+      {{400, 240}, 0, 0}, {{450, 240}, 0.5f, 0}, {{400, 140}, 0, -1},       {{330, 300}, -0.7f, 0.6f},
+      {{900, 240}, 1, 0}, {{0, 479}, -1, 1},     {{460, 200}, 0.6f, -0.4f},
   };
   press(cases[0].at, TouchPhase::Began);
   for (const Case& c : cases) {

@@ -85,9 +85,7 @@ class LoaderAll : public Behaviour {
 class LoaderPicky : public Behaviour {
  public:
   int need = 0;
-  static void describe(Describe<LoaderPicky>& d) {
-    d.field("need", &LoaderPicky::need).validate(&LoaderPicky::check);
-  }
+  static void describe(Describe<LoaderPicky>& d) { d.field("need", &LoaderPicky::need).validate(&LoaderPicky::check); }
   bool check(std::string& error) {
     if (need < 0) error = "field 'need' must be 0 or more";
     return error.empty();

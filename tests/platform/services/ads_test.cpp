@@ -7,8 +7,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
-#include "platform/services/AdsManager.h"
 #include "platform/services/AdService.h"
+#include "platform/services/AdsManager.h"
 #include "support/EngineFixture.h"
 
 using namespace tri;

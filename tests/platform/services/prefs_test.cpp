@@ -194,8 +194,10 @@ TEST(PrefsStore, DefaultDataFolderFollowsXdgThenHome) {
   };
   const auto xdg = saved("XDG_DATA_HOME"), home = saved("HOME");
   auto set = [](const char* name, const std::optional<std::string>& v) {
-    if (v) ::setenv(name, v->c_str(), 1);
-    else ::unsetenv(name);
+    if (v)
+      ::setenv(name, v->c_str(), 1);
+    else
+      ::unsetenv(name);
   };
   struct Case {
     std::optional<std::string> xdg, home;
@@ -278,8 +280,8 @@ TEST(PrefsStore, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewCompleteFile) {
     ASSERT_NO_THROW(doc = nlohmann::json::parse(text)) << "round " << round << ": " << text;
     ASSERT_TRUE(doc.is_object() && doc.contains("k") && doc["k"].is_number_integer()) << text;
     const int k = doc["k"].get<int>();
-    ASSERT_TRUE(k == done || k == started) << "round " << round << ": file has " << k << ", the writer had done "
-                                           << done << " and started " << started;
+    ASSERT_TRUE(k == done || k == started)
+        << "round " << round << ": file has " << k << ", the writer had done " << done << " and started " << started;
     ASSERT_GE(k, last) << "values never go back";
     ASSERT_LE(tempFilesIn(dir.path), 1) << "round " << round;
     ASSERT_FALSE(fs::exists(dir.path / "prefs.json.bad")) << "round " << round;
