@@ -2,6 +2,10 @@
 #include "forms/ControlSwitchScript.h"
 #include "forms/GameplayJoystick.h"
 #include "forms/MoveCarScript.h"
+#include "forms/RotateWheel.h"
+#include "forms/TileManagerScript.h"
+#include "forms/VehicleNitronew.h"
+#include "forms/wheelrotationScriptNew.h"
 #include "mission/GameTypes.h"
 #include "platform/readymade/Joystick.h"
 
@@ -11,5 +15,9 @@ void registerFormTypes() {
   TypeRegistry::add<ControlSwitchScript, Behaviour>("ControlSwitchScript");
   TypeRegistry::add<AnimationEventScript, Behaviour>("AnimationEventScript");
   TypeRegistry::add<GameplayJoystick, Joystick>("GameplayJoystick");
+  TypeRegistry::add<VehicleNitronew, Behaviour>("VehicleNitronew");
+  TypeRegistry::add<TileManagerScript, Behaviour>("TileManagerScript");
+  TypeRegistry::add<RotateWheel, Behaviour>("RotateWheel");
+  TypeRegistry::add<wheelrotationScriptNew, Behaviour>("wheelrotationScriptNew");
 }
 }  // namespace tri
