@@ -1,6 +1,8 @@
 #include "combat/prticlesScript.h"
 
+#include "platform/core/Scene.h"
 #include "platform/physics/Collider.h"
+#include "platform/present/Camera.h"
 
 namespace tri {
 
@@ -10,8 +12,13 @@ void prticlesScript::describe(Describe<prticlesScript>& d) {
 
 void prticlesScript::OnTriggerEnter(Collider& other) {
   if (!other.gameObject().compareTag("bicycle")) return;
+  // A gate kept as a template cannot name the scene's camera; unset, it switches off the scene's main
+  // camera, taken before `cmra` (which may itself be tagged as the main camera) comes on.
+  GameObject* mainObject = main.get();
+  if (!mainObject)
+    if (auto cam = Camera::main(scene())) mainObject = &cam->gameObject();
   cmra->setActive(true);
-  main->setActive(false);
+  if (mainObject) mainObject->setActive(false);
   for (auto& f : firew) f->setActive(true);
 }
 

@@ -14,7 +14,7 @@ class prticlesScript : public Behaviour {
  public:
   std::vector<Handle<GameObject>> firew;  // the fireworks
   Handle<GameObject> cmra;                // the camera object to switch to
-  Handle<GameObject> main;                // the main camera object to switch off
+  Handle<GameObject> main;                // the main camera object to switch off; unset: the scene's main camera
 
   static void describe(Describe<prticlesScript>& d);
   void OnTriggerEnter(Collider& other) override;

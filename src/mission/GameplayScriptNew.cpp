@@ -4,6 +4,7 @@
 #include <string>
 
 #include "forms/MoveCarScript.h"
+#include "mission/EndlessRunScript.h"
 #include "mission/GameCompletFailScript.h"
 #include "mission/MissionCommon.h"
 #include "mission/vehicleControllerScript.h"
@@ -48,6 +49,7 @@ void GameplayScriptNew::describe(Describe<GameplayScriptNew>& d) {
       .field("RobotHead", &GameplayScriptNew::RobotHead)
       .field("Tank", &GameplayScriptNew::Tank)
       .field("Bird", &GameplayScriptNew::Bird)
+      .field("endlessRun", &GameplayScriptNew::endlessRun)
       .call("EnemyActive", &GameplayScriptNew::EnemyActive)
       .call("countchkpoint", &GameplayScriptNew::countchkpoint)
       .call("offImage", &GameplayScriptNew::offImage)
@@ -90,8 +92,10 @@ GameObject& GameplayScriptNew::playerObjectFor(int robotNumber) {
   return *mission::entryAt(vehicles, robotNumber - 1, "vehicles");
 }
 
+// The endless run has no total to reach: its counter shows the enemies destroyed so far.
 void GameplayScriptNew::showCounter() {
-  chkpointCount->setText(std::to_string(chkpoint) + "/" + std::to_string(totalPlayer));
+  chkpointCount->setText(endless ? std::to_string(chkpoint)
+                                 : std::to_string(chkpoint) + "/" + std::to_string(totalPlayer));
 }
 
 void GameplayScriptNew::OnEnable() {
@@ -120,6 +124,15 @@ void GameplayScriptNew::OnEnable() {
   }
   if (!fallback.empty()) Debug::logWarning("mission: " + displayName() + ": " + fallback);
 
+  endless = Prefs::getInt("SelectedMode", 1) == 2;
+  if (endless && !endlessRun) {
+    Debug::logWarning("mission: " + displayName() +
+                      ": \"SelectedMode\" is 2 but this scene has no endless run ('endlessRun' is not set); playing "
+                      "mission " +
+                      std::to_string(levelNo));
+    endless = false;
+  }
+
   Debug::log("CurrentBus" + std::to_string(n));
 
   const int skin = n - 1;
@@ -135,7 +148,7 @@ void GameplayScriptNew::OnEnable() {
 
   for (auto& group : levels) group->setActive(false);
 
-  levelText->setText("MISSION " + std::to_string(levelNo));
+  levelText->setText(endless ? std::string("ENDLESS") : "MISSION " + std::to_string(levelNo));
 
   totalPlayer = mission::entryAt(levels, levelNo - 1, "levels")->transform().childCount();
   showCounter();
@@ -153,6 +166,7 @@ void GameplayScriptNew::OnEnable() {
   } else {
     GameCompletFailScript::chkPointR = player.rotation();
   }
+  if (endless) endlessRun->Begin(player.gameObject());
 
   if (Prefs::getInt("Music", 1) == 1) {
     music->setEnabled(true);
@@ -183,12 +197,16 @@ void GameplayScriptNew::Update() {
   }
 }
 
-void GameplayScriptNew::EnemyActive() { mission::entryAt(levels, levelNo - 1, "levels")->setActive(true); }
+// The endless run's enemies come with its tiles; no mission group joins them.
+void GameplayScriptNew::EnemyActive() {
+  if (endless) return;
+  mission::entryAt(levels, levelNo - 1, "levels")->setActive(true);
+}
 
 void GameplayScriptNew::countchkpoint() {
   Debug::log("chkpoint" + std::to_string(chkpoint));
   showCounter();
-  if (chkpoint == totalPlayer) {
+  if (!endless && chkpoint == totalPlayer) {
     GameCompleteforAdsCalling();
     HideGameButtons();
   }
@@ -258,6 +276,7 @@ void GameplayScriptNew::GameFailforAdsCalling() {
   Debug::log("fail");
   HideGameButtons();
   isGameComplete = true;
+  if (endless) endlessRun->End();
   invoke("GameFail", 3.0f);
 }
 

@@ -1,4 +1,5 @@
 #include "mission/CounterReviveScript.h"
+#include "mission/EndlessRunScript.h"
 #include "mission/GameCompletFailScript.h"
 #include "mission/GameTypes.h"
 #include "mission/GameplayScriptNew.h"
@@ -16,5 +17,6 @@ void registerMissionTypes() {
   TypeRegistry::add<CounterReviveScript, Behaviour>("CounterReviveScript");
   TypeRegistry::add<vehicleControllerScript, Behaviour>("vehicleControllerScript");
   TypeRegistry::add<SpawnPlayerScript, Behaviour>("SpawnPlayerScript");
+  TypeRegistry::add<EndlessRunScript, Behaviour>("EndlessRunScript");
 }
 }  // namespace tri
