@@ -9,6 +9,8 @@
 #include "mission/GameplayScriptNew.h"
 #include "platform/core/Log.h"
 #include "platform/core/Math.h"
+#include "platform/core/Scene.h"
+#include "platform/nav/NavigationWorld.h"
 #include "platform/services/Prefs.h"
 
 namespace tri {
@@ -62,6 +64,22 @@ void EndlessRunScript::Begin(GameObject& playerObject) {
 void EndlessRunScript::Update() {
   if (!running_ || ended_) return;
   followForm();
+  const auto& tiles = track->tiles();
+  if (!tiles.empty() && tiles.back() != newestTile_) {
+    newestTile_ = tiles.back();
+    dressTiles();
+  }
+}
+
+// The navigation mesh is built from the scene as it loaded, so a new tile's road is walked on only
+// after a rebuild; its enemies wait inactive until then, or their agents would start off the mesh.
+void EndlessRunScript::dressTiles() {
+  scene().system<NavigationWorld>().rebuild();
+  for (const auto& tile : track->tiles()) {
+    if (!tile) continue;
+    if (Transform* enemies = tile->transform().find("Enemies"))
+      if (!enemies->gameObject().activeSelf()) enemies->gameObject().setActive(true);
+  }
 }
 
 void EndlessRunScript::followForm() {

@@ -17,7 +17,8 @@ class TileManagerScript;
 
 // The endless run, the second game mode ("SelectedMode" 2): instead of a numbered mission the
 // player runs along +x on a track of tiles laid by the tile manager, with the tiles' enemies and
-// traffic, until the run ends like a failed mission. It keeps the distance on the HUD and the best
+// traffic, until the run ends like a failed mission. A tile's enemies (its child "Enemies", inactive
+// in the template) join once the navigation mesh covers the tile. It keeps the distance on the HUD and the best
 // distance in the store under "BestDistance" (whole metres, written only when beaten).
 //
 // The tile manager tracks an object under "Bikes"; this component keeps "Bikes" on the form in play,
@@ -49,12 +50,14 @@ class EndlessRunScript : public Behaviour {
  private:
   void showDistance();
   void followForm();
+  void dressTiles();
   bool checkScene(std::string& error);
 
   bool running_ = false;
   bool ended_ = false;
   int distance_ = 0;  // whole metres beyond the start along +x, the farthest reached
   float startX_ = 0;
+  Handle<GameObject> newestTile_;
 };
 
 }  // namespace tri

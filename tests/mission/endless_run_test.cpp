@@ -5,6 +5,7 @@
 #include "forms/TileManagerScript.h"
 #include "mission/EndlessRunScript.h"
 #include "mission/MissionFixture.h"
+#include "platform/nav/NavigationWorld.h"
 #include "platform/physics/Rigidbody.h"
 
 using namespace tri;
@@ -44,6 +45,12 @@ TEST_F(EndlessRun, ModeTwoPlaysTheEndlessTrackInsteadOfAMission) {
   ASSERT_TRUE(active("Endless/Track"));
   EXPECT_EQ(track().tiles().size(), 2u);
   EXPECT_EQ(track().PlayerTransform->gameObject().path(), "Endless/Bikes/Robot1/Tracked");
+  // The tiles' enemies come in once the navigation mesh covers the road.
+  f.step();
+  for (const auto& tile : track().tiles()) EXPECT_TRUE(tile->transform().find("Enemies")->gameObject().activeSelf());
+  auto ground = f.scene().system<NavigationWorld>().nearestPoint(Vector3(700, 0, 0));
+  ASSERT_TRUE(ground);
+  EXPECT_NEAR(ground->y, 0, 0.3);
 
   // The mission's enemy group stays out; destroyed enemies only count up.
   click("Canvas/ObjectiveDialog/OkButton");
@@ -66,6 +73,8 @@ TEST_F(EndlessRun, TheDistanceFollowsThePlayerAndTheTrackIsLaidAheadOfIt) {
   EXPECT_EQ(text("Canvas/HUD/Distance"), "DISTANCE 300 m");
   EXPECT_FLOAT_EQ(track().nextTileX(), 1421 + 620.5f) << "a third tile at 1421";
   EXPECT_EQ(track().tiles().size(), 2u);
+  f.step();
+  EXPECT_TRUE(f.scene().system<NavigationWorld>().nearestPoint(Vector3(1421, 0, 0))) << "the new tile is walkable";
   robotTo(500);
   EXPECT_EQ(text("Canvas/HUD/Distance"), "DISTANCE 300 m") << "the farthest point counts";
   EXPECT_EQ(log.errors(), 0) << log.dump();
