@@ -11,7 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/DemoTypes.h"
 #include "mission/GameTypes.h"
-#include "platform/core/Engine.h"
+#include "platform/runtime/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/present/Input.h"

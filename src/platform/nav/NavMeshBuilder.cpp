@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/core/Engine.h"
+#include "platform/runtime/Engine.h"
 
 namespace tri::nav {
 

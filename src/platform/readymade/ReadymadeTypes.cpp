@@ -1,5 +1,5 @@
 #include "platform/EngineModules.h"
-#include "platform/core/Engine.h"
+#include "platform/runtime/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/present/Input.h"
 #include "platform/readymade/AimBehaviour.h"

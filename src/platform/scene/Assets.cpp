@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "platform/scene/LoaderInternal.h"
-#include "platform/scene/Template.h"
+#include "platform/core/Template.h"
 
 namespace tri {
 

@@ -15,7 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
 #include "platform/scene/LoaderInternal.h"
-#include "platform/scene/Template.h"
+#include "platform/core/Template.h"
 
 namespace tri {
 

@@ -1,6 +1,6 @@
 #include "platform/scene/SceneManager.h"
 
-#include "platform/core/Engine.h"
+#include "platform/runtime/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/scene/SceneLoader.h"
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/core/Engine.h"
+#include "platform/runtime/Engine.h"
 #include "platform/core/Log.h"
 
 namespace tri {

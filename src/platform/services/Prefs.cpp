@@ -14,7 +14,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/core/Engine.h"
+#include "platform/runtime/Engine.h"
 #include "platform/core/Log.h"
 
 namespace tri {
