@@ -11,10 +11,10 @@
 #include "app/CommandLine.h"
 #include "app/DemoTypes.h"
 #include "mission/GameTypes.h"
-#include "platform/runtime/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/present/Input.h"
+#include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/services/AdService.h"
 #include "platform/services/Application.h"
@@ -91,27 +91,12 @@ void HeadlessRunner::call(const InputCommand& c) {
     Debug::logError(where(c) + "no scene is loaded");
     return;
   }
-  Ptr<GameObject> object = scene->findPath(c.path);
-  if (!object) {
-    Debug::logError(where(c) + "scene '" + scene->name() + "' has no object at '" + c.path + "'");
-    return;
-  }
-  const TypeInfo* type = TypeRegistry::find(c.typeName);
-  if (!type) {
-    Debug::logError(where(c) + "'" + c.typeName + "' is not a registered component type");
-    return;
-  }
-  Component* target = nullptr;
-  for (const auto& comp : object->components())
-    if (comp->typeInfo().isA(*type)) {
-      target = comp.get();
-      break;
-    }
-  if (!target) {
-    Debug::logError(where(c) + "object '" + c.path + "' has no " + c.typeName + " component");
-    return;
-  }
   std::string error;
+  Component* target = c.resolve(*scene, error);
+  if (!target) {
+    Debug::logError(where(c) + error);
+    return;
+  }
   try {
     if (!invokeOperation(*target, c.operation, c.arg, &error)) Debug::logError(where(c) + error);
   } catch (const std::exception& e) {
