@@ -1,7 +1,5 @@
 #include "app/HeadlessRunner.h"
 
-#include "platform/services/AdService.h"
-
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -14,6 +12,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/present/Input.h"
+#include "platform/present/UI.h"
+#include "platform/readymade/Joystick.h"
 #include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/services/AdService.h"
@@ -115,24 +115,21 @@ void HeadlessRunner::touch(const InputCommand& c) {
 }
 
 void HeadlessRunner::click(const InputCommand& c) {
-  auto& hook = ScriptedInputHooks::click();
-  if (!hook) {
-    Debug::logError("input: click is not available in this build");
-    return;
-  }
+  Scene* scene = engine_.scenes().current();
   std::string error;
-  if (!hook(c.path, error)) Debug::logError(where(c) + withoutInputPrefix(error));
+  if (!scene)
+    Debug::logError(where(c) + "ui: click '" + c.path + "': no scene is loaded");
+  else if (!UI::clickPath(*scene, c.path, &error))
+    Debug::logError(where(c) + withoutInputPrefix(error));
 }
 
 void HeadlessRunner::stick(const InputCommand& c) {
-  auto& hook = ScriptedInputHooks::stick();
-  if (!hook) {
-    Debug::logError("input: stick is not available in this build");
-    return;
-  }
+  Scene* scene = engine_.scenes().current();
   std::string error;
   bool release = c.kind == InputCommand::Kind::StickRelease;
-  if (!hook(release ? 0.0f : c.values.x, release ? 0.0f : c.values.y, release, error))
+  if (!scene)
+    Debug::logError(where(c) + "stick: no scene is loaded");
+  else if (!Joystick::driveFirst(*scene, release ? 0.0f : c.values.x, release ? 0.0f : c.values.y, release, error))
     Debug::logError(where(c) + withoutInputPrefix(error));
 }
 

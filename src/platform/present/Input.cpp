@@ -137,14 +137,4 @@ void Input::beginFrame() {
 
 void Input::reset() { state() = InputState{}; }
 
-std::function<bool(const std::string& path, std::string& error)>& ScriptedInputHooks::click() {
-  static std::function<bool(const std::string&, std::string&)> hook;
-  return hook;
-}
-
-std::function<bool(float h, float v, bool release, std::string& error)>& ScriptedInputHooks::stick() {
-  static std::function<bool(float, float, bool, std::string&)> hook;
-  return hook;
-}
-
 }  // namespace tri

@@ -4,9 +4,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/runtime/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/present/Input.h"
+#include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"
 
 namespace tri {
@@ -260,15 +260,6 @@ void registerUiTypes() {
   TypeRegistry::add<Slider, Behaviour>("Slider");
   TypeRegistry::add<Button, Behaviour>("Button");
   Scene::registerEagerSystem<UiTouchSystem>();
-  ScriptedInputHooks::click() = [](const std::string& path, std::string& error) {
-    Engine* engine = Engine::tryCurrent();
-    Scene* scene = engine ? engine->scenes().current() : nullptr;
-    if (!scene) {
-      error = "ui: click '" + path + "': no scene is loaded";
-      return false;
-    }
-    return UI::clickPath(*scene, path, &error);
-  };
 }
 
 }  // namespace tri

@@ -42,7 +42,7 @@ bool clickPath(Scene& scene, std::string_view path, std::string* error = nullptr
 
 }  // namespace UI
 
-// Registers the UI component types and the runner's click command (idempotent).
+// Registers the UI component types (idempotent).
 void registerUiTypes();
 
 }  // namespace tri
