@@ -6,7 +6,6 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/present/Input.h"
-#include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"
 
 namespace tri {

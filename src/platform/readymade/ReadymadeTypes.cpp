@@ -13,7 +13,6 @@
 #include "platform/readymade/TouchOrbitCamera.h"
 #include "platform/readymade/TouchPad.h"
 #include "platform/readymade/VehicleController.h"
-#include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"
 
 namespace tri {

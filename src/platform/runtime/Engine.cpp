@@ -23,14 +23,17 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   random_.reseed(options_.seed);
   assets_ = std::make_unique<Assets>(options_.assetsDir);
   prefs_ = std::make_unique<PrefsStore>(options_.dataDir);
-  scenes_ = std::make_unique<SceneManager>(*this, settings_.getStringList("scenes"));
-  Input::reset();
+  scenes_ = std::make_unique<SceneManager>(*assets_, settings_.getStringList("scenes"));
+  provide(assets_.get());
+  provide(prefs_.get());
+  provide(scenes_.get());
 }
 
 Engine::~Engine() {
   if (scenes_) scenes_->unload();
   scenes_.reset();
-  Input::reset();
+  // Input, play logs and the other per-run state go while this engine is still the current one.
+  dropState();
 }
 
 // Engine is final and the only kind of EngineCore the program builds, so the cast is exact.
@@ -38,11 +41,7 @@ Engine& Engine::current() { return static_cast<Engine&>(EngineCore::current()); 
 
 Engine* Engine::tryCurrent() { return static_cast<Engine*>(EngineCore::tryCurrent()); }
 
-Scene& Engine::scene() {
-  Scene* s = scenes_->current();
-  if (!s) throw std::logic_error("no scene is loaded");
-  return *s;
-}
+Scene* Engine::currentScene() { return scenes_->current(); }
 
 void Engine::frame(float realSeconds) {
   if (!(realSeconds > 0) || !std::isfinite(realSeconds)) realSeconds = 0;

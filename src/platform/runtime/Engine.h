@@ -40,8 +40,7 @@ class Engine final : public EngineCore {
   Assets& assets() { return *assets_; }
   PrefsStore& prefs() { return *prefs_; }
   SceneManager& scenes() { return *scenes_; }
-  // The loaded scene; throws std::logic_error when none is loaded.
-  Scene& scene();
+  Scene* currentScene() override;
 
   // One frame of `realSeconds` (> 0) in the order: input, Start, fixed steps, Update, due delayed
   // calls, LateUpdate, end of frame (removals, then a pending scene load).

@@ -3,7 +3,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/runtime/Engine.h"
+#include "platform/core/EngineCore.h"
 #include "platform/core/Log.h"
 
 namespace tri {
@@ -89,7 +89,7 @@ bool AdSettings::flag(std::string_view key, bool fallback) {
   auto it = overrides().find(key);
   if (it != overrides().end())
     if (auto v = parseFlag(it->second)) return *v;
-  if (Engine* e = Engine::tryCurrent()) return e->settings().getBool(key, fallback);
+  if (EngineCore* e = EngineCore::tryCurrent()) return e->settings().getBool(key, fallback);
   return fallback;
 }
 
@@ -97,7 +97,7 @@ AdResult AdSettings::result(std::string_view key, AdResult fallback) {
   auto it = overrides().find(key);
   if (it != overrides().end())
     if (auto v = parseResult(it->second)) return *v;
-  Engine* e = Engine::tryCurrent();
+  EngineCore* e = EngineCore::tryCurrent();
   if (!e || !e->settings().has(key)) return fallback;
   std::string text = e->settings().getString(key, "");
   if (auto v = parseResult(text)) return *v;

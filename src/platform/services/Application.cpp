@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/runtime/Engine.h"
+#include "platform/core/EngineCore.h"
 #include "platform/core/Log.h"
 
 extern char** environ;
@@ -49,7 +49,7 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 std::vector<std::string> qualityNames() {
-  if (Engine* e = Engine::tryCurrent()) return e->settings().getStringList("quality.names");
+  if (EngineCore* e = EngineCore::tryCurrent()) return e->settings().getStringList("quality.names");
   return {};
 }
 
@@ -57,7 +57,7 @@ int startingLevel(const std::vector<std::string>& names) {
   if (names.empty()) return 0;
   int fallback = static_cast<int>(names.size()) - 1;
   int wanted = fallback;
-  if (Engine* e = Engine::tryCurrent()) wanted = e->settings().getInt("quality.defaultLevel", fallback);
+  if (EngineCore* e = EngineCore::tryCurrent()) wanted = e->settings().getInt("quality.defaultLevel", fallback);
   return wanted >= 0 && wanted < static_cast<int>(names.size()) ? wanted : fallback;
 }
 
@@ -65,11 +65,11 @@ int startingLevel(const std::vector<std::string>& names) {
 
 void Application::quit() {
   Debug::log("application: quit requested");
-  if (Engine* e = Engine::tryCurrent()) e->requestQuit();
+  if (EngineCore* e = EngineCore::tryCurrent()) e->requestQuit();
 }
 
 std::string Application::identifier() {
-  if (Engine* e = Engine::tryCurrent()) return e->settings().getString("build.packageIdentifier", "");
+  if (EngineCore* e = EngineCore::tryCurrent()) return e->settings().getString("build.packageIdentifier", "");
   return {};
 }
 
