@@ -148,7 +148,7 @@ int runParsed(const RunOptions& o, std::ostream& err) {
   }
   for (const auto& [key, value] : o.adOverrides) {
     std::string error;
-    if (!AdSettings::override(key, value, &error)) {
+    if (!AdSettings::check(key, value, &error)) {
       err << "trimorph: --ad " << key << "=" << value << ": " << error << "\n\n" << usageText();
       return 2;
     }
@@ -168,8 +168,6 @@ int runParsed(const RunOptions& o, std::ostream& err) {
   registerEngineTypes();
   registerGameTypes();
   registerDemoTypes();
-  // The runner never has a window, so nothing may start outside programs (web pages) either.
-  Application::setHeadless(true);
 
   std::unique_ptr<Engine> engine;
   try {
@@ -178,6 +176,10 @@ int runParsed(const RunOptions& o, std::ostream& err) {
     err << "trimorph: " << e.what() << '\n';
     return 1;
   }
+  // The runner never has a window, so nothing may start outside programs (web pages) either.
+  Application::setHeadless(true);
+  // Checked above; they belong to this run's engine.
+  for (const auto& [key, value] : o.adOverrides) AdSettings::override(key, value);
 
   const auto& buildList = engine->scenes().buildList();
   std::string sceneName;

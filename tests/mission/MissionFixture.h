@@ -28,8 +28,6 @@ class MissionTest : public ::testing::Test {
 
   void SetUp() override {
     resetGameFlags();
-    AudioLog::clear();
-    AdSettings::clearOverrides();
     AdService::reset();
     for (const char* a : {"scenes/Gameplay.json", "scenes/MBL.json", "textures", "materials", "animators", "audio"})
       f.copyProjectAsset(a);
@@ -40,7 +38,6 @@ class MissionTest : public ::testing::Test {
     f.restartEngine();
     std::filesystem::remove_all(f.data);
     resetGameFlags();
-    AudioLog::clear();
     log.clear();
   }
 

@@ -38,9 +38,9 @@ class EngineCore {
   // first use and destroyed with the engine, so two engines in one process never share it.
   template <class T>
   T& state() {
-    std::shared_ptr<void>& slot = slot(owned_, slotOf<T>());
-    if (!slot) slot = std::make_shared<T>();
-    return *static_cast<T*>(slot.get());
+    std::shared_ptr<void>& held = slot(owned_, slotOf<T>());
+    if (!held) held = std::make_shared<T>();
+    return *static_cast<T*>(held.get());
   }
 
   // A subsystem object the composition root built (the asset store, the scene manager, ...), so
@@ -87,5 +87,14 @@ class EngineCore {
   bool quit_ = false;
   EngineCore* previous_ = nullptr;
 };
+
+// The running engine's T (EngineCore::state), or one process-wide T while no engine runs (tools,
+// scene builders in tests), the same way Random falls back to a process default.
+template <class T>
+T& perRunState() {
+  if (EngineCore* e = EngineCore::tryCurrent()) return e->state<T>();
+  static T idle;
+  return idle;
+}
 
 }  // namespace tri

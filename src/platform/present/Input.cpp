@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/core/EngineCore.h"
+
 namespace tri {
 
 namespace {
@@ -21,10 +23,7 @@ struct InputState {
   glm::vec2 screen{kDefaultWidth, kDefaultHeight};
 };
 
-InputState& state() {
-  static InputState s;
-  return s;
-}
+InputState& state() { return perRunState<InputState>(); }
 
 bool finite(glm::vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 

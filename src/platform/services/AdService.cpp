@@ -21,10 +21,11 @@ PrimaryState& primary() {
   return s;
 }
 
-std::map<std::string, std::string, std::less<>>& overrides() {
-  static std::map<std::string, std::string, std::less<>> m;
-  return m;
-}
+// The command line's --ad values, for this run only.
+struct AdOverrides {
+  std::map<std::string, std::string, std::less<>> values;
+};
+std::map<std::string, std::string, std::less<>>& overrides() { return perRunState<AdOverrides>().values; }
 
 bool isFlagKey(std::string_view key) {
   return key == "ads.primary.defaultReady" || key == "ads.primary.rewardedReady" ||
@@ -64,7 +65,7 @@ const char* adResultName(AdResult r) {
   return "Failed";
 }
 
-bool AdSettings::override(std::string_view key, std::string_view value, std::string* error) {
+bool AdSettings::check(std::string_view key, std::string_view value, std::string* error) {
   auto fail = [&](std::string message) {
     if (error) *error = std::move(message);
     return false;
@@ -79,6 +80,11 @@ bool AdSettings::override(std::string_view key, std::string_view value, std::str
   } else {
     return fail("ads: unknown setting '" + std::string(key) + "'");
   }
+  return true;
+}
+
+bool AdSettings::override(std::string_view key, std::string_view value, std::string* error) {
+  if (!check(key, value, error)) return false;
   overrides()[std::string(key)] = std::string(value);
   return true;
 }

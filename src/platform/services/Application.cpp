@@ -17,8 +17,12 @@ namespace tri {
 
 namespace {
 
-bool headlessFlag = true;
-int qualityLevel = -1;  // -1: not chosen yet, the starting level applies
+// The application's flags, one set per run.
+struct AppFlags {
+  bool headless = true;
+  int qualityLevel = -1;  // -1: not chosen yet, the starting level applies
+};
+AppFlags& flags() { return perRunState<AppFlags>(); }
 
 // Browsers opened earlier; reaped without waiting so none lingers as a zombie.
 std::vector<pid_t>& openers() {
@@ -100,7 +104,7 @@ bool Application::openURL(std::string_view url) {
     return false;
   }
   std::string address(url);
-  if (headlessFlag) {
+  if (flags().headless) {
     Debug::log("application: open URL '" + address + "' (headless: not opened)");
     return true;
   }
@@ -122,8 +126,8 @@ bool Application::openURL(std::string_view url) {
   return true;
 }
 
-void Application::setHeadless(bool headless) { headlessFlag = headless; }
-bool Application::headless() { return headlessFlag; }
+void Application::setHeadless(bool headless) { flags().headless = headless; }
+bool Application::headless() { return flags().headless; }
 
 bool GraphicsQuality::setQualityLevel(int index) {
   std::vector<std::string> n = qualityNames();
@@ -135,18 +139,18 @@ bool GraphicsQuality::setQualityLevel(int index) {
                       std::to_string(current));
     return false;
   }
-  qualityLevel = index;
+  flags().qualityLevel = index;
   Debug::log("quality: level " + std::to_string(index) + " '" + n[static_cast<std::size_t>(index)] + "'");
   return true;
 }
 
 int GraphicsQuality::getQualityLevel() {
-  if (qualityLevel >= 0) return qualityLevel;
+  if (flags().qualityLevel >= 0) return flags().qualityLevel;
   return startingLevel(qualityNames());
 }
 
 std::vector<std::string> GraphicsQuality::names() { return qualityNames(); }
 
-void GraphicsQuality::reset() { qualityLevel = -1; }
+void GraphicsQuality::reset() { flags().qualityLevel = -1; }
 
 }  // namespace tri
