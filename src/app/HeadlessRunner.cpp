@@ -12,7 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/present/Input.h"
-#include "platform/present/UI.h"
+#include "platform/present/ui/UI.h"
 #include "platform/readymade/Joystick.h"
 #include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"

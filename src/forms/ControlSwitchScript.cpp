@@ -5,7 +5,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/Transform.h"
 #include "platform/present/Animator.h"
-#include "platform/present/UIGraphics.h"
+#include "platform/present/ui/UIGraphics.h"
 #include "platform/readymade/FollowCamera.h"
 #include "platform/readymade/Minimap.h"
 #include "platform/readymade/OrbitCamera.h"

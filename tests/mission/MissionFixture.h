@@ -14,7 +14,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/present/AudioLog.h"
-#include "platform/present/UI.h"
+#include "platform/present/ui/UI.h"
 #include "platform/services/AdService.h"
 #include "platform/services/Prefs.h"
 #include "support/EngineFixture.h"

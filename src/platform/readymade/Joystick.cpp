@@ -6,7 +6,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/present/Input.h"
-#include "platform/present/UILayout.h"
+#include "platform/present/ui/UILayout.h"
 #include "platform/readymade/ScreenArea.h"
 
 namespace tri {

@@ -6,7 +6,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/present/Input.h"
-#include "platform/present/UI.h"
+#include "platform/present/ui/UI.h"
 #include "platform/readymade/Joystick.h"
 #include "support/EngineFixture.h"
 

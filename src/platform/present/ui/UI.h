@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "platform/core/Scene.h"
-#include "platform/present/UIButton.h"
-#include "platform/present/UIGraphics.h"
-#include "platform/present/UILayout.h"
-#include "platform/present/UISlider.h"
+#include "platform/present/ui/UIButton.h"
+#include "platform/present/ui/UIGraphics.h"
+#include "platform/present/ui/UILayout.h"
+#include "platform/present/ui/UISlider.h"
 
 namespace tri {
 

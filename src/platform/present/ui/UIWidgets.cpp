@@ -3,9 +3,9 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
-#include "platform/present/UIButton.h"
-#include "platform/present/UIGraphics.h"
-#include "platform/present/UISlider.h"
+#include "platform/present/ui/UIButton.h"
+#include "platform/present/ui/UIGraphics.h"
+#include "platform/present/ui/UISlider.h"
 
 namespace tri {
 

@@ -6,7 +6,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/present/Input.h"
-#include "platform/present/UI.h"
+#include "platform/present/ui/UI.h"
 #include "support/EngineFixture.h"
 
 namespace tri {

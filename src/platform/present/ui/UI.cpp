@@ -1,4 +1,4 @@
-#include "platform/present/UI.h"
+#include "platform/present/ui/UI.h"
 
 #include <algorithm>
 #include <unordered_map>
