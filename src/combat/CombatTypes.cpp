@@ -1,3 +1,4 @@
+#include "GameModules.h"
 #include "combat/CameraShake.h"
 #include "combat/ExplosionController.h"
 #include "combat/FIREsCRIPT.h"
@@ -6,7 +7,6 @@
 #include "combat/lamphitscript.h"
 #include "combat/particlesScript.h"
 #include "combat/prticlesScript.h"
-#include "mission/GameTypes.h"
 
 namespace tri {
 void registerCombatTypes() {

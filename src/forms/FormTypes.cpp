@@ -1,3 +1,4 @@
+#include "GameModules.h"
 #include "forms/AnimationEventScript.h"
 #include "forms/ControlSwitchScript.h"
 #include "forms/GameplayJoystick.h"
@@ -6,7 +7,6 @@
 #include "forms/TileManagerScript.h"
 #include "forms/VehicleNitronew.h"
 #include "forms/wheelrotationScriptNew.h"
-#include "mission/GameTypes.h"
 #include "platform/readymade/Joystick.h"
 
 namespace tri {

@@ -3,7 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
-#include "platform/scene/Template.h"
+#include "platform/core/Template.h"
 #include "platform/services/Prefs.h"
 
 namespace tri {

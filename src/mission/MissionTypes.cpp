@@ -1,7 +1,7 @@
+#include "GameModules.h"
 #include "mission/CounterReviveScript.h"
 #include "mission/EndlessRunScript.h"
 #include "mission/GameCompletFailScript.h"
-#include "mission/GameTypes.h"
 #include "mission/GameplayScriptNew.h"
 #include "mission/ObjectiveDialogScriptNew.h"
 #include "mission/PauseMenuScriptNew.h"
