@@ -61,6 +61,8 @@ struct NavigationWorld::Impl {
   Vector3 boundsMin{0}, boundsMax{0};
   bool triedLazyBuild = false;
   bool tornDown = false;
+  bool timing = false;
+  double timedSeconds = 0;
   std::vector<NavMeshAgent*> agents;
 
   // Destinations resolved to the mesh this frame: agents chasing the same point share one search.

@@ -24,6 +24,10 @@ class NavMeshAgent : public Behaviour, private TransformListener {
   float stoppingDistance = 0.0f;  // metres of path left at which the agent brakes to a stop
   float radius = 0.5f;            // metres; how far it keeps from other agents
   float height = 2.0f;            // metres
+  // Steer around other agents that have it on. An agent without it follows its path alone (it may
+  // pass through other agents), which costs a fraction as much; agents without it that head for
+  // the same point share one path search toward it.
+  bool avoidance = true;
 
   // Heads for `target` (world position). A point off the mesh is replaced by the nearest point on
   // it; when that is not reachable the agent goes as near as the mesh allows. Setting the same

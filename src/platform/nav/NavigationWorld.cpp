@@ -3,6 +3,8 @@
 // lives in NavCrowd.cpp and NavSteering.cpp.
 #include "platform/nav/NavigationWorld.h"
 
+#include <chrono>
+
 #include "platform/core/Log.h"
 #include "platform/nav/NavInternal.h"
 #include "platform/physics/Collider.h"
@@ -78,7 +80,19 @@ void NavigationWorld::sceneLoaded() {
     if (impl_->agents[i]->teleported_ && impl_->mesh) impl_->place(*impl_->agents[i]);
 }
 
-void NavigationWorld::afterUpdate(float dt) { impl_->step(dt); }
+void NavigationWorld::afterUpdate(float dt) {
+  if (!impl_->timing) return impl_->step(dt);
+  const auto start = std::chrono::steady_clock::now();
+  impl_->step(dt);
+  impl_->timedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void NavigationWorld::setTiming(bool on) {
+  impl_->timing = on;
+  impl_->timedSeconds = 0;
+}
+
+double NavigationWorld::timedSeconds() const { return impl_->timedSeconds; }
 
 void NavigationWorld::teardown() {
   impl_->release();

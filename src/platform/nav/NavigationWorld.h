@@ -38,6 +38,9 @@ class NavigationWorld : public SceneSystem {
   std::optional<Vector3> nearestPoint(const Vector3& point, float maxDistance = 2.0f) const;
   // Agents enabled in this scene, on the mesh or not.
   int agentCount() const;
+  // Seconds spent moving agents since timing was switched on (benchmarks and overlays read it).
+  void setTiming(bool on);
+  double timedSeconds() const;
 
  private:
   friend class NavMeshAgent;

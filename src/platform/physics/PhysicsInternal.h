@@ -3,6 +3,7 @@
 // No component includes this header.
 #include <btBulletDynamicsCommon.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
@@ -150,6 +151,25 @@ struct BodyData {
 
 namespace tri {
 
+namespace physics_detail {
+// Adds the seconds from its making to its end to `total`, when `on`.
+class ScopedTimer {
+ public:
+  ScopedTimer(bool on, double& total) : total_(on ? &total : nullptr) {
+    if (total_) start_ = std::chrono::steady_clock::now();
+  }
+  ~ScopedTimer() {
+    if (total_) *total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+  ScopedTimer(const ScopedTimer&) = delete;
+  ScopedTimer& operator=(const ScopedTimer&) = delete;
+
+ private:
+  double* total_;
+  std::chrono::steady_clock::time_point start_;
+};
+}  // namespace physics_detail
+
 struct PhysicsWorld::Impl {
   using ColliderData = physics_detail::ColliderData;
   using BodyData = physics_detail::BodyData;
@@ -168,6 +188,7 @@ struct PhysicsWorld::Impl {
   void applyProps(BodyData& b);
   // Brings Bullet up to date with every change since the last call (cheap when nothing changed).
   void sync();
+  void scanForChanges();
   void step(float dt);
 
   // Ray and overlap queries; `mask` selects Bullet groups.
@@ -176,6 +197,8 @@ struct PhysicsWorld::Impl {
 
   Scene& scene;
   bool hitTriggers;
+  bool timing = false;
+  PhysicsWorld::Timings timings;
   bool tornDown = false;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};

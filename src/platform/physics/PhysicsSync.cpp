@@ -482,6 +482,8 @@ void PhysicsWorld::Impl::syncBody(BodyData& b) {
 }
 
 void PhysicsWorld::Impl::sync() {
+  if (dirtyColliders.empty() && dirtyBodies.empty()) return;
+  pd::ScopedTimer timer(timing, timings.sync);
   if (!dirtyColliders.empty()) {
     for (std::size_t i = 0; i < dirtyColliders.size(); ++i) {
       ColliderData& c = *dirtyColliders[i];

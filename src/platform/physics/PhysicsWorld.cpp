@@ -44,8 +44,9 @@ PhysicsWorld::Impl::~Impl() {
   }
 }
 
-void PhysicsWorld::Impl::step(float dt) {
-  // Components may write collider and body fields directly; such changes apply from this step on.
+// Components may write collider and body fields directly; such changes apply from this step on.
+void PhysicsWorld::Impl::scanForChanges() {
+  pd::ScopedTimer timer(timing, timings.sync);
   for (ColliderData* c : colliders)
     if (c->placed &&
         (c->owner.isTrigger != c->built.trigger || c->owner.center != c->built.center ||
@@ -74,6 +75,10 @@ void PhysicsWorld::Impl::step(float dt) {
       applyProps(*b);
     }
   }
+}
+
+void PhysicsWorld::Impl::step(float dt) {
+  scanForChanges();
   sync();
 
   for (BodyData* b : forcedBodies) {
@@ -87,21 +92,28 @@ void PhysicsWorld::Impl::step(float dt) {
   }
   forcedBodies.clear();
 
-  world.stepSimulation(dt, 0, dt);
-
-  for (BodyData* b : bodies) {
-    if (!b->dynamic() || !b->rb->isActive()) continue;
-    const btTransform& pose = b->rb->getWorldTransform();
-    if (pose == b->lastWritten) continue;  // resting: the transform already holds this pose
-    // A body that only moves keeps its rotation: skip the matrix-to-quaternion conversion.
-    if (!(pose.getBasis() == b->lastWritten.getBasis())) b->lastRotation = toGlm(pose.getRotation());
-    b->lastWritten = pose;
-    writingBack = b;
-    b->owner.transform().setWorldPoseFrom(toGlm(pose.getOrigin()), b->lastRotation, BodyData::listener(b->owner));
-    writingBack = nullptr;
-    for (ColliderData* c : b->triggers) c->object->setWorldTransform(pose * c->local);
+  {
+    pd::ScopedTimer timer(timing, timings.simulate);
+    world.stepSimulation(dt, 0, dt);
   }
 
+  {
+    pd::ScopedTimer timer(timing, timings.writeBack);
+    for (BodyData* b : bodies) {
+      if (!b->dynamic() || !b->rb->isActive()) continue;
+      const btTransform& pose = b->rb->getWorldTransform();
+      if (pose == b->lastWritten) continue;  // resting: the transform already holds this pose
+      // A body that only moves keeps its rotation: skip the matrix-to-quaternion conversion.
+      if (!(pose.getBasis() == b->lastWritten.getBasis())) b->lastRotation = toGlm(pose.getRotation());
+      b->lastWritten = pose;
+      writingBack = b;
+      b->owner.transform().setWorldPoseFrom(toGlm(pose.getOrigin()), b->lastRotation, BodyData::listener(b->owner));
+      writingBack = nullptr;
+      for (ColliderData* c : b->triggers) c->object->setWorldTransform(pose * c->local);
+    }
+  }
+
+  pd::ScopedTimer timer(timing, timings.events);
   collectEvents();
   dispatchEvents();
 }
@@ -144,6 +156,16 @@ PhysicsWorld::Impl& PhysicsWorld::impl() {
 
 std::size_t PhysicsWorld::colliderCount() const { return impl_ ? impl_->colliders.size() : 0; }
 std::size_t PhysicsWorld::bodyCount() const { return impl_ ? impl_->bodies.size() : 0; }
+
+void PhysicsWorld::setTiming(bool on) {
+  impl().timing = on;
+  impl().timings = {};
+}
+
+const PhysicsWorld::Timings& PhysicsWorld::timings() const {
+  static const Timings none;
+  return impl_ ? impl_->timings : none;
+}
 
 void PhysicsWorld::fixedStep(float dt) {
   if (impl_ && !impl_->tornDown && dt > 0) impl_->step(dt);
