@@ -97,14 +97,23 @@ void NavigationWorld::Impl::step(float dt) {
     triedLazyBuild = true;
     if (!buildNow()) return;
   }
-  for (std::size_t i = 0; i < agents.size(); ++i)
-    if (agents[i]->teleported_) place(*agents[i]);
-  if (!(dt > 0) || !crowd) return;  // paused: nothing moves, velocities are kept for the resume
+  for (std::size_t i = 0; i < agents.size(); ++i) {
+    NavMeshAgent& a = *agents[i];
+    // A switch of avoidance moves the agent between the crowd and the walkers, where it stands.
+    if ((a.avoidance && a.walkerIndex_ >= 0) || (!a.avoidance && a.crowdIndex_ >= 0)) a.teleported_ = true;
+    if (a.teleported_) place(a);
+  }
+  if (!(dt > 0)) return;  // paused: nothing moves, velocities are kept for the resume
 
   const double now = Time::timeAsDouble();
   ++stamp;
   const std::size_t wanted = std::bit_ceil(agents.size() * 2 + 16);
   if (targets.size() < wanted) targets.assign(wanted, Target{});
+  if (crowd) stepCrowd(dt, now);
+  stepWalkers(dt);
+}
+
+void NavigationWorld::Impl::stepCrowd(float dt, double now) {
   for (NavMeshAgent* a : agents) {
     if (a->crowdIndex_ < 0) continue;
     if (a->radius != a->appliedRadius_ || a->height != a->appliedHeight_ ||

@@ -34,6 +34,14 @@ inline constexpr double kReplanPeriod = 2.0;
 inline constexpr double kMinReplanInterval = 0.25;
 inline constexpr int kCornerBuffer = 64;
 inline constexpr int kQueryNodes = 2048;
+// Agents without avoidance: how many polygons of the shared field a plan looks ahead, how near a
+// waypoint counts as reached (metres), how often a plan is made again anyway (frames) and how
+// many shared fields are kept.
+inline constexpr int kWalkAhead = 16;
+inline constexpr int kWalkPathMax = 256;
+inline constexpr float kWaypointReach = 0.5f;
+inline constexpr int kReplanFrames = 30;
+inline constexpr std::size_t kMaxFields = 8;
 
 inline float sanitized(float v, float fallback, float min) { return std::isfinite(v) && v >= min ? v : fallback; }
 
@@ -79,6 +87,51 @@ struct NavigationWorld::Impl {
   unsigned char cornerFlags[nav_detail::kCornerBuffer];
   dtPolyRef cornerPolys[nav_detail::kCornerBuffer];
 
+  // The shared distance fields over the mesh's polygons (NavPathField.cpp): one per destination
+  // polygon, from which every agent without avoidance heading there reads its way.
+  struct PathField {
+    dtPolyRef root = 0;
+    std::vector<float> cost;  // metres from each polygon's centre to the root's, along polygons
+    std::vector<int> next;    // the neighbour one step nearer the root; -1 at the root or unreached
+    std::uint64_t lastUsed = 0;
+  };
+  std::vector<PathField> fields;
+  std::vector<float> polyCentres;  // x, y, z per polygon of the (single) tile
+  dtPolyRef polyBase = 0;
+  std::vector<std::pair<float, int>> heap;  // kept between searches so a search does not allocate
+  std::uint64_t fieldClock = 0;
+  int polyIndex(dtPolyRef ref) const;
+  void preparePolygons();
+  const PathField* fieldFor(dtPolyRef root);
+
+  // Agents without avoidance (NavWalkers.cpp): each follows the shared field with a short funnel.
+  struct Walker {
+    NavMeshAgent* agent = nullptr;
+    dtPolyRef ref = 0;
+    float pos[3] = {0, 0, 0};
+    float vel[3] = {0, 0, 0};
+    float corner[3] = {0, 0, 0};  // the waypoint it steers to
+    bool hasCorner = false;
+    bool cornerIsEnd = false;   // the waypoint is where the path ends
+    float restAfterCorner = 0;  // metres of path beyond the waypoint
+    bool needsPlan = false;
+    int framesSincePlan = 0;
+    dtPolyRef destRef = 0;
+    float dest[3] = {0, 0, 0};
+  };
+  std::vector<Walker> walkers;
+  std::vector<int> freeWalkers;
+  dtPolyRef walkPath[nav_detail::kWalkPathMax];
+  float straight[3 * 3];
+  unsigned char straightFlags[3];
+  dtPolyRef straightRefs[3];
+  int addWalker(NavMeshAgent& a, dtPolyRef ref, const float* pos);
+  void removeWalker(NavMeshAgent& a);
+  bool nudgeWalker(NavMeshAgent& a);
+  void planWalker(Walker& w);
+  void stepWalkers(float dt);
+  float walkerRemaining(const NavMeshAgent& a) const;
+
   // The mesh and the crowd (NavigationWorld.cpp).
   void release();
   bool buildNow();
@@ -93,6 +146,7 @@ struct NavigationWorld::Impl {
   bool addToCrowd(NavMeshAgent& a, const float* pos);
   void pushParams(NavMeshAgent& a, float maxSpeed);
   void step(float dt);
+  void stepCrowd(float dt, double now);
 
   // Each agent's place, destination, speed and pose (NavSteering.cpp).
   bool nearest(const Vector3& p, const Vector3& halfExtents, dtPolyRef& ref, float* out) const;
@@ -106,6 +160,8 @@ struct NavigationWorld::Impl {
   float steeringSpeed(NavMeshAgent& a);
   void refinePartialEnd(NavMeshAgent& a);
   void turnAndWrite(NavMeshAgent& a, float dt);
+  // Puts the agent at `pos` with `vel`, turning its object toward the velocity.
+  void applyMotion(NavMeshAgent& a, const Vector3& pos, const Vector3& vel, float dt);
 };
 
 }  // namespace tri

@@ -67,8 +67,9 @@ class NavMeshAgent : public Behaviour, private TransformListener {
 
   NavigationWorld* world_ = nullptr;
   bool listening_ = false;
-  int slot_ = -1;        // index in the world's agent list
-  int crowdIndex_ = -1;  // index in the crowd; -1 while not on the mesh
+  int slot_ = -1;         // index in the world's agent list
+  int crowdIndex_ = -1;   // index in the crowd; -1 while not on the mesh or without avoidance
+  int walkerIndex_ = -1;  // index among the agents without avoidance; -1 while not on the mesh
   bool onMesh_ = false;
   bool teleported_ = false;
   bool warnedOffMesh_ = false;

@@ -45,14 +45,19 @@ bool NavigationWorld::Impl::nearest(const Vector3& p, const Vector3& halfExtents
 bool NavigationWorld::Impl::placeAt(NavMeshAgent& a, const Vector3& p) {
   if (!mesh || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
   float radius = sanitized(a.radius, settings.agentRadius, 0.01f);
-  if (!ensureCrowd(static_cast<int>(agents.size()), radius)) return false;
+  if (a.avoidance && !ensureCrowd(static_cast<int>(agents.size()), radius)) return false;
   const float reach = std::max(kPlaceReach, 2.0f * radius);
   dtPolyRef ref;
   float pos[3];
   if (!nearest(p, Vector3(reach, std::max(reach, sanitized(a.height, 2.0f, 0.01f)), reach), ref, pos)) return false;
   if (a.crowdIndex_ >= 0) crowd->removeAgent(a.crowdIndex_);
   a.crowdIndex_ = -1;
-  if (!addToCrowd(a, pos)) return false;
+  if (a.avoidance) {
+    removeWalker(a);
+    if (!addToCrowd(a, pos)) return false;
+  } else {
+    addWalker(a, ref, pos);
+  }
   a.velocity_ = Vector3(0);
   writePose(a, Vector3(pos[0], pos[1], pos[2]), a.transform().rotation());
   return true;
@@ -61,7 +66,8 @@ bool NavigationWorld::Impl::placeAt(NavMeshAgent& a, const Vector3& p) {
 // A small push (physics, a script nudging it) slides the agent over the mesh and keeps its path;
 // anything farther is a teleport and places it afresh.
 bool NavigationWorld::Impl::nudge(NavMeshAgent& a) {
-  if (a.crowdIndex_ < 0 || !crowd || !query) return false;
+  if (nudgeWalker(a)) return true;
+  if (a.crowdIndex_ < 0 || !a.avoidance || !crowd || !query) return false;
   dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex_);
   const Vector3 p = a.transform().position();
   const float to[3] = {p.x, p.y, p.z};
@@ -81,6 +87,7 @@ void NavigationWorld::Impl::place(NavMeshAgent& a) {
   if (!a.onMesh_) {
     if (a.crowdIndex_ >= 0 && crowd) crowd->removeAgent(a.crowdIndex_);
     a.crowdIndex_ = -1;
+    removeWalker(a);
     a.velocity_ = Vector3(0);
     if ((was || !a.warnedOffMesh_) && mesh) {
       a.warnedOffMesh_ = true;
@@ -163,6 +170,7 @@ void NavigationWorld::Impl::applyDestination(NavMeshAgent& a, double now) {
 
 // Path length ahead of the agent along its corners; straight-line while the path is not searched yet.
 float NavigationWorld::Impl::remaining(const NavMeshAgent& a) {
+  if (a.walkerIndex_ >= 0) return walkerRemaining(a);
   if (!a.hasDestination_) return 0;
   if (!a.onMesh_ || a.crowdIndex_ < 0 || !crowd) return kInf;
   dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex_);
@@ -227,12 +235,15 @@ void NavigationWorld::Impl::refinePartialEnd(NavMeshAgent& a) {
 
 void NavigationWorld::Impl::turnAndWrite(NavMeshAgent& a, float dt) {
   const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex_);
-  a.velocity_ = Vector3(ag->vel[0], ag->vel[1], ag->vel[2]);
-  const Vector3 pos(ag->npos[0], ag->npos[1], ag->npos[2]);
+  applyMotion(a, Vector3(ag->npos[0], ag->npos[1], ag->npos[2]), Vector3(ag->vel[0], ag->vel[1], ag->vel[2]), dt);
+}
+
+void NavigationWorld::Impl::applyMotion(NavMeshAgent& a, const Vector3& pos, const Vector3& vel, float dt) {
+  a.velocity_ = vel;
   Transform& t = a.transform();
   Quaternion q = t.rotation();
   bool turned = false;
-  const float vx = a.velocity_.x, vz = a.velocity_.z;
+  const float vx = vel.x, vz = vel.z;
   if (vx * vx + vz * vz > 1e-4f) {
     const Vector3 f = q * Vector3(0, 0, 1);
     if (f.x * f.x + f.z * f.z > 1e-8f) {

@@ -14,13 +14,16 @@ namespace tri {
 using namespace nav_detail;
 
 void NavigationWorld::Impl::release() {
-  for (NavMeshAgent* a : agents) a->crowdIndex_ = -1;
+  for (NavMeshAgent* a : agents) a->crowdIndex_ = a->walkerIndex_ = -1;
+  walkers.clear();
+  freeWalkers.clear();
   dtFreeCrowd(crowd);
   crowd = nullptr;
   crowdCapacity = 0;
   dtFreeNavMeshQuery(query);
   query = nullptr;
   mesh.reset();
+  preparePolygons();
   polygons = 0;
 }
 
@@ -43,6 +46,7 @@ bool NavigationWorld::Impl::buildNow() {
   polygons = r.polygons;
   boundsMin = r.boundsMin;
   boundsMax = r.boundsMax;
+  preparePolygons();
   query = dtAllocNavMeshQuery();
   if (!query || dtStatusFailed(query->init(mesh.get(), kQueryNodes))) {
     error = "out of memory for navigation queries";
@@ -60,6 +64,7 @@ NavigationWorld::~NavigationWorld() {
     a->world_ = nullptr;
     a->slot_ = -1;
     a->crowdIndex_ = -1;
+    a->walkerIndex_ = -1;
   }
 }
 
@@ -136,6 +141,7 @@ void NavigationWorld::remove(NavMeshAgent& agent) {
   if (agent.slot_ < 0) return;
   if (agent.crowdIndex_ >= 0 && impl_->crowd) impl_->crowd->removeAgent(agent.crowdIndex_);
   agent.crowdIndex_ = -1;
+  impl_->removeWalker(agent);
   auto& list = impl_->agents;
   const auto slot = static_cast<std::size_t>(agent.slot_);
   list[slot] = list.back();
