@@ -175,7 +175,9 @@ class ChaseEngine {
     root_ = std::filesystem::temp_directory_path() / ("trimorph-chasebench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root_ / "assets");
     std::ofstream(root_ / "assets/settings.json") << R"({"scenes": ["Chase"],
-      "physics": {"queriesHitTriggers": false},
+      "physics": {"queriesHitTriggers": false,
+                  "layers": ["Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI", "", "", "Player", "Enemy"],
+                  "ignoreCollisions": [["Ignore Raycast", "Ignore Raycast"]]},
       "navigation": {"agentRadius": 0.5, "agentHeight": 2, "agentClimb": 0.4, "agentMaxSlope": 45,
                      "cellSize": 0.3, "cellHeight": 0.2}})";
     EngineOptions o;

@@ -74,6 +74,41 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   RaycastHit best;
 };
 
+// Walks the static tree's leaves along a ray, testing each collider the callback accepts.
+struct StaticRayWalk : btDbvt::ICollide {
+  StaticRayWalk(const btVector3& f, const btVector3& t, RayCallback& c)
+      : from(btQuaternion::getIdentity(), f), to(btQuaternion::getIdentity(), t), cb(c) {}
+  void Process(const btDbvtNode* leaf) override {
+    auto* c = static_cast<ColliderData*>(leaf->data);
+    btCollisionObject* o = c->object.get();
+    if (!cb.needsCollision(o->getBroadphaseHandle())) return;
+    btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+  }
+  btTransform from, to;
+  RayCallback& cb;
+};
+
+// The world's ray test, or the static tree's alone when no body is on a layer the ray asks for.
+void castRay(PhysicsWorld::Impl& w, const btVector3& from, const btVector3& to, int layerMask, RayCallback& cb) {
+  w.refreshBodyLayers();
+  const std::uint32_t bodyLayers =
+      w.bodySolidLayers | ((cb.m_collisionFilterMask & pd::kBodyTrigger) ? w.bodyTriggerLayers : 0u);
+  if ((static_cast<std::uint32_t>(layerMask) & bodyLayers) != 0) {
+    w.world.rayTest(from, to, cb);
+    return;
+  }
+  if (!w.staticTree.m_root) return;
+  btVector3 dir = to - from;
+  const btScalar length = dir.length();
+  dir /= length;
+  const btVector3 inverse(dir[0] == 0 ? BT_LARGE_FLOAT : 1 / dir[0], dir[1] == 0 ? BT_LARGE_FLOAT : 1 / dir[1],
+                          dir[2] == 0 ? BT_LARGE_FLOAT : 1 / dir[2]);
+  unsigned int signs[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
+  StaticRayWalk walk(from, to, cb);
+  w.staticTree.rayTestInternal(w.staticTree.m_root, from, to, inverse, signs, length, btVector3(0, 0, 0),
+                               btVector3(0, 0, 0), w.rayStack, walk);
+}
+
 bool rayEnds(const Vector3& origin, const Vector3& direction, float maxDistance, btVector3& from, btVector3& to) {
   if (!finite(origin) || !finite(direction) || !(maxDistance > 0)) return false;
   const float len = glm::length(direction);
@@ -135,7 +170,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const Vector3& origin, const Vec
   if (!impl_ || !rayEnds(origin, direction, maxDistance, from, to)) return std::nullopt;
   impl_->sync();
   RayCallback cb(*impl_, from, to, layerMask, impl_->queryMask(triggers), nullptr);
-  impl_->world.rayTest(from, to, cb);
+  castRay(*impl_, from, to, layerMask, cb);
   if (!cb.hasHit()) return std::nullopt;
   return cb.best;
 }
@@ -147,7 +182,7 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Ve
   if (!impl_ || !rayEnds(origin, direction, maxDistance, from, to)) return hits;
   impl_->sync();
   RayCallback cb(*impl_, from, to, layerMask, impl_->queryMask(triggers), &hits);
-  impl_->world.rayTest(from, to, cb);
+  castRay(*impl_, from, to, layerMask, cb);
   std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
   return hits;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Settings.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
@@ -35,6 +36,26 @@ inline constexpr int kMaskBodyTrigger = kMaskBodySolid;
 inline constexpr int kLayerShift = 8;
 inline constexpr int kLayerPerChild = 1 << 7;
 inline int layerBits(int layer) { return (layer & 31) << kLayerShift; }
+inline int layerOfGroup(int group) { return (group >> kLayerShift) & 31; }
+
+// Which layers collide with which: bit b of row a set means layer a pairs with layer b.
+struct LayerMatrix {
+  std::uint32_t rows[32];
+  LayerMatrix() {
+    for (auto& r : rows) r = ~0u;
+  }
+  bool collide(int a, int b) const { return (rows[a & 31] >> (b & 31)) & 1u; }
+};
+// Reads "physics.layers" (names by number) and "physics.ignoreCollisions" (pairs of layer names or
+// numbers that never collide); a bad entry is skipped with one warning naming it.
+LayerMatrix readLayerMatrix(const Settings& settings);
+
+// Bullet's pair test plus the engine's: the layer matrix, and no pair of two solids that neither
+// moves the other nor reports anything (static or kinematic on both sides).
+struct PairFilter : btOverlapFilterCallback {
+  const LayerMatrix* matrix = nullptr;
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+};
 
 // btCollisionObject::getUserIndex() tells what its user pointer is.
 inline constexpr int kKindCollider = 1;  // ColliderData: a static collider or any trigger
@@ -82,6 +103,7 @@ struct ColliderData {
   BodyData* body = nullptr;                        // the body this collider is part of, once placed
   int childIndex = -1;                             // in the body's compound shape
   btTransform local = btTransform::getIdentity();  // shape pose in the body's frame
+  btDbvtNode* staticLeaf = nullptr;                // in the world's static tree, while a placed static collider
   bool placed = false;
   bool needsPlace = false;  // attachment or shape may have changed
   bool poseDirty = false;
@@ -174,7 +196,7 @@ struct PhysicsWorld::Impl {
   using ColliderData = physics_detail::ColliderData;
   using BodyData = physics_detail::BodyData;
 
-  Impl(Scene& scene, bool hitTriggers);
+  Impl(Scene& scene, bool hitTriggers, const physics_detail::LayerMatrix& layers);
   ~Impl();
 
   void addCollider(ColliderData& c);
@@ -199,6 +221,18 @@ struct PhysicsWorld::Impl {
   bool hitTriggers;
   bool timing = false;
   PhysicsWorld::Timings timings;
+  physics_detail::LayerMatrix layers;
+  physics_detail::PairFilter pairFilter;
+
+  // The static colliders (solid and trigger) again, in a tree of their own: a ray that asks for no
+  // layer that any body is on walks this tree alone and never the moving bodies (Physics.cpp).
+  btDbvt staticTree;
+  btAlignedObjectArray<const btDbvtNode*> rayStack;
+  std::uint32_t bodySolidLayers = 0, bodyTriggerLayers = 0;  // layers that bodies' colliders are on
+  bool bodyLayersDirty = true;
+  void indexStatic(ColliderData& c);
+  void unindexStatic(ColliderData& c);
+  void refreshBodyLayers();
   bool tornDown = false;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};

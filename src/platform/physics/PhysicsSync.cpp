@@ -83,7 +83,7 @@ bool ColliderData::contains(const btVector3& worldPoint) const {
 }
 
 int BodyData::proxyGroup() const {
-  if (compound) return pd::kBodySolid | pd::kLayerPerChild;
+  if (compound) return pd::kBodySolid | pd::kLayerPerChild | pd::layerBits(owner.gameObject().layer());
   return pd::kBodySolid | (solids.empty() ? 0 : pd::layerBits(solids[0]->builtLayer));
 }
 
@@ -155,6 +155,7 @@ void PhysicsWorld::Impl::addBody(BodyData& b) {
 
 void PhysicsWorld::Impl::removeBody(BodyData& b) {
   if (b.world != this) return;
+  bodyLayersDirty = true;
   // Its colliders fall back to static (or to an ancestor's body) at the next sync.
   auto release = [&](std::vector<ColliderData*>& list) {
     for (ColliderData* c : list) {
@@ -266,8 +267,40 @@ void PhysicsWorld::Impl::buildShape(ColliderData& c) {
   }
 }
 
+void PhysicsWorld::Impl::indexStatic(ColliderData& c) {
+  if (!c.object || c.body) return;
+  btVector3 lo, hi;
+  c.object->getCollisionShape()->getAabb(c.object->getWorldTransform(), lo, hi);
+  const btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
+  if (c.staticLeaf)
+    staticTree.update(c.staticLeaf, const_cast<btDbvtVolume&>(volume));
+  else
+    c.staticLeaf = staticTree.insert(volume, &c);
+}
+
+void PhysicsWorld::Impl::unindexStatic(ColliderData& c) {
+  if (!c.staticLeaf) return;
+  staticTree.remove(c.staticLeaf);
+  c.staticLeaf = nullptr;
+}
+
+void PhysicsWorld::Impl::refreshBodyLayers() {
+  if (!bodyLayersDirty) return;
+  bodyLayersDirty = false;
+  bodySolidLayers = bodyTriggerLayers = 0;
+  for (const BodyData* b : bodies) {
+    if (b->inWorld) {
+      for (const ColliderData* c : b->solids) bodySolidLayers |= 1u << (c->builtLayer & 31);
+      if (b->compound) bodySolidLayers |= 1u << (b->owner.gameObject().layer() & 31);
+    }
+    for (const ColliderData* c : b->triggers) bodyTriggerLayers |= 1u << (c->builtLayer & 31);
+  }
+}
+
 void PhysicsWorld::Impl::unplace(ColliderData& c) {
   if (!c.placed) return;
+  bodyLayersDirty = true;
+  unindexStatic(c);
   if (c.object) {
     world.removeCollisionObject(c.object.get());
     c.object.reset();
@@ -305,9 +338,11 @@ void PhysicsWorld::Impl::placeTriggerCarrier(ColliderData& c) {
   world.addCollisionObject(obj.get(), (c.body ? pd::kBodyTrigger : pd::kStaticTrigger) | pd::layerBits(c.builtLayer),
                            c.body ? pd::kMaskBodyTrigger : pd::kMaskStaticTrigger);
   c.object = std::move(obj);
+  indexStatic(c);
 }
 
 void PhysicsWorld::Impl::place(ColliderData& c) {
+  bodyLayersDirty = true;
   c.body = findBody(c);
   c.builtLayer = c.layer();
   c.componentCounts = ~std::size_t(0);
@@ -331,6 +366,7 @@ void PhysicsWorld::Impl::place(ColliderData& c) {
     world.addCollisionObject(obj.get(), pd::kStaticSolid | pd::layerBits(c.builtLayer), pd::kMaskStaticSolid);
     obj->setActivationState(ISLAND_SLEEPING);
     c.object = std::move(obj);
+    indexStatic(c);
   }
   c.placed = true;
 }
@@ -348,6 +384,7 @@ void PhysicsWorld::Impl::syncCollider(ColliderData& c) {
       const Transform& t = c.owner.transform();
       c.object->setWorldTransform(btTransform(toBt(t.rotation()), toBt(t.transformPoint(c.owner.center))));
       world.updateSingleAabb(c.object.get());
+      indexStatic(c);
     } else {
       btTransform local = localPose(c, *c.body);
       if (!nearlyEqual(local, c.local)) {
@@ -370,6 +407,7 @@ void PhysicsWorld::Impl::syncCollider(ColliderData& c) {
 }
 
 void PhysicsWorld::Impl::rebuildBody(BodyData& b) {
+  bodyLayersDirty = true;
   btVector3 lin(0, 0, 0), ang(0, 0, 0);
   if (b.rb) {
     lin = b.rb->getLinearVelocity();

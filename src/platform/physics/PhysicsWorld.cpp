@@ -18,8 +18,11 @@ using physics_detail::toBt;
 using physics_detail::toGlm;
 namespace pd = physics_detail;
 
-PhysicsWorld::Impl::Impl(Scene& s, bool hit) : scene(s), hitTriggers(hit) {
+PhysicsWorld::Impl::Impl(Scene& s, bool hit, const pd::LayerMatrix& matrix)
+    : scene(s), hitTriggers(hit), layers(matrix) {
   world.setGravity(toBt(Physics::gravity()));
+  pairFilter.matrix = &layers;
+  world.getPairCache()->setOverlapFilterCallback(&pairFilter);
   // Static colliders only move when a component moves them, and then their bounds are updated
   // on the spot; recomputing every static bound each step would be wasted.
   world.setForceUpdateAllAabbs(false);
@@ -56,6 +59,7 @@ void PhysicsWorld::Impl::scanForChanges() {
       queue(*c);
     } else if (c->placed && c->layer() != c->builtLayer) {
       c->builtLayer = c->layer();
+      bodyLayersDirty = true;
       if (c->object) {
         btBroadphaseProxy* proxy = c->object->getBroadphaseHandle();
         proxy->m_collisionFilterGroup =
@@ -150,7 +154,11 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 PhysicsWorld::Impl& PhysicsWorld::impl() {
-  if (!impl_) impl_ = std::make_unique<Impl>(scene_, queriesHitTriggers_);
+  if (!impl_) {
+    Engine* e = Engine::tryCurrent();
+    impl_ =
+        std::make_unique<Impl>(scene_, queriesHitTriggers_, e ? pd::readLayerMatrix(e->settings()) : pd::LayerMatrix{});
+  }
   return *impl_;
 }
 
