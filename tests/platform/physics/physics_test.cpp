@@ -475,3 +475,81 @@ TEST_F(Physics3D, AColliderCannotBeNamedWithoutAShape) {
 }
 
 }  // namespace
+
+// ---- layers -------------------------------------------------------------------------------
+
+TEST(PhysicsLayers, IgnoredLayerPairsPassThroughEachOtherAndOtherPairsStillCollide) {
+  // Two balls fly at each other along x on the given layers; a third ball on layer 0 crosses the
+  // second's path from z so it meets a layer-2 ball, which must still collide with it.
+  struct Case {
+    const char* what;
+    int layerA, layerB;
+    bool collide;
+  } cases[] = {
+      {"two bullets on 'Ignore Raycast' (settings.json)", 2, 2, false},
+      {"a bullet and a body on the default layer", 2, 0, true},
+      {"two bodies on the default layer", 0, 0, true},
+      {"a pair named by number in the test's settings", 9, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::EngineFixture f({"Test"},
+                          R"({"physics": {"ignoreCollisions": [["Ignore Raycast", "Ignore Raycast"], [8, 9]]}})");
+    Scene& s = f.emptyScene();
+    auto ball = [&](const char* name, Vector3 p, Vector3 v, int layer) -> Rigidbody& {
+      GameObject& o = s.createObject(name);
+      o.setLayer(layer);
+      o.transform().setPosition(p);
+      o.addComponent<SphereCollider>().radius = 0.5f;
+      auto& r = o.addComponent<Rigidbody>();
+      r.setUseGravity(false);
+      r.setVelocity(v);
+      return r;
+    };
+    Rigidbody& a = ball("a", Vector3(-3, 0, 0), Vector3(5, 0, 0), c.layerA);
+    Rigidbody& b = ball("b", Vector3(3, 0, 0), Vector3(-5, 0, 0), c.layerB);
+    f.step(60, kStep);
+    EXPECT_EQ(a.transform().position().x > 1, !c.collide) << "a at " << a.transform().position().x;
+    EXPECT_EQ(b.transform().position().x < -1, !c.collide) << "b at " << b.transform().position().x;
+  }
+}
+
+TEST(PhysicsLayers, ABadPairInTheSettingsIsSkippedWithOneWarning) {
+  test::EngineFixture f({"Test"}, R"({"physics": {"ignoreCollisions": [["Ignore Raycast", "Nowhere"], [1, 40]]}})");
+  LogCapture log;
+  Scene& s = f.emptyScene();
+  s.createObject("wall").addComponent<BoxCollider>();
+  f.step(1, kStep);
+  EXPECT_EQ(log.countContaining("'physics.ignoreCollisions' entry 0"), 1) << log.dump();
+  EXPECT_EQ(log.countContaining("'physics.ignoreCollisions' entry 1"), 1) << log.dump();
+}
+
+TEST_F(Physics3D, RaysThatLeaveOutEveryBodysLayerFindTheSameStaticHitsAsFullRays) {
+  // A wall behind a moving body on layer 9 and a static post on layer 0 to one side.
+  box(object("wall", Vector3(0, 0, 20)), Vector3(10, 4, 1));
+  box(object("post", Vector3(4, 0, 10)), Vector3(1, 4, 1));
+  GameObject& mover = ball("mover", Vector3(0, 0, 10), 1.0f);
+  mover.setLayer(9);
+  mover.getComponent<Rigidbody>()->setVelocity(Vector3(0, 0, 1));
+  steps(5);
+  const int world = 1 << 0;
+  auto full = Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(&full->object(), &mover) << "a full ray stops at the body";
+  auto staticOnly = Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50, world);
+  ASSERT_TRUE(staticOnly);
+  EXPECT_EQ(staticOnly->object().name(), "wall");
+  EXPECT_NEAR(staticOnly->distance, 19.5f, 1e-3f);
+  EXPECT_NEAR(staticOnly->normal.z, -1, 1e-4f);
+  auto side = Physics::raycast(Vector3(0, 0, 10), Vector3(1, 0, 0), 50, world);
+  ASSERT_TRUE(side);
+  EXPECT_EQ(side->object().name(), "post") << "the body the ray starts inside is on a left-out layer anyway";
+  EXPECT_EQ(Physics::raycastAll(Vector3(0, 0, 0), Vector3(0, 0, 1), 50, world).size(), 1u);
+  // A static collider moved by a component is found where it now stands.
+  scene->findObject("post")->transform().setPosition(Vector3(6, 0, 10));
+  EXPECT_NEAR(Physics::raycast(Vector3(0, 0, 10), Vector3(1, 0, 0), 50, world)->distance, 5.5f, 1e-3f);
+  // Once the body moves onto a layer the ray asks for, the ray meets it again (from the next step).
+  mover.setLayer(0);
+  steps(1);
+  EXPECT_EQ(&Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50, world)->object(), &mover);
+}
