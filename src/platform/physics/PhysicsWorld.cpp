@@ -26,6 +26,9 @@ PhysicsWorld::Impl::Impl(Scene& s, bool hit, const pd::LayerMatrix& matrix)
   // Static colliders only move when a component moves them, and then their bounds are updated
   // on the spot; recomputing every static bound each step would be wasted.
   world.setForceUpdateAllAabbs(false);
+  // New pairs are found once per step, tree against tree, rather than by a tree walk for every
+  // moved body as it moves: the same pairs, found in the same step, for less.
+  broadphase.m_deferedcollide = true;
 }
 
 PhysicsWorld::Impl::~Impl() {
