@@ -14,6 +14,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/nav/NavMeshCache.h"
 #include "platform/present/Input.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/services/AdService.h"
@@ -176,6 +177,7 @@ int runParsed(const RunOptions& o, std::ostream& err) {
   EngineOptions eo;
   eo.assetsDir = o.assets ? *o.assets : defaultAssetsDir();
   eo.dataDir = o.dataDir ? *o.dataDir : defaultDataDir();
+  eo.cacheDir = nav::defaultCacheDir();
   eo.seed = o.seed;
   std::error_code ec;
   if (!std::filesystem::is_directory(eo.assetsDir, ec)) {

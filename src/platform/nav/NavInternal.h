@@ -68,6 +68,7 @@ struct NavigationWorld::Impl {
   int polygons = 0;
   Vector3 boundsMin{0}, boundsMax{0};
   bool triedLazyBuild = false;
+  bool fromCache = false;
   bool tornDown = false;
   bool timing = false;
   double timedSeconds = 0;
@@ -135,6 +136,7 @@ struct NavigationWorld::Impl {
   // The mesh and the crowd (NavigationWorld.cpp).
   void release();
   bool buildNow();
+  nav::BuildResult buildOrLoad(const nav::Geometry& g);
 
   // What the mesh is built from (NavGeometry.cpp).
   nav::Geometry gather() const;

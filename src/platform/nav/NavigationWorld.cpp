@@ -5,8 +5,10 @@
 
 #include <chrono>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/nav/NavInternal.h"
+#include "platform/nav/NavMeshCache.h"
 #include "platform/physics/Collider.h"
 
 namespace tri {
@@ -27,6 +29,28 @@ void NavigationWorld::Impl::release() {
   polygons = 0;
 }
 
+// The cached mesh of these inputs when there is a sound one, else a fresh build (then cached).
+nav::BuildResult NavigationWorld::Impl::buildOrLoad(const nav::Geometry& g) {
+  Engine* engine = Engine::tryCurrent();
+  const std::filesystem::path folder = engine ? engine->options().cacheDir : std::filesystem::path();
+  fromCache = false;
+  if (folder.empty()) return nav::build(g, settings);
+  const std::uint64_t key = nav::cacheKey(g, settings);
+  std::string why;
+  nav::BuildResult r = nav::loadCached(folder, key, why);
+  if (r.mesh) {
+    fromCache = true;
+    return r;
+  }
+  if (!why.empty())
+    Debug::logWarning("nav: cache file '" + nav::cacheFile(folder, key).string() + "' is ignored (" + why +
+                      "); the mesh is built anew");
+  r = nav::build(g, settings);
+  if (r.mesh && !nav::storeCached(folder, key, r, why))
+    Debug::logWarning("nav: the navigation mesh is not cached: " + why);
+  return r;
+}
+
 bool NavigationWorld::Impl::buildNow() {
   release();
   settings = nav::settingsFromEngine();
@@ -35,7 +59,7 @@ bool NavigationWorld::Impl::buildNow() {
     error = "no walkable surface: mark the ground's static box colliders walkable";
     return false;
   }
-  nav::BuildResult r = nav::build(g, settings);
+  nav::BuildResult r = buildOrLoad(g);
   if (!r.mesh) {
     error = r.error;
     Debug::logError("nav: scene '" + scene.name() + "': no navigation mesh: " + error);
@@ -117,6 +141,7 @@ bool NavigationWorld::rebuild() {
 }
 
 bool NavigationWorld::hasMesh() const { return impl_->mesh != nullptr; }
+bool NavigationWorld::meshFromCache() const { return impl_->mesh && impl_->fromCache; }
 int NavigationWorld::polygonCount() const { return impl_->polygons; }
 const std::string& NavigationWorld::buildError() const { return impl_->error; }
 int NavigationWorld::agentCount() const { return static_cast<int>(impl_->agents.size()); }

@@ -30,6 +30,8 @@ class NavigationWorld : public SceneSystem {
   // with one error line, when nothing walkable comes out.
   bool rebuild();
   bool hasMesh() const;
+  // The mesh came from the cache folder (EngineOptions::cacheDir) rather than a build.
+  bool meshFromCache() const;
   int polygonCount() const;
   // Why the last build failed; empty after a good build.
   const std::string& buildError() const;
