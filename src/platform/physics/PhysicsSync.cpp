@@ -372,6 +372,13 @@ void PhysicsWorld::Impl::place(ColliderData& c) {
 }
 
 void PhysicsWorld::Impl::syncCollider(ColliderData& c) {
+  // A collider on its body's own object moves with the body (whose own notice moves it) and keeps
+  // its place in it: only a change of scale needs work.
+  if (!c.needsPlace && c.poseDirty && c.placed && c.body && &c.body->owner.gameObject() == &c.owner.gameObject() &&
+      absScale(c.owner.transform()) == c.built.scale) {
+    c.poseDirty = false;
+    return;
+  }
   if (!c.needsPlace && c.poseDirty) {
     // A move may also be a re-parenting (new owning body) or a change of scale (new shape).
     if (findBody(c) != c.body || absScale(c.owner.transform()) != c.built.scale) c.needsPlace = true;
