@@ -74,13 +74,12 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   RaycastHit best;
 };
 
-// Walks the static tree's leaves along a ray, testing each collider the callback accepts.
-struct StaticRayWalk : btDbvt::ICollide {
-  StaticRayWalk(const btVector3& f, const btVector3& t, RayCallback& c)
+// Walks a query tree's leaves (Bullet objects) along a ray, testing each one the callback accepts.
+struct TreeRayWalk : btDbvt::ICollide {
+  TreeRayWalk(const btVector3& f, const btVector3& t, RayCallback& c)
       : from(btQuaternion::getIdentity(), f), to(btQuaternion::getIdentity(), t), cb(c) {}
   void Process(const btDbvtNode* leaf) override {
-    auto* c = static_cast<ColliderData*>(leaf->data);
-    btCollisionObject* o = c->object.get();
+    auto* o = static_cast<btCollisionObject*>(leaf->data);
     if (!cb.needsCollision(o->getBroadphaseHandle())) return;
     btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(), o->getWorldTransform(), cb);
   }
@@ -88,24 +87,29 @@ struct StaticRayWalk : btDbvt::ICollide {
   RayCallback& cb;
 };
 
-// The world's ray test, or the static tree's alone when no body is on a layer the ray asks for.
+// The static tree's ray test alone when no body is on a layer the ray asks for; with the body tree
+// when the ray leaves out layer 2; else the world's own.
 void castRay(PhysicsWorld::Impl& w, const btVector3& from, const btVector3& to, int layerMask, RayCallback& cb) {
   w.refreshBodyLayers();
   const std::uint32_t bodyLayers =
       w.bodySolidLayers | ((cb.m_collisionFilterMask & pd::kBodyTrigger) ? w.bodyTriggerLayers : 0u);
-  if ((static_cast<std::uint32_t>(layerMask) & bodyLayers) != 0) {
+  const bool bodies = (static_cast<std::uint32_t>(layerMask) & bodyLayers) != 0;
+  if (bodies && (layerMask & (1 << 2))) {
     w.world.rayTest(from, to, cb);
     return;
   }
-  if (!w.staticTree.m_root) return;
   btVector3 dir = to - from;
   const btScalar length = dir.length();
   dir /= length;
   const btVector3 inverse(dir[0] == 0 ? BT_LARGE_FLOAT : 1 / dir[0], dir[1] == 0 ? BT_LARGE_FLOAT : 1 / dir[1],
                           dir[2] == 0 ? BT_LARGE_FLOAT : 1 / dir[2]);
   unsigned int signs[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
-  StaticRayWalk walk(from, to, cb);
-  w.staticTree.rayTestInternal(w.staticTree.m_root, from, to, inverse, signs, length, btVector3(0, 0, 0),
+  TreeRayWalk walk(from, to, cb);
+  if (w.staticTree.m_root)
+    w.staticTree.rayTestInternal(w.staticTree.m_root, from, to, inverse, signs, length, btVector3(0, 0, 0),
+                                 btVector3(0, 0, 0), w.rayStack, walk);
+  if (bodies && w.bodyTree.m_root)
+    w.bodyTree.rayTestInternal(w.bodyTree.m_root, from, to, inverse, signs, length, btVector3(0, 0, 0),
                                btVector3(0, 0, 0), w.rayStack, walk);
 }
 

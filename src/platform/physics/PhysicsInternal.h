@@ -103,6 +103,7 @@ struct ColliderData {
   BodyData* body = nullptr;                        // the body this collider is part of, once placed
   int childIndex = -1;                             // in the body's compound shape
   btTransform local = btTransform::getIdentity();  // shape pose in the body's frame
+  btDbvtNode* bodyLeaf = nullptr;                  // a body's trigger in the world's body tree (see Impl::bodyTree)
   btDbvtNode* staticLeaf = nullptr;                // in the world's static tree, while a placed static collider
   bool placed = false;
   bool needsPlace = false;  // attachment or shape may have changed
@@ -151,6 +152,7 @@ struct BodyData {
   std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btSphereShape> ghost;  // stands in for the shape of a body without solid colliders
+  btDbvtNode* queryLeaf = nullptr;       // in the world's body tree (see Impl::bodyTree)
   std::vector<ColliderData*> solids, triggers;
   Props built;
   bool inWorld = false;
@@ -232,6 +234,13 @@ struct PhysicsWorld::Impl {
   bool bodyLayersDirty = true;
   void indexStatic(ColliderData& c);
   void unindexStatic(ColliderData& c);
+  // Bodies and body triggers on every layer but 2 ("Ignore Raycast"), in a tree of their own: a
+  // ray that leaves out layer 2 (as default rays do) walks this tree and the static one instead of
+  // Bullet's, where bullets and effects on layer 2 crowd the walk.
+  btDbvt bodyTree;
+  void indexBody(BodyData& b);
+  void indexBodyObject(btCollisionObject* o, btDbvtNode*& leaf);
+  void unindexLeaf(btDbvtNode*& leaf);
   void refreshBodyLayers();
   bool tornDown = false;
   btDefaultCollisionConfiguration config;

@@ -168,6 +168,7 @@ void PhysicsWorld::Impl::removeBody(BodyData& b) {
   release(solids);
   release(triggers);
   if (b.inWorld) world.removeRigidBody(b.rb.get());
+  unindexLeaf(b.queryLeaf);
   b.inWorld = false;
   b.rb.reset();
   b.compound.reset();
@@ -275,7 +276,37 @@ void PhysicsWorld::Impl::indexStatic(ColliderData& c) {
   if (c.staticLeaf)
     staticTree.update(c.staticLeaf, const_cast<btDbvtVolume&>(volume));
   else
-    c.staticLeaf = staticTree.insert(volume, &c);
+    c.staticLeaf = staticTree.insert(volume, c.object.get());
+}
+
+void PhysicsWorld::Impl::indexBodyObject(btCollisionObject* o, btDbvtNode*& leaf) {
+  const btBroadphaseProxy* proxy = o ? o->getBroadphaseHandle() : nullptr;
+  const int group = proxy ? proxy->m_collisionFilterGroup : 0;
+  const bool wanted =
+      proxy && proxy->m_collisionFilterMask != 0 && ((group & pd::kLayerPerChild) || pd::layerOfGroup(group) != 2);
+  if (!wanted) return unindexLeaf(leaf);
+  btVector3 lo, hi;
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+  btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
+  // Some slack, so a body walking a few metres a second is re-sorted only every few frames.
+  if (leaf)
+    bodyTree.update(leaf, volume, 0.4f);
+  else
+    leaf = bodyTree.insert(volume, o);
+}
+
+void PhysicsWorld::Impl::indexBody(BodyData& b) {
+  if (b.inWorld)
+    indexBodyObject(b.rb.get(), b.queryLeaf);
+  else
+    unindexLeaf(b.queryLeaf);
+  for (ColliderData* c : b.triggers) indexBodyObject(c->object.get(), c->bodyLeaf);
+}
+
+void PhysicsWorld::Impl::unindexLeaf(btDbvtNode*& leaf) {
+  if (!leaf) return;
+  bodyTree.remove(leaf);
+  leaf = nullptr;
 }
 
 void PhysicsWorld::Impl::unindexStatic(ColliderData& c) {
@@ -301,6 +332,7 @@ void PhysicsWorld::Impl::unplace(ColliderData& c) {
   if (!c.placed) return;
   bodyLayersDirty = true;
   unindexStatic(c);
+  unindexLeaf(c.bodyLeaf);
   if (c.object) {
     world.removeCollisionObject(c.object.get());
     c.object.reset();
@@ -311,6 +343,7 @@ void PhysicsWorld::Impl::unplace(ColliderData& c) {
     if (!c.built.trigger) {
       // The body's shape refers to this collider's shape: take the body out until it is rebuilt.
       if (b->inWorld) world.removeRigidBody(b->rb.get());
+      unindexLeaf(b->queryLeaf);
       b->inWorld = false;
       if (b->rb) b->rb->setCollisionShape(nullptr);
       b->compound.reset();
@@ -338,7 +371,10 @@ void PhysicsWorld::Impl::placeTriggerCarrier(ColliderData& c) {
   world.addCollisionObject(obj.get(), (c.body ? pd::kBodyTrigger : pd::kStaticTrigger) | pd::layerBits(c.builtLayer),
                            c.body ? pd::kMaskBodyTrigger : pd::kMaskStaticTrigger);
   c.object = std::move(obj);
-  indexStatic(c);
+  if (c.body)
+    indexBodyObject(c.object.get(), c.bodyLeaf);
+  else
+    indexStatic(c);
 }
 
 void PhysicsWorld::Impl::place(ColliderData& c) {
@@ -400,9 +436,11 @@ void PhysicsWorld::Impl::syncCollider(ColliderData& c) {
           const Transform& t = c.owner.transform();
           c.object->setWorldTransform(btTransform(toBt(t.rotation()), toBt(t.transformPoint(c.owner.center))));
           world.updateSingleAabb(c.object.get());
+          indexBodyObject(c.object.get(), c.bodyLeaf);
         } else if (c.body->compound && c.childIndex >= 0) {
           c.body->compound->updateChildTransform(c.childIndex, local, true);
           if (c.body->inWorld) world.updateSingleAabb(c.body->rb.get());
+          indexBody(*c.body);
         } else {
           c.body->rebuild = true;
           queue(*c.body);
@@ -486,6 +524,7 @@ void PhysicsWorld::Impl::rebuildBody(BodyData& b) {
     c->object->setWorldTransform(pose * c->local);
     world.updateSingleAabb(c->object.get());
   }
+  indexBody(b);
 }
 
 // Settings that need no rebuild: gravity, damping, rotation freeze.
@@ -522,6 +561,7 @@ void PhysicsWorld::Impl::syncBody(BodyData& b) {
       c->object->setWorldTransform(pose * c->local);
       world.updateSingleAabb(c->object.get());
     }
+    indexBody(b);
   }
   b.teleport = false;
 }

@@ -40,6 +40,7 @@ PhysicsWorld::Impl::~Impl() {
   }
   for (BodyData* b : bodies) {
     if (b->inWorld) world.removeRigidBody(b->rb.get());
+    unindexLeaf(b->queryLeaf);
     b->inWorld = false;
     b->rb.reset();
     b->compound.reset();
@@ -67,8 +68,10 @@ void PhysicsWorld::Impl::scanForChanges() {
         btBroadphaseProxy* proxy = c->object->getBroadphaseHandle();
         proxy->m_collisionFilterGroup =
             (proxy->m_collisionFilterGroup & ((1 << pd::kLayerShift) - 1)) | pd::layerBits(c->builtLayer);
+        if (c->body) indexBodyObject(c->object.get(), c->bodyLeaf);
       } else if (c->body && c->body->inWorld) {
         c->body->rb->getBroadphaseHandle()->m_collisionFilterGroup = c->body->proxyGroup();
+        indexBody(*c->body);
       }
     }
   for (BodyData* b : bodies) {
@@ -117,6 +120,7 @@ void PhysicsWorld::Impl::step(float dt) {
       b->owner.transform().setWorldPoseFrom(toGlm(pose.getOrigin()), b->lastRotation, BodyData::listener(b->owner));
       writingBack = nullptr;
       for (ColliderData* c : b->triggers) c->object->setWorldTransform(pose * c->local);
+      indexBody(*b);
     }
   }
 
