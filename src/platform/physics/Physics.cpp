@@ -74,6 +74,45 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   RaycastHit best;
 };
 
+// A ray against a box by its slabs, in the box's frame: the fraction along from→to where the ray
+// enters the box and the outward normal there (world space). False when it misses or starts inside
+// (rays never hit what they start inside). The same answer Bullet's convex cast gives, without its
+// iterations.
+bool rayHitsBox(const btBoxShape& box, const btTransform& pose, const btVector3& from, const btVector3& to,
+                btScalar& fraction, btVector3& normal) {
+  const btVector3 half = box.getHalfExtentsWithMargin();
+  const btVector3 f = pose.invXform(from);
+  const btVector3 d = pose.invXform(to) - f;
+  btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+  int axis = -1;
+  btScalar side = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(d[i]) < 1e-12f) {
+      if (std::abs(f[i]) > half[i]) return false;
+      continue;
+    }
+    btScalar t1 = (-half[i] - f[i]) / d[i], t2 = (half[i] - f[i]) / d[i];
+    btScalar s = -1;
+    if (t1 > t2) {
+      std::swap(t1, t2);
+      s = 1;
+    }
+    if (t1 > enter) {
+      enter = t1;
+      axis = i;
+      side = s;
+    }
+    leave = std::min(leave, t2);
+    if (enter > leave) return false;
+  }
+  if (axis < 0 || enter < 0 || enter > 1 || leave < 0) return false;
+  btVector3 local(0, 0, 0);
+  local[axis] = side;
+  fraction = enter;
+  normal = pose.getBasis() * local;
+  return true;
+}
+
 // Walks a query tree's leaves (Bullet objects) along a ray, testing each one the callback accepts.
 struct TreeRayWalk : btDbvt::ICollide {
   TreeRayWalk(const btVector3& f, const btVector3& t, RayCallback& c)
@@ -81,7 +120,19 @@ struct TreeRayWalk : btDbvt::ICollide {
   void Process(const btDbvtNode* leaf) override {
     auto* o = static_cast<btCollisionObject*>(leaf->data);
     if (!cb.needsCollision(o->getBroadphaseHandle())) return;
-    btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      btScalar fraction;
+      btVector3 normal;
+      if (rayHitsBox(*static_cast<const btBoxShape*>(shape), o->getWorldTransform(), from.getOrigin(), to.getOrigin(),
+                     fraction, normal) &&
+          fraction < cb.m_closestHitFraction) {
+        btCollisionWorld::LocalRayResult hit(o, nullptr, normal, fraction);
+        cb.addSingleResult(hit, true);
+      }
+      return;
+    }
+    btCollisionWorld::rayTestSingle(from, to, o, shape, o->getWorldTransform(), cb);
   }
   btTransform from, to;
   RayCallback& cb;

@@ -7,6 +7,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -552,4 +553,47 @@ TEST_F(Physics3D, RaysThatLeaveOutEveryBodysLayerFindTheSameStaticHitsAsFullRays
   mover.setLayer(0);
   steps(1);
   EXPECT_EQ(&Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50, world)->object(), &mover);
+}
+
+// How far a hit point lies from its box's surface (0 when on it), in metres.
+float surfaceGap(const RaycastHit& h) {
+  const Transform& t = h.collider->transform();
+  const Vector3 local = glm::inverse(t.rotation()) * (h.point - t.position());
+  const Vector3 half = static_cast<BoxCollider*>(h.collider)->size * 0.5f;
+  const Vector3 out = glm::abs(local) - half;
+  return std::max({out.x, out.y, out.z});
+}
+
+TEST_F(Physics3D, TheEnginesOwnRayWalkFindsWhatBulletsFindsWithPointsExactlyOnTheSurface) {
+  // Boxes turned every which way; one body on layer 2 far off makes rays that include layer 2 take
+  // Bullet's own walk (and its iterative convex cast), while default rays take the engine's trees
+  // and exact slab tests. Bullet's points may lie up to about a centimetre off the surface.
+  Random rng(99);
+  for (int i = 0; i < 60; ++i) {
+    GameObject& o = object("box", Vector3(rng.nextFloat() * 40 - 20, rng.nextFloat() * 10, rng.nextFloat() * 40 - 20));
+    o.transform().setRotation(
+        math::euler(Vector3(rng.nextFloat() * 360, rng.nextFloat() * 360, rng.nextFloat() * 360)));
+    box(o, Vector3(0.2f + rng.nextFloat() * 4, 0.2f + rng.nextFloat() * 4, 0.2f + rng.nextFloat() * 4));
+  }
+  ball("far", Vector3(500, 0, 500)).setLayer(2);
+  steps(1);
+  int hits = 0, otherCollider = 0, offSurface = 0, farApart = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const Vector3 from(rng.nextFloat() * 60 - 30, rng.nextFloat() * 14 - 2, rng.nextFloat() * 60 - 30);
+    const Vector3 dir(rng.nextFloat() * 2 - 1, rng.nextFloat() * 2 - 1, rng.nextFloat() * 2 - 1);
+    auto mine = Physics::raycast(from, dir, 30);
+    auto theirs = Physics::raycast(from, dir, 30, kAllLayers);
+    if (mine.has_value() != theirs.has_value() || (mine && mine->collider != theirs->collider)) {
+      ++otherCollider;
+      continue;
+    }
+    if (!mine) continue;
+    ++hits;
+    if (std::abs(surfaceGap(*mine)) > 1e-4f) ++offSurface;
+    if (std::abs(surfaceGap(*theirs)) > 0.015f) ++farApart;
+  }
+  EXPECT_GT(hits, 300);
+  EXPECT_LE(otherCollider, hits / 25) << "only rays that graze an edge within Bullet's tolerance may differ";
+  EXPECT_EQ(offSurface, 0);
+  EXPECT_EQ(farApart, 0) << "both name the same surface";
 }
