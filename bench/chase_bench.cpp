@@ -15,7 +15,9 @@
 //
 // Frames of 1/60 s with the engine's fixed step of 0.02 s: 120 warm-up frames, then 600 measured.
 // Reported: median, mean and p95 frame time, the process's peak resident memory (run one case per
-// process for a per-case figure: bench/run_chase.sh does) and where the frame went, in µs per frame.
+// process for a per-case figure: bench/run_chase.sh does), the time to get the navigation mesh
+// (built, or loaded from the cache folder in $TRIMORPH_CHASE_CACHE when that holds it) and where
+// the frame went, in µs per frame.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -183,6 +186,9 @@ class ChaseEngine {
     EngineOptions o;
     o.assetsDir = root_ / "assets";
     o.dataDir = root_ / "data";
+    // bench/run_chase.sh keeps one cache folder over its runs: the first builds the mesh, the
+    // others load it, as a player's second start of a scene does.
+    if (const char* cache = std::getenv("TRIMORPH_CHASE_CACHE")) o.cacheDir = cache;
     engine_ = std::make_unique<Engine>(o);
   }
   ~ChaseEngine() {
@@ -290,7 +296,8 @@ void ChaseAndShoot(benchmark::State& state) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peakRSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  state.counters["navBuild_ms"] = buildSeconds * 1e3;
+  state.counters["navMesh_ms"] = buildSeconds * 1e3;
+  state.counters["meshFromCache"] = nav.meshFromCache() ? 1 : 0;
   state.counters["us_nav"] = usPerFrame(nav.timedSeconds());
   state.counters["us_enemyRays"] = usPerFrame(chase.timers.enemyRays);
   state.counters["us_sweeps"] = usPerFrame(chase.timers.bulletSweeps);

@@ -6,6 +6,9 @@ set -euo pipefail
 core=${1:-3}
 build=${2:-build}
 reps=${3:-3}
+# One cache folder for the whole run: the first process builds the navigation mesh, the rest load it.
+export TRIMORPH_CHASE_CACHE=$(mktemp -d)
+trap 'rm -rf "$TRIMORPH_CHASE_CACHE"' EXIT
 for n in 10 100 1000; do
   taskset -c "$core" "$build/trimorph_bench" --benchmark_filter="ChaseAndShoot/$n/" --benchmark_counters_tabular=true \
     --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "^Benchmark|_median" |
