@@ -10,6 +10,12 @@
 
 namespace tri::nav {
 
+// Where the running engine keeps built meshes (its per-run state; the composition root sets it from
+// EngineOptions::cacheDir). Empty: no cache, every mesh is built.
+struct CacheFolder {
+  std::filesystem::path path;
+};
+
 // A hash of everything the mesh is built from (every box, every setting, the builder's version).
 std::uint64_t cacheKey(const Geometry& geometry, const BuildSettings& settings);
 // The cache file for `key` in `folder`.

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "platform/core/Engine.h"
+#include "platform/core/EngineCore.h"
 #include "platform/core/Log.h"
 #include "platform/nav/NavInternal.h"
 #include "platform/nav/NavMeshCache.h"
@@ -31,8 +31,8 @@ void NavigationWorld::Impl::release() {
 
 // The cached mesh of these inputs when there is a sound one, else a fresh build (then cached).
 nav::BuildResult NavigationWorld::Impl::buildOrLoad(const nav::Geometry& g) {
-  Engine* engine = Engine::tryCurrent();
-  const std::filesystem::path folder = engine ? engine->options().cacheDir : std::filesystem::path();
+  EngineCore* engine = EngineCore::tryCurrent();
+  const std::filesystem::path folder = engine ? engine->state<nav::CacheFolder>().path : std::filesystem::path();
   fromCache = false;
   if (folder.empty()) return nav::build(g, settings);
   const std::uint64_t key = nav::cacheKey(g, settings);

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "platform/core/Engine.h"
+#include "platform/core/EngineCore.h"
 #include "platform/physics/PhysicsInternal.h"
 
 namespace tri {
@@ -152,7 +152,7 @@ PhysicsWorld* PhysicsWorld::find(Scene& scene) {
 }
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene) {
-  if (Engine* e = Engine::tryCurrent())
+  if (EngineCore* e = EngineCore::tryCurrent())
     queriesHitTriggers_ = e->settings().getBool("physics.queriesHitTriggers", false);
 }
 
@@ -162,7 +162,7 @@ PhysicsWorld::~PhysicsWorld() {
 
 PhysicsWorld::Impl& PhysicsWorld::impl() {
   if (!impl_) {
-    Engine* e = Engine::tryCurrent();
+    EngineCore* e = EngineCore::tryCurrent();
     impl_ =
         std::make_unique<Impl>(scene_, queriesHitTriggers_, e ? pd::readLayerMatrix(e->settings()) : pd::LayerMatrix{});
   }
