@@ -132,6 +132,12 @@ struct TreeRayWalk : btDbvt::ICollide {
       }
       return;
     }
+    // Tree leaves of moving bodies are kept a little loose; their shape's own bounds say cheaply
+    // whether the (costly) exact test can hit at all.
+    btVector3 lo, hi, normal;
+    btScalar param = 1;
+    shape->getAabb(o->getWorldTransform(), lo, hi);
+    if (!btRayAabb(from.getOrigin(), to.getOrigin(), lo, hi, param, normal)) return;
     btCollisionWorld::rayTestSingle(from, to, o, shape, o->getWorldTransform(), cb);
   }
   btTransform from, to;
