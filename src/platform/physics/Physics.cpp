@@ -152,6 +152,7 @@ void castRay(PhysicsWorld::Impl& w, const btVector3& from, const btVector3& to, 
       w.bodySolidLayers | ((cb.m_collisionFilterMask & pd::kBodyTrigger) ? w.bodyTriggerLayers : 0u);
   const bool bodies = (static_cast<std::uint32_t>(layerMask) & bodyLayers) != 0;
   if (bodies && (layerMask & (1 << 2))) {
+    w.flushBounds();
     w.world.rayTest(from, to, cb);
     return;
   }
@@ -256,6 +257,7 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(const Vector3& centre, float 
   btCollisionObject probe;
   probe.setCollisionShape(&shape);
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(centre)));
+  impl_->flushBounds();
   OverlapCallback cb(*impl_, &probe, layerMask, impl_->queryMask(triggers));
   impl_->world.contactTest(&probe, cb);
   return std::move(cb.found);

@@ -161,6 +161,7 @@ struct BodyData {
   bool queued = false;
   bool forced = false;
   bool listening = false;
+  bool boundsStale = false;  // moved since Bullet's broadphase last saw its bounds
   btVector3 accel{0, 0, 0};  // pending m/s² for the next step
   btVector3 dv{0, 0, 0};     // pending m/s for the next step
   btVector3 stepStartVelocity{0, 0, 0};
@@ -212,6 +213,9 @@ struct PhysicsWorld::Impl {
   void applyProps(BodyData& b);
   // Brings Bullet up to date with every change since the last call (cheap when nothing changed).
   void sync();
+  // Brings Bullet's broadphase bounds of bodies moved since the last step up to date, for a query
+  // that walks it; `activeOnesToo` false leaves those that Bullet's own step will update.
+  void flushBounds(bool activeOnesToo = true);
   void scanForChanges();
   void step(float dt);
 
@@ -254,6 +258,7 @@ struct PhysicsWorld::Impl {
   std::vector<ColliderData*> dirtyColliders;
   std::vector<BodyData*> dirtyBodies;
   std::vector<BodyData*> forcedBodies;
+  std::vector<BodyData*> staleBounds;
   BodyData* writingBack = nullptr;  // pose write-back in progress: its colliders ignore the notice
 
   struct PairKey {

@@ -156,6 +156,10 @@ void PhysicsWorld::Impl::addBody(BodyData& b) {
 void PhysicsWorld::Impl::removeBody(BodyData& b) {
   if (b.world != this) return;
   bodyLayersDirty = true;
+  if (b.boundsStale) {
+    staleBounds.erase(std::remove(staleBounds.begin(), staleBounds.end(), &b), staleBounds.end());
+    b.boundsStale = false;
+  }
   // Its colliders fall back to static (or to an ancestor's body) at the next sync.
   auto release = [&](std::vector<ColliderData*>& list) {
     for (ColliderData* c : list) {
@@ -556,14 +560,27 @@ void PhysicsWorld::Impl::syncBody(BodyData& b) {
     b.lastWritten = pose;
     b.lastRotation = t.rotation();
     if (!b.built.isKinematic) b.rb->activate(true);
-    if (b.inWorld) world.updateSingleAabb(b.rb.get());
-    for (ColliderData* c : b.triggers) {
-      c->object->setWorldTransform(pose * c->local);
-      world.updateSingleAabb(c->object.get());
+    for (ColliderData* c : b.triggers) c->object->setWorldTransform(pose * c->local);
+    // Bullet's own step brings the bounds of every active object up to date; only a query of
+    // Bullet's broadphase before then needs them now (flushBounds).
+    if (!b.boundsStale) {
+      b.boundsStale = true;
+      staleBounds.push_back(&b);
     }
     indexBody(b);
   }
   b.teleport = false;
+}
+
+void PhysicsWorld::Impl::flushBounds(bool activeOnesToo) {
+  for (BodyData* b : staleBounds) {
+    if (!b->boundsStale) continue;
+    b->boundsStale = false;
+    if (b->inWorld && (activeOnesToo || !b->rb->isActive())) world.updateSingleAabb(b->rb.get());
+    for (ColliderData* c : b->triggers)
+      if (activeOnesToo || !c->object->isActive()) world.updateSingleAabb(c->object.get());
+  }
+  staleBounds.clear();
 }
 
 void PhysicsWorld::Impl::sync() {

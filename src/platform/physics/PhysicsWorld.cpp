@@ -102,6 +102,7 @@ void PhysicsWorld::Impl::step(float dt) {
   }
   forcedBodies.clear();
 
+  flushBounds(false);
   {
     pd::ScopedTimer timer(timing, timings.simulate);
     world.stepSimulation(dt, 0, dt);

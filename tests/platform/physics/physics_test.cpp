@@ -175,17 +175,31 @@ TEST_F(Physics3D, GravitySwitchedOnMidFlightBendsTheFlightFromThatStep) {
   EXPECT_NEAR(r.velocity().x, 5, 1e-4f);
 }
 
-TEST_F(Physics3D, MovingATransformTeleportsItsBodyAndStaticCollider) {
+TEST_F(Physics3D, MovingATransformTeleportsItsBodyAndStaticColliderForEveryKindOfQuery) {
   GameObject& wall = object("wall", Vector3(0, 0, 10));
   box(wall, Vector3(2, 2, 2));
   GameObject& b = ball("ball", Vector3(0, 0, 20));
+  GameObject& k = ball("kinematic", Vector3(5, 0, 20));
+  k.getComponent<Rigidbody>()->setKinematic(true);
   ASSERT_TRUE(Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50));
   wall.transform().setPosition(Vector3(30, 0, 10));
   b.transform().setPosition(Vector3(0, 0, 15));
-  auto hit = Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50);
-  ASSERT_TRUE(hit);
-  EXPECT_EQ(&hit->object(), &b);
-  EXPECT_NEAR(hit->distance, 14.5f, 1e-3f);
+  k.transform().setPosition(Vector3(-5, 0, 15));
+  // Default rays walk the engine's trees; rays that include layer 2 and sphere overlaps walk
+  // Bullet's broadphase: all see the moves at once, before any step.
+  for (int mask : {kDefaultRaycastLayers, kAllLayers}) {
+    SCOPED_TRACE(mask);
+    auto hit = Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50, mask);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(&hit->object(), &b);
+    EXPECT_NEAR(hit->distance, 14.5f, 1e-3f);
+    auto side = Physics::raycast(Vector3(0, 0, 15), Vector3(-1, 0, 0), 50, mask);
+    ASSERT_TRUE(side);
+    EXPECT_EQ(&side->object(), &k);
+  }
+  EXPECT_THAT(Physics::overlapSphere(Vector3(-5, 0, 15), 0.2f),
+              ::testing::ElementsAre(k.getComponent<SphereCollider>().get()));
+  EXPECT_TRUE(Physics::overlapSphere(Vector3(5, 0, 20), 0.2f).empty()) << "nothing left where it was";
   steps(1);  // the teleported body keeps its place (no velocity came of the move)
   EXPECT_NEAR(b.transform().position().z, 15, 1e-5f);
 }
