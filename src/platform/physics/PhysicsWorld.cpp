@@ -29,6 +29,10 @@ PhysicsWorld::Impl::Impl(Scene& s, bool hit, const pd::LayerMatrix& matrix)
   // New pairs are found once per step, tree against tree, rather than by a tree walk for every
   // moved body as it moves: the same pairs, found in the same step, for less.
   broadphase.m_deferedcollide = true;
+  // A moving body's tree leaf reaches ahead along its motion (two half-extents), so a fast one is
+  // re-sorted every few steps rather than every step. Pairs of loose leaves are still checked
+  // exactly by the narrow phase, so contacts are the same.
+  broadphase.m_prediction = 2;
 }
 
 PhysicsWorld::Impl::~Impl() {
