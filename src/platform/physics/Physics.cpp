@@ -162,6 +162,12 @@ void castRay(PhysicsWorld::Impl& w, const btVector3& from, const btVector3& to, 
   const btVector3 inverse(dir[0] == 0 ? BT_LARGE_FLOAT : 1 / dir[0], dir[1] == 0 ? BT_LARGE_FLOAT : 1 / dir[1],
                           dir[2] == 0 ? BT_LARGE_FLOAT : 1 / dir[2]);
   unsigned int signs[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
+  if (!w.staticTreeSettled) {
+    // Leaves inserted one at a time make a lopsided tree; a static world changes seldom, so
+    // rebalancing it whole at the first query after a change pays for itself at once.
+    w.staticTree.optimizeTopDown();
+    w.staticTreeSettled = true;
+  }
   TreeRayWalk walk(from, to, cb);
   if (w.staticTree.m_root)
     w.staticTree.rayTestInternal(w.staticTree.m_root, from, to, inverse, signs, length, btVector3(0, 0, 0),

@@ -233,6 +233,7 @@ struct PhysicsWorld::Impl {
   // The static colliders (solid and trigger) again, in a tree of their own: a ray that asks for no
   // layer that any body is on walks this tree alone and never the moving bodies (Physics.cpp).
   btDbvt staticTree;
+  bool staticTreeSettled = true;  // rebuilt balanced since the last change (leaves come one by one)
   btAlignedObjectArray<const btDbvtNode*> rayStack;
   std::uint32_t bodySolidLayers = 0, bodyTriggerLayers = 0;  // layers that bodies' colliders are on
   bool bodyLayersDirty = true;

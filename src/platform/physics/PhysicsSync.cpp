@@ -281,6 +281,7 @@ void PhysicsWorld::Impl::indexStatic(ColliderData& c) {
     staticTree.update(c.staticLeaf, const_cast<btDbvtVolume&>(volume));
   else
     c.staticLeaf = staticTree.insert(volume, c.object.get());
+  staticTreeSettled = false;
 }
 
 void PhysicsWorld::Impl::indexBodyObject(btCollisionObject* o, btDbvtNode*& leaf) {
@@ -317,6 +318,7 @@ void PhysicsWorld::Impl::unindexStatic(ColliderData& c) {
   if (!c.staticLeaf) return;
   staticTree.remove(c.staticLeaf);
   c.staticLeaf = nullptr;
+  staticTreeSettled = false;
 }
 
 void PhysicsWorld::Impl::refreshBodyLayers() {
