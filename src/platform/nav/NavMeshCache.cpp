@@ -56,7 +56,7 @@ struct Fnv {
   }
 };
 
-constexpr int align4(int x) { return (x + 3) & ~3; }
+constexpr std::size_t align4(std::size_t x) { return (x + 3) & ~std::size_t(3); }
 
 // The tile's header and the layout it implies fit `size` bytes exactly, and every index stays inside.
 bool tileIsSound(const unsigned char* data, std::size_t size, std::string& why) {
@@ -69,10 +69,10 @@ bool tileIsSound(const unsigned char* data, std::size_t size, std::string& why) 
       h.offMeshConCount != 0 || h.offMeshBase != h.polyCount || h.polyCount > 1 << 20 || h.vertCount > 0xffff)
     return why = "tile header out of range", false;
   const std::size_t expected =
-      static_cast<std::size_t>(align4(sizeof(dtMeshHeader))) + align4(sizeof(float) * 3 * h.vertCount) +
-      align4(sizeof(dtPoly) * h.polyCount) + align4(sizeof(dtLink) * h.maxLinkCount) +
-      align4(sizeof(dtPolyDetail) * h.detailMeshCount) + align4(sizeof(float) * 3 * h.detailVertCount) +
-      align4(sizeof(unsigned char) * 4 * h.detailTriCount) + align4(sizeof(dtBVNode) * h.bvNodeCount);
+      align4(sizeof(dtMeshHeader)) + align4(sizeof(float) * 3 * h.vertCount) + align4(sizeof(dtPoly) * h.polyCount) +
+      align4(sizeof(dtLink) * h.maxLinkCount) + align4(sizeof(dtPolyDetail) * h.detailMeshCount) +
+      align4(sizeof(float) * 3 * h.detailVertCount) + align4(sizeof(unsigned char) * 4 * h.detailTriCount) +
+      align4(sizeof(dtBVNode) * h.bvNodeCount);
   if (expected != size) return why = "tile size does not match its header", false;
   const auto* polys =
       reinterpret_cast<const dtPoly*>(data + align4(sizeof(dtMeshHeader)) + align4(sizeof(float) * 3 * h.vertCount));
