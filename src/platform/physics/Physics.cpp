@@ -74,109 +74,6 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   RaycastHit best;
 };
 
-// A ray against a box by its slabs, in the box's frame: the fraction along from→to where the ray
-// enters the box and the outward normal there (world space). False when it misses or starts inside
-// (rays never hit what they start inside). The same answer Bullet's convex cast gives, without its
-// iterations.
-bool rayHitsBox(const btBoxShape& box, const btTransform& pose, const btVector3& from, const btVector3& to,
-                btScalar& fraction, btVector3& normal) {
-  const btVector3 half = box.getHalfExtentsWithMargin();
-  const btVector3 f = pose.invXform(from);
-  const btVector3 d = pose.invXform(to) - f;
-  btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
-  int axis = -1;
-  btScalar side = 0;
-  for (int i = 0; i < 3; ++i) {
-    if (std::abs(d[i]) < 1e-12f) {
-      if (std::abs(f[i]) > half[i]) return false;
-      continue;
-    }
-    btScalar t1 = (-half[i] - f[i]) / d[i], t2 = (half[i] - f[i]) / d[i];
-    btScalar s = -1;
-    if (t1 > t2) {
-      std::swap(t1, t2);
-      s = 1;
-    }
-    if (t1 > enter) {
-      enter = t1;
-      axis = i;
-      side = s;
-    }
-    leave = std::min(leave, t2);
-    if (enter > leave) return false;
-  }
-  if (axis < 0 || enter < 0 || enter > 1 || leave < 0) return false;
-  btVector3 local(0, 0, 0);
-  local[axis] = side;
-  fraction = enter;
-  normal = pose.getBasis() * local;
-  return true;
-}
-
-// Walks a query tree's leaves (Bullet objects) along a ray, testing each one the callback accepts.
-struct TreeRayWalk : btDbvt::ICollide {
-  TreeRayWalk(const btVector3& f, const btVector3& t, RayCallback& c)
-      : from(btQuaternion::getIdentity(), f), to(btQuaternion::getIdentity(), t), cb(c) {}
-  void Process(const btDbvtNode* leaf) override {
-    auto* o = static_cast<btCollisionObject*>(leaf->data);
-    if (!cb.needsCollision(o->getBroadphaseHandle())) return;
-    const btCollisionShape* shape = o->getCollisionShape();
-    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-      btScalar fraction;
-      btVector3 normal;
-      if (rayHitsBox(*static_cast<const btBoxShape*>(shape), o->getWorldTransform(), from.getOrigin(), to.getOrigin(),
-                     fraction, normal) &&
-          fraction < cb.m_closestHitFraction) {
-        btCollisionWorld::LocalRayResult hit(o, nullptr, normal, fraction);
-        cb.addSingleResult(hit, true);
-      }
-      return;
-    }
-    // Tree leaves of moving bodies are kept a little loose; their shape's own bounds say cheaply
-    // whether the (costly) exact test can hit at all.
-    btVector3 lo, hi, normal;
-    btScalar param = 1;
-    shape->getAabb(o->getWorldTransform(), lo, hi);
-    if (!btRayAabb(from.getOrigin(), to.getOrigin(), lo, hi, param, normal)) return;
-    btCollisionWorld::rayTestSingle(from, to, o, shape, o->getWorldTransform(), cb);
-  }
-  btTransform from, to;
-  RayCallback& cb;
-};
-
-// The static tree's ray test alone when no body is on a layer the ray asks for; with the body tree
-// when the ray leaves out layer 2; else the world's own.
-void castRay(PhysicsWorld::Impl& w, const btVector3& from, const btVector3& to, int layerMask, RayCallback& cb) {
-  w.refreshBodyLayers();
-  const std::uint32_t bodyLayers =
-      w.bodySolidLayers | ((cb.m_collisionFilterMask & pd::kBodyTrigger) ? w.bodyTriggerLayers : 0u);
-  const bool bodies = (static_cast<std::uint32_t>(layerMask) & bodyLayers) != 0;
-  if (bodies && (layerMask & (1 << 2))) {
-    w.flushBounds();
-    w.world.rayTest(from, to, cb);
-    return;
-  }
-  btVector3 dir = to - from;
-  const btScalar length = dir.length();
-  dir /= length;
-  const btVector3 inverse(dir[0] == 0 ? BT_LARGE_FLOAT : 1 / dir[0], dir[1] == 0 ? BT_LARGE_FLOAT : 1 / dir[1],
-                          dir[2] == 0 ? BT_LARGE_FLOAT : 1 / dir[2]);
-  unsigned int signs[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
-  if (!w.staticTreeSettled) {
-    // Leaves inserted one at a time make a lopsided tree; a static world changes seldom, so
-    // rebalancing it whole at the first query after a change pays for itself at once.
-    w.staticTree.optimizeTopDown();
-    w.staticTreeSettled = true;
-  }
-  TreeRayWalk walk(from, to, cb);
-  if (w.staticTree.m_root)
-    w.staticTree.rayTestInternal(w.staticTree.m_root, from, to, inverse, signs, length, btVector3(0, 0, 0),
-                                 btVector3(0, 0, 0), w.rayStack, walk);
-  if (bodies && w.bodyTree.m_root)
-    w.bodyTree.rayTestInternal(w.bodyTree.m_root, from, to, inverse, signs, length, btVector3(0, 0, 0),
-                               btVector3(0, 0, 0), w.rayStack, walk);
-}
-
 bool rayEnds(const Vector3& origin, const Vector3& direction, float maxDistance, btVector3& from, btVector3& to) {
   if (!finite(origin) || !finite(direction) || !(maxDistance > 0)) return false;
   const float len = glm::length(direction);
@@ -238,7 +135,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const Vector3& origin, const Vec
   if (!impl_ || !rayEnds(origin, direction, maxDistance, from, to)) return std::nullopt;
   impl_->sync();
   RayCallback cb(*impl_, from, to, layerMask, impl_->queryMask(triggers), nullptr);
-  castRay(*impl_, from, to, layerMask, cb);
+  impl_->castRay(from, to, layerMask, cb);
   if (!cb.hasHit()) return std::nullopt;
   return cb.best;
 }
@@ -250,7 +147,7 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Ve
   if (!impl_ || !rayEnds(origin, direction, maxDistance, from, to)) return hits;
   impl_->sync();
   RayCallback cb(*impl_, from, to, layerMask, impl_->queryMask(triggers), &hits);
-  castRay(*impl_, from, to, layerMask, cb);
+  impl_->castRay(from, to, layerMask, cb);
   std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
   return hits;
 }

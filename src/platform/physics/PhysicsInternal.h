@@ -244,6 +244,8 @@ struct PhysicsWorld::Impl {
   // Bullet's, where bullets and effects on layer 2 crowd the walk.
   btDbvt bodyTree;
   void indexBody(BodyData& b);
+  // The ray from→to through the trees or Bullet's broadphase, whichever the layer mask allows.
+  void castRay(const btVector3& from, const btVector3& to, int layerMask, btCollisionWorld::RayResultCallback& cb);
   void indexBodyObject(btCollisionObject* o, btDbvtNode*& leaf);
   void unindexLeaf(btDbvtNode*& leaf);
   void refreshBodyLayers();

@@ -272,68 +272,6 @@ void PhysicsWorld::Impl::buildShape(ColliderData& c) {
   }
 }
 
-void PhysicsWorld::Impl::indexStatic(ColliderData& c) {
-  if (!c.object || c.body) return;
-  btVector3 lo, hi;
-  c.object->getCollisionShape()->getAabb(c.object->getWorldTransform(), lo, hi);
-  const btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
-  if (c.staticLeaf)
-    staticTree.update(c.staticLeaf, const_cast<btDbvtVolume&>(volume));
-  else
-    c.staticLeaf = staticTree.insert(volume, c.object.get());
-  staticTreeSettled = false;
-}
-
-void PhysicsWorld::Impl::indexBodyObject(btCollisionObject* o, btDbvtNode*& leaf) {
-  const btBroadphaseProxy* proxy = o ? o->getBroadphaseHandle() : nullptr;
-  const int group = proxy ? proxy->m_collisionFilterGroup : 0;
-  const bool wanted =
-      proxy && proxy->m_collisionFilterMask != 0 && ((group & pd::kLayerPerChild) || pd::layerOfGroup(group) != 2);
-  if (!wanted) return unindexLeaf(leaf);
-  btVector3 lo, hi;
-  o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
-  btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
-  // Some slack, so a body walking a few metres a second is re-sorted only every few frames.
-  if (leaf)
-    bodyTree.update(leaf, volume, 0.4f);
-  else
-    leaf = bodyTree.insert(volume, o);
-}
-
-void PhysicsWorld::Impl::indexBody(BodyData& b) {
-  if (b.inWorld)
-    indexBodyObject(b.rb.get(), b.queryLeaf);
-  else
-    unindexLeaf(b.queryLeaf);
-  for (ColliderData* c : b.triggers) indexBodyObject(c->object.get(), c->bodyLeaf);
-}
-
-void PhysicsWorld::Impl::unindexLeaf(btDbvtNode*& leaf) {
-  if (!leaf) return;
-  bodyTree.remove(leaf);
-  leaf = nullptr;
-}
-
-void PhysicsWorld::Impl::unindexStatic(ColliderData& c) {
-  if (!c.staticLeaf) return;
-  staticTree.remove(c.staticLeaf);
-  c.staticLeaf = nullptr;
-  staticTreeSettled = false;
-}
-
-void PhysicsWorld::Impl::refreshBodyLayers() {
-  if (!bodyLayersDirty) return;
-  bodyLayersDirty = false;
-  bodySolidLayers = bodyTriggerLayers = 0;
-  for (const BodyData* b : bodies) {
-    if (b->inWorld) {
-      for (const ColliderData* c : b->solids) bodySolidLayers |= 1u << (c->builtLayer & 31);
-      if (b->compound) bodySolidLayers |= 1u << (b->owner.gameObject().layer() & 31);
-    }
-    for (const ColliderData* c : b->triggers) bodyTriggerLayers |= 1u << (c->builtLayer & 31);
-  }
-}
-
 void PhysicsWorld::Impl::unplace(ColliderData& c) {
   if (!c.placed) return;
   bodyLayersDirty = true;
