@@ -9,10 +9,10 @@ namespace tri {
 class NavigationWorld;
 
 // Moves its object along the scene's navigation mesh toward a destination, steering around
-// obstacles and other agents. The agent owns its object's position (its feet, on the mesh) and
-// turns the object about world up toward where it is going; a transform moved by anything else
-// is taken as a teleport and the agent continues from there. Nothing moves while time is paused.
-// The mesh is built when the scene loads from its walkable static box colliders (see Collider).
+// obstacles and, with avoidance on, around other agents. The agent owns its object's position (its feet, on the mesh)
+// and turns the object about world up toward where it is going; a transform moved by anything else is taken as a
+// teleport and the agent continues from there. Nothing moves while time is paused. The mesh is built when the scene
+// loads from its walkable static box colliders (see Collider).
 class NavMeshAgent : public Behaviour, private TransformListener {
  public:
   NavMeshAgent();
@@ -25,8 +25,8 @@ class NavMeshAgent : public Behaviour, private TransformListener {
   float radius = 0.5f;            // metres; how far it keeps from other agents
   float height = 2.0f;            // metres
   // Steer around other agents that have it on. An agent without it follows its path alone (it may
-  // pass through other agents), which costs a fraction as much; agents without it that head for
-  // the same point share one path search toward it.
+  // pass through other agents) at a fraction of the cost, and agents without it heading for the
+  // same place (the same mesh polygon) share one path search toward it. May change at any time.
   bool avoidance = true;
 
   // Heads for `target` (world position). A point off the mesh is replaced by the nearest point on
