@@ -611,3 +611,63 @@ TEST_F(Physics3D, TheEnginesOwnRayWalkFindsWhatBulletsFindsWithPointsExactlyOnTh
   EXPECT_EQ(offSurface, 0);
   EXPECT_EQ(farApart, 0) << "both name the same surface";
 }
+
+TEST(PhysicsDeterminism, TheSameSceneAndSeedGiveTheSameRunOfBulletsSweepsAndMovingBodies) {
+  // Bullets (layer 2, no gravity) fly through a field of boxes and kinematic capsules that move
+  // every frame; each frame every bullet sweeps its path. Two runs must match to the bit.
+  auto run = [](std::vector<Vector3>& poses, int& hits) {
+    test::EngineFixture f;
+    Scene& s = f.emptyScene();
+    s.createObject("ground").addComponent<BoxCollider>().size = Vector3(100, 1, 100);
+    s.findObject("ground")->transform().setPosition(Vector3(0, -0.5f, 0));
+    Random rng(5);
+    for (int i = 0; i < 20; ++i) {
+      GameObject& o = s.createObject("box");
+      o.transform().setPosition(Vector3(rng.nextFloat() * 40 - 20, 1, rng.nextFloat() * 40 - 20));
+      o.addComponent<BoxCollider>().size = Vector3(2, 2, 2);
+    }
+    std::vector<Transform*> movers;
+    for (int i = 0; i < 10; ++i) {
+      GameObject& o = s.createObject("mover");
+      o.setLayer(9);
+      o.transform().setPosition(Vector3(rng.nextFloat() * 40 - 20, 1, rng.nextFloat() * 40 - 20));
+      o.addComponent<CapsuleCollider>();
+      o.addComponent<Rigidbody>().setKinematic(true);
+      movers.push_back(&o.transform());
+    }
+    std::vector<Rigidbody*> bullets;
+    std::vector<Vector3> previous;
+    for (int i = 0; i < 60; ++i) {
+      GameObject& o = s.createObject("bullet");
+      o.setLayer(2);
+      const Vector3 p(rng.nextFloat() * 40 - 20, 0.5f + rng.nextFloat(), rng.nextFloat() * 40 - 20);
+      o.transform().setPosition(p);
+      o.addComponent<SphereCollider>().radius = 0.1f;
+      auto& r = o.addComponent<Rigidbody>();
+      r.mass = 0.01f;
+      r.setUseGravity(false);
+      const float a = rng.nextFloat() * 6.2831853f;
+      r.setVelocity(Vector3(std::cos(a), 0, std::sin(a)) * 40.0f);
+      bullets.push_back(&r);
+      previous.push_back(p);
+    }
+    for (int frame = 0; frame < 120; ++frame) {
+      for (std::size_t i = 0; i < movers.size(); ++i)
+        movers[i]->setPosition(movers[i]->position() + Vector3(std::sin(frame * 0.1f + i), 0, 0) * 0.2f);
+      for (std::size_t i = 0; i < bullets.size(); ++i) {
+        const Vector3 now = bullets[i]->transform().position();
+        hits += Physics::raycast(previous[i], now - previous[i], glm::length(now - previous[i])).has_value();
+        previous[i] = now;
+      }
+      f.step(1, kStep);
+    }
+    for (Rigidbody* b : bullets) poses.push_back(b->transform().position());
+  };
+  std::vector<Vector3> first, second;
+  int hitsFirst = 0, hitsSecond = 0;
+  run(first, hitsFirst);
+  run(second, hitsSecond);
+  EXPECT_GT(hitsFirst, 10);
+  EXPECT_EQ(hitsFirst, hitsSecond);
+  EXPECT_EQ(first, second);
+}
