@@ -74,7 +74,7 @@ void EndlessRunScript::Update() {
 // The navigation mesh is built from the scene as it loaded, so a new tile's road is walked on only
 // after a rebuild; its enemies wait inactive until then, or their agents would start off the mesh.
 void EndlessRunScript::dressTiles() {
-  scene().system<NavigationWorld>().rebuild();
+  scene().system<NavigationWorld>().rebuild(NavCache::Skip);
   for (const auto& tile : track->tiles()) {
     if (!tile) continue;
     if (Transform* enemies = tile->transform().find("Enemies"))

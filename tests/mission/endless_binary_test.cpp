@@ -21,6 +21,14 @@ class EndlessBinaryRun : public BinaryTest {
     const std::string script = std::string(TRIMORPH_SOURCE_ASSETS) + "/../tests/mission/scripts/endless_run.txt";
     return run({"--headless", "--scene", "Gameplay", "--frames", "12000", "--input", script});
   }
+  int cachedMeshes() {
+    int n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir / "cache", ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      n += it->is_regular_file();
+    return n;
+  }
   // The metres of the "Distance N m" line, or -1 without one.
   static int distanceOf(const BinaryRun& r) {
     std::smatch m;
@@ -44,6 +52,8 @@ TEST_F(EndlessBinaryRun, AScriptedRunEndsInAPondReportsItsDistanceAndKeepsItAsTh
   EXPECT_THAT(r.outLines(), ElementsAre("CurrentBus1", "fail", "Distance " + d + " m", "BestDistance " + d,
                                         "ads: secondary: showed interstitial"));
   EXPECT_EQ(prefs().value("BestDistance", -1), metres);
+  // The track's meshes change with every tile and are never cached (at most the scene's own is).
+  EXPECT_LE(cachedMeshes(), 1);
 
   // The same run again does not beat it: nothing new is written.
   BinaryRun again = play();
