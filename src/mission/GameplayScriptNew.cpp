@@ -72,17 +72,16 @@ void GameplayScriptNew::describe(Describe<GameplayScriptNew>& d) {
 // A robot number is playable when every skin list and the player list hold an entry for it; a
 // mission number when the scene has both its spawn point and its enemy group.
 bool GameplayScriptNew::robotPlayable(int n) const {
-  int i = n - 1;
-  return mission::hasEntry(RobotGunT, i) && mission::hasEntry(RobotT, i) && mission::hasEntry(RobotHeadTex, i) &&
-         mission::hasEntry(TankT, i) && mission::hasEntry(BirdT, i) && mission::hasEntry(vehicles, i);
+  return mission::hasNumber(RobotGunT, n) && mission::hasNumber(RobotT, n) && mission::hasNumber(RobotHeadTex, n) &&
+         mission::hasNumber(TankT, n) && mission::hasNumber(BirdT, n) && mission::hasNumber(vehicles, n);
 }
 
 bool GameplayScriptNew::missionPlayable(int m) const {
-  return mission::hasEntry(spawnP, m - 1) && mission::hasEntry(levels, m - 1);
+  return mission::hasNumber(spawnP, m) && mission::hasNumber(levels, m);
 }
 
 GameObject& GameplayScriptNew::playerObjectFor(int robotNumber) {
-  if (!mission::hasEntry(vehicles, robotNumber - 1)) {
+  if (!mission::hasNumber(vehicles, robotNumber)) {
     Debug::logWarning("mission: " + displayName() + ": stored \"SelectedBus\" " + std::to_string(robotNumber) +
                       " has no entry in 'vehicles'; using robot 1");
     robotNumber = 1;

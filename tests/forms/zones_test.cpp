@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "forms/FormsFixture.h"
@@ -202,7 +203,8 @@ TEST(SpawnTrigger, ShowsTheChosenRobotsEntryAndSwitchesItsGroupOffSevenSecondsLa
     int shown;
   };
   // A number the scene has no entry for shows robot 1's, as the mission then plays robot 1.
-  for (const Case c : {Case{2, 1}, Case{3, 2}, Case{9, 0}}) {
+  for (const Case c : {Case{2, 1}, Case{3, 2}, Case{9, 0}, Case{std::numeric_limits<int>::min(), 0},
+                       Case{std::numeric_limits<int>::max(), 0}}) {
     SCOPED_TRACE("SelectedBus " + std::to_string(c.selectedBus));
     test::resetGameFlags();
     test::EngineFixture f;
