@@ -48,6 +48,7 @@ void GameplayScriptNew::describe(Describe<GameplayScriptNew>& d) {
       .field("RobotHead", &GameplayScriptNew::RobotHead)
       .field("Tank", &GameplayScriptNew::Tank)
       .field("Bird", &GameplayScriptNew::Bird)
+      .validate(&GameplayScriptNew::checkScene)
       .call("EnemyActive", &GameplayScriptNew::EnemyActive)
       .call("countchkpoint", &GameplayScriptNew::countchkpoint)
       .call("offImage", &GameplayScriptNew::offImage)
@@ -67,6 +68,16 @@ void GameplayScriptNew::describe(Describe<GameplayScriptNew>& d) {
       .call("GameFail", &GameplayScriptNew::GameFail)
       .call("GameComplete", &GameplayScriptNew::GameComplete)
       .call("AdCash", &GameplayScriptNew::AdCash);
+}
+
+// Both outcomes end by showing their dialog, the only way out of a mission that has ended; a scene
+// without one would leave the player in a finished mission with nothing to press.
+bool GameplayScriptNew::checkScene(std::string& error) {
+  const char* missing = !GameFailDialog ? "GameFailDialog" : !GameCompleteDialog ? "GameCompleteDialog" : nullptr;
+  if (!missing) return true;
+  error = std::string("field '") + missing + "': is not set; mission " + (!GameFailDialog ? "fail" : "complete") +
+          " ends by showing it";
+  return false;
 }
 
 // A robot number is playable when every skin list and the player list hold an entry for it; a

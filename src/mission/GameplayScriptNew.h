@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -105,6 +106,7 @@ class GameplayScriptNew : public Behaviour {
   void GameComplete();
   void AdCash(int cash);
 
+  bool checkScene(std::string& error);
   bool robotPlayable(int n) const;
   bool missionPlayable(int m) const;
   void showCounter();

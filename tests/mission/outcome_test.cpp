@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "menu/MainMenuScriptNew.h"
@@ -278,6 +279,56 @@ TEST_F(MissionOutcome, WithoutARecordedCheckpointTheRespawnRevivesThePlayerWhere
   EXPECT_TRUE(math::isUnitQuaternion(player.rotation()));
   EXPECT_LT(math::angle(player.rotation(), facing), 0.01f);
   EXPECT_EQ(log.warnings(), 1) << log.dump();
+}
+
+TEST_F(MissionOutcome, ASceneWhoseOutcomeComponentsOrDialogsTheRespawnAndOutcomesReachAreMissingIsRefused) {
+  using Json = nlohmann::json;
+  struct Case {
+    const char* path;
+    const char* field;
+    std::function<void(Json& scene)> breakIt;
+  };
+  const Case cases[] = {
+      {"Zones/Water", "field 'reviveButton'",
+       [](Json& s) { component(s, "Zones/Water", "GameCompletFailScript").erase("reviveButton"); }},
+      {"GameController", "field 'reviveButton'",
+       [](Json& s) { component(s, "GameController", "GameCompletFailScript").erase("reviveButton"); }},
+      {"GameController", "field 'vehicles' of 'GameController#GameplayScriptNew': entry 1 'Intro/Showcase2'",
+       [](Json& s) { component(s, "GameController", "GameplayScriptNew")["vehicles"][1] = "Intro/Showcase2"; }},
+      {"GameController", "field 'GameFailDialog'",
+       [](Json& s) { component(s, "GameController", "GameplayScriptNew").erase("GameFailDialog"); }},
+      {"GameController", "field 'GameCompleteDialog'",
+       [](Json& s) { component(s, "GameController", "GameplayScriptNew").erase("GameCompleteDialog"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    freshRun();
+    auto scene = gameplayJson();
+    c.breakIt(scene);
+    f.writeScene("Gameplay", scene.dump());
+    const std::string error = f.loadError("Gameplay");
+    EXPECT_NE(error.find("object '" + std::string(c.path) + "'"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.field), std::string::npos) << error;
+  }
+}
+
+// The respawn freezes the body first; whatever it reaches afterwards must not leave it frozen.
+TEST_F(MissionOutcome, ARespawnFromAnyOutcomeComponentReleasesThePlayerAndOneThatCannotRunFreezesNothing) {
+  loadGameplay();
+  f.step();
+  Rigidbody& body = *object("Player/RoboPlayer").getComponent<Rigidbody>();
+  call("Zones/Water", "GameCompletFailScript", "ReSpawnVehicls");
+  EXPECT_TRUE(body.isKinematic);
+  f.stepSeconds(1.05f);
+  EXPECT_FALSE(body.isKinematic);
+
+  // A revive panel gone at run time: the respawn stops before it freezes the body.
+  f.scene().destroy(object("Canvas/RevivePanel"));
+  f.step();
+  auto& outcome = *object("GameController").getComponent<GameCompletFailScript>();
+  EXPECT_THROW(outcome.ReSpawnVehicls(), MissingReferenceError);
+  EXPECT_FALSE(body.isKinematic);
+  EXPECT_EQ(log.errors(), 0) << log.dump();
 }
 
 TEST_F(MissionOutcome, DecliningTheReviveFailsTheMission) {
