@@ -268,6 +268,7 @@ void GameplayScriptNew::GameFailforAdsCalling() {
   Debug::log("fail");
   HideGameButtons();
   isGameComplete = true;
+  outcomeStarted = true;
   invoke("GameFail", 3.0f);
 }
 
@@ -275,6 +276,7 @@ void GameplayScriptNew::GameCompleteforAdsCalling() {
   Debug::log("complete");
   HideGameButtons();
   isGameComplete = true;
+  outcomeStarted = true;
   invoke("GameComplete", 3.0f);
 }
 

@@ -95,6 +95,9 @@ class GameplayScriptNew : public Behaviour {
   // The mission and robot this mission plays (after the fallback for stored values the scene
   // cannot play); 0 before the set-up.
   int levelNumber() const { return levelNo; }
+  // A first stage of mission fail or complete has run in this mission: its second stage is due or
+  // its dialog is showing. Never cleared; a scene load brings a new controller.
+  bool outcomePending() const { return outcomeStarted; }
   int enemyTotal() const { return totalPlayer; }
   // The player object of robot `robotNumber`, or robot 1's (with one warning line) when the scene
   // has no player object for it. Throws MissingReferenceError when it has none at all.
@@ -105,6 +108,8 @@ class GameplayScriptNew : public Behaviour {
   void GameFail();
   void GameComplete();
   void AdCash(int cash);
+
+  bool outcomeStarted = false;
 
   bool checkScene(std::string& error);
   bool robotPlayable(int n) const;
