@@ -71,6 +71,10 @@ class GameplayScriptNew : public Behaviour {
   std::shared_ptr<Material> Tank;
   std::shared_ptr<Material> Bird;
 
+ private:
+  bool outcomeStarted = false;  // see outcomePending()
+
+ public:
   static void describe(Describe<GameplayScriptNew>& d);
 
   void OnEnable() override;
@@ -108,8 +112,6 @@ class GameplayScriptNew : public Behaviour {
   void GameFail();
   void GameComplete();
   void AdCash(int cash);
-
-  bool outcomeStarted = false;
 
   bool checkScene(std::string& error);
   bool robotPlayable(int n) const;
