@@ -32,12 +32,13 @@ void GameCompletFailScript::describe(Describe<GameCompletFailScript>& d) {
 // The respawn switches the player to kinematic before it reaches the revive panel; a reference
 // missing after that point would leave the robot frozen for good, so the scene is refused instead.
 bool GameCompletFailScript::checkScene(std::string& error) {
+  // A template (a water volume on a tile) cannot refer to the scene's revive panel or controller;
+  // a respawn on one of its copies stops before it freezes anything (ReSpawnVehicls).
+  if (scene().inert()) return true;
   if (!reviveButton) {
     error = "field 'reviveButton': is not set; the respawn and the no-thanks button hide the revive panel through it";
     return false;
   }
-  // A template's copy lands in a scene that has its own controller: only a scene is checked for it.
-  if (scene().inert()) return true;
   // Nothing is active before the scene wakes, so the controller is looked for through the whole tree.
   Ptr<GameplayScriptNew> controller;
   for (GameObject* root : scene().rootObjects())

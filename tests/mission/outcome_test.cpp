@@ -9,6 +9,7 @@
 #include "platform/present/Animator.h"
 #include "platform/present/AudioSource.h"
 #include "platform/readymade/OrbitCamera.h"
+#include "platform/scene/Assets.h"
 #include "platform/scene/SceneManager.h"
 
 namespace tri::test {
@@ -322,11 +323,16 @@ TEST_F(MissionOutcome, ARespawnFromAnyOutcomeComponentReleasesThePlayerAndOneTha
   f.stepSeconds(1.05f);
   EXPECT_FALSE(body.isKinematic);
 
-  // A revive panel gone at run time: the respawn stops before it freezes the body.
-  f.scene().destroy(object("Canvas/RevivePanel"));
+  // A water volume copied from a template cannot name the scene's revive panel: a respawn on it
+  // stops before it freezes the body.
+  f.writeTemplate("Pond", R"({"name": "Pond", "tag": "Water", "components": [
+      { "type": "BoxCollider", "isTrigger": true }, { "type": "GameCompletFailScript" } ] })");
+  std::string error;
+  TemplateRef pond = f.engine().assets().loadTemplate("Pond", &error);
+  ASSERT_TRUE(pond) << error;
+  GameObject& copy = f.scene().instantiate(pond, Vector3(80, 0, 0), math::kIdentity);
   f.step();
-  auto& outcome = *object("GameController").getComponent<GameCompletFailScript>();
-  EXPECT_THROW(outcome.ReSpawnVehicls(), MissingReferenceError);
+  EXPECT_THROW(copy.getComponent<GameCompletFailScript>()->ReSpawnVehicls(), MissingReferenceError);
   EXPECT_FALSE(body.isKinematic);
   EXPECT_EQ(log.errors(), 0) << log.dump();
 }
