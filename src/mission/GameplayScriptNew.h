@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -75,7 +76,8 @@ class GameplayScriptNew : public Behaviour {
   Handle<EndlessRunScript> endlessRun;
 
  private:
-  bool endless = false;  // this scene plays the endless run
+  bool endless = false;         // this scene plays the endless run
+  bool outcomeStarted = false;  // see outcomePending()
 
  public:
   static void describe(Describe<GameplayScriptNew>& d);
@@ -102,6 +104,9 @@ class GameplayScriptNew : public Behaviour {
   // The mission and robot this mission plays (after the fallback for stored values the scene
   // cannot play); 0 before the set-up.
   int levelNumber() const { return levelNo; }
+  // A first stage of mission fail or complete has run in this mission: its second stage is due or
+  // its dialog is showing. Never cleared; a scene load brings a new controller.
+  bool outcomePending() const { return outcomeStarted; }
   int enemyTotal() const { return totalPlayer; }
   bool playsEndlessRun() const { return endless; }
   // The player object of robot `robotNumber`, or robot 1's (with one warning line) when the scene
@@ -114,6 +119,7 @@ class GameplayScriptNew : public Behaviour {
   void GameComplete();
   void AdCash(int cash);
 
+  bool checkScene(std::string& error);
   bool robotPlayable(int n) const;
   bool missionPlayable(int m) const;
   void showCounter();
