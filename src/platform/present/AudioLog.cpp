@@ -34,6 +34,14 @@ int AudioLog::count(std::string_view clipName) {
 
 std::size_t AudioLog::total() { return state().total; }
 
+std::vector<AudioLogEntry> AudioLog::since(std::size_t seen) {
+  const auto& s = state();
+  std::size_t firstKept = s.total - s.entries.size();
+  std::size_t from = seen > firstKept ? seen - firstKept : 0;
+  if (from >= s.entries.size()) return {};
+  return {s.entries.begin() + static_cast<std::ptrdiff_t>(from), s.entries.end()};
+}
+
 void AudioLog::clear() {
   state().entries.clear();
   state().total = 0;
