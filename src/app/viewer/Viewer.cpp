@@ -239,12 +239,21 @@ std::unique_ptr<Viewer> Viewer::open(Engine& engine, const ViewerOptions& option
     if (error) *error = why;
     return nullptr;
   };
+  auto env = [](const char* name) {
+    const char* v = SDL_getenv(name);
+    return v && *v;
+  };
+  // Asking SDL with nothing to ask only yields warnings about missing desktops on the terminal.
+  if (!env("DISPLAY") && !env("WAYLAND_DISPLAY") && !env("SDL_VIDEODRIVER")) return fail("no display");
   // Touches are touches and the mouse is the mouse: neither is to be reported twice as the other.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(std::string("SDL: ") + SDL_GetError());
   auto impl = std::make_unique<Impl>(engine);
   impl->options = options;
+  // Without a display SDL falls back to drawing off screen; that is no window unless asked for by name.
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !env("SDL_VIDEODRIVER")) return fail("no display");
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
