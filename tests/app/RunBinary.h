@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/EngineFixture.h"
@@ -38,8 +39,10 @@ inline std::string readWholeFile(const std::filesystem::path& p) {
   return s.str();
 }
 
-// Starts TRIMORPH_BINARY with `args` (no shell), its output going to files in `scratch`.
-inline BinaryRun runBinary(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+// Starts TRIMORPH_BINARY with `args` (no shell), its output going to files in `scratch`, with the
+// environment variables named in `unset` taken out of its environment.
+inline BinaryRun runBinary(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+                           const std::vector<std::string>& unset = {}) {
   const auto outFile = scratch / "stdout.txt";
   const auto errFile = scratch / "stderr.txt";
   std::vector<std::string> argv_s{TRIMORPH_BINARY};
@@ -55,7 +58,15 @@ inline BinaryRun runBinary(const std::vector<std::string>& args, const std::file
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   BinaryRun run;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) {
+    std::string_view entry(*e);
+    bool drop = false;
+    for (const auto& name : unset) drop = drop || (entry.rfind(name + "=", 0) == 0);
+    if (!drop) env.push_back(*e);
+  }
+  env.push_back(nullptr);
+  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     run.err = "could not start " + argv_s[0];
@@ -80,9 +91,9 @@ class BinaryTest : public ::testing::Test {
   }
 
   // Runs with the data folder kept inside the scratch folder, never the user's.
-  BinaryRun run(std::vector<std::string> args) {
+  BinaryRun run(std::vector<std::string> args, const std::vector<std::string>& unsetEnv = {}) {
     args.insert(args.begin(), {"--data-dir", (dir / "data").string()});
-    return runBinary(args, dir);
+    return runBinary(args, dir, unsetEnv);
   }
   std::filesystem::path write(const std::string& relative, const std::string& text) {
     auto file = dir / relative;
