@@ -13,4 +13,7 @@ fi
 # No sound card in CI: the dummy driver opens a device that plays nowhere, unless the caller chose one.
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export LIBGL_ALWAYS_SOFTWARE=1
+# Under the sanitizers: what the display and OpenGL libraries keep until exit is theirs, not a leak of ours.
+supp="$(cd "$(dirname "$0")/.." && pwd)/tests/app/viewer/lsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$supp:print_suppressions=0"
 exec xvfb-run -a -s "-screen 0 1280x720x24" "$@"
