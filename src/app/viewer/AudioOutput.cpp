@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/present/AudioClip.h"
 #include "platform/present/AudioLog.h"
 #include "platform/present/AudioSource.h"
+#include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/services/Prefs.h"
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Settings.h"
 #include "platform/present/Input.h"
-#include "platform/present/UI.h"
+#include "platform/present/ui/UI.h"
 #include "platform/readymade/Joystick.h"
+#include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"
 
 namespace tri::viewer {

@@ -6,11 +6,11 @@
 
 #include <cstdio>
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
+#include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"
 
 namespace tri::viewer {

@@ -11,7 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/present/Texture.h"
-#include "platform/present/UI.h"
+#include "platform/present/ui/UI.h"
 #include "platform/readymade/Joystick.h"
 #include "platform/readymade/Minimap.h"
 #include "platform/scene/Assets.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/viewer/Gl.h"
-#include "platform/present/UILayout.h"
+#include "platform/present/ui/UILayout.h"
 
 namespace tri {
 class Scene;

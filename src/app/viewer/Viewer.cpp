@@ -17,11 +17,11 @@
 #include "app/viewer/Overlay.h"
 #include "app/viewer/SceneRenderer.h"
 #include "app/viewer/UiRenderer.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/present/Input.h"
 #include "platform/present/Rendering.h"
+#include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/services/Application.h"
 
