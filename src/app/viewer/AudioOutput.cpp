@@ -45,7 +45,9 @@ AudioOutput::AudioOutput() {
     return;
   }
   rate_ = have.freq;
-  seen_ = AudioLog::total();
+  // Sounds started before the window opened (music that plays on awake) are taken up at the first
+  // update, if their sources still play then.
+  seen_ = 0;
   SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -79,15 +81,17 @@ void AudioOutput::update(Engine& engine) {
   SDL_UnlockAudioDevice(device_);
   std::sort(paths.begin(), paths.end());
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-  for (const std::string& p : paths) {
-    Ptr<GameObject> o = scene ? scene->findPath(p) : nullptr;
-    if (!o) continue;
+  auto playing = [&](const std::string& path) {
+    Ptr<GameObject> o = scene ? scene->findPath(path) : nullptr;
+    if (!o) return false;
     for (AudioSource* s : o->getComponents<AudioSource>())
-      if (s->isPlaying()) {
-        stillPlaying.push_back(p);
-        break;
-      }
-  }
+      if (s->isPlaying()) return true;
+    return false;
+  };
+  for (const std::string& p : paths)
+    if (playing(p)) stillPlaying.push_back(p);
+  // A play that was stopped again within the same frame (or before the window opened) is not heard.
+  std::erase_if(fresh, [&](const AudioLogEntry& e) { return !playing(e.objectPath); });
 
   int sound = engine.prefs().getInt("Sound", 1);
   int music = engine.prefs().getInt("Music", 1);

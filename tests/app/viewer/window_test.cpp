@@ -266,30 +266,50 @@ TEST_F(WindowTest, TheOverlayDrawsOverTheGameOnlyWhileShown) {
   EXPECT_LE(std::abs(hidden.r - before.r) + std::abs(hidden.g - before.g) + std::abs(hidden.b - before.b), 6);
 }
 
-TEST_F(WindowTest, ClickSoundsAreMixedIntoTheAudioDevice) {
-  auto raw = data_ / "mix.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-  setenv("SDL_DISKAUDIODELAY", "1", 1);
-  open("Gameplay", true);
-  ASSERT_TRUE(viewer->audioAvailable());
-  startMission();
-  mouseClick(rectOf("Canvas/HUD/PauseButton").centre());  // the pause button plays "buttonclick"
-  for (int i = 0; i < 30; ++i) {
-    frames(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Runs the mission with the switches stored as given and the pause button clicked (its click sound),
+// and counts the samples above a whisper in what the disk audio driver wrote.
+class WindowAudioTest : public WindowTest {
+ public:
+  std::size_t audibleRun(int sound, int music) {
+    auto raw = data_ / ("mix-" + std::to_string(sound) + std::to_string(music) + ".raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    {
+      // The switches as the menu stores them, before the mission starts.
+      EngineOptions o;
+      o.assetsDir = TRIMORPH_SOURCE_ASSETS;
+      o.dataDir = data_;
+      Engine prefsOnly(o);
+      prefsOnly.prefs().setInt("Sound", sound);
+      prefsOnly.prefs().setInt("Music", music);
+    }
+    open("Gameplay", true);
+    if (!viewer->audioAvailable()) return 0;
+    startMission();
+    mouseClick(rectOf("Canvas/HUD/PauseButton").centre());
+    for (int i = 0; i < 30; ++i) {
+      frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    viewer.reset();
+    engine.reset();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string mixed = readWholeFile(raw);
+    std::size_t loud = 0;
+    for (std::size_t i = 0; i + 4 <= mixed.size(); i += 4) {
+      float v = 0;
+      std::memcpy(&v, mixed.data() + i, 4);
+      if (std::abs(v) > 0.01f) ++loud;
+    }
+    return loud;
   }
-  viewer.reset();
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  std::string mixed = readWholeFile(raw);
-  ASSERT_GT(mixed.size(), 4096u);
-  std::size_t loud = 0;
-  for (std::size_t i = 0; i + 4 <= mixed.size(); i += 4) {
-    float v = 0;
-    std::memcpy(&v, mixed.data() + i, 4);
-    if (std::abs(v) > 0.01f) ++loud;
-  }
-  EXPECT_GT(loud, 100u) << "nothing audible was mixed";
+};
+
+TEST_F(WindowAudioTest, TheMusicLoopAndClickSoundsAreMixedAndTheSwitchesOffSilenceThem) {
+  EXPECT_GT(audibleRun(1, 1), 1000u) << "nothing audible was mixed";
+  frame_ = 0;
+  EXPECT_EQ(audibleRun(2, 2), 0u) << "sound and music are switched off";
 }
 
 // The binary as a player starts it: a scripted gameplay run in the window, screenshots on the way.
