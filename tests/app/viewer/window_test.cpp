@@ -139,6 +139,22 @@ class WindowTest : public ::testing::Test {
     }
   }
 
+  // A tap of a real finger, as SDL delivers touches: positions are fractions of the window, y down.
+  void fingerTap(glm::vec2 p) {
+    glm::vec2 size = viewer->drawableSize();
+    for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.tfinger.touchId = 7;
+      e.tfinger.fingerId = 42;
+      e.tfinger.x = p.x / size.x;
+      e.tfinger.y = 1.0f - p.y / size.y;
+      e.tfinger.pressure = 1;
+      SDL_PushEvent(&e);
+      frames(1);
+    }
+  }
+
   void key(SDL_Keycode k, bool down) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -181,6 +197,14 @@ TEST_F(WindowTest, TheHudPauseButtonIsDrawnWhereItsRectangleSaysAndAMouseClickTh
   frames(2);
   EXPECT_TRUE(object("Canvas/PauseDialog").activeInHierarchy());
   EXPECT_EQ(engine->clock().timeScale, 0.0f);
+}
+
+TEST_F(WindowTest, ARealFingerTappingThePauseButtonOpensThePauseDialog) {
+  open();
+  startMission();
+  fingerTap(rectOf("Canvas/HUD/PauseButton").centre());
+  frames(2);
+  EXPECT_TRUE(object("Canvas/PauseDialog").activeInHierarchy());
 }
 
 TEST_F(WindowTest, KeysDriveTheOnScreenControlsThroughTheTable) {
