@@ -15,10 +15,13 @@
 #include <thread>
 
 #include "app/RunBinary.h"
+#include "app/viewer/KeyBindings.h"
 #include "app/viewer/Overlay.h"
 #include "app/viewer/Viewer.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Settings.h"
 #include "platform/present/Input.h"
 #include "platform/present/ui/UI.h"
 #include "platform/readymade/Joystick.h"
@@ -334,6 +337,29 @@ TEST_F(WindowAudioTest, TheMusicLoopAndClickSoundsAreMixedAndTheSwitchesOffSilen
   EXPECT_GT(audibleRun(1, 1), 1000u) << "nothing audible was mixed";
   frame_ = 0;
   EXPECT_EQ(audibleRun(2, 2), 0u) << "sound and music are switched off";
+}
+
+TEST(KeyTable, BadEntriesAreSkippedWithOneWarningEachAndTheRestIsKept) {
+  auto settings = Settings::parse(R"({ "viewer": { "keys": [
+      { "key": "W", "stick": [0, 1] },
+      { "key": "Banana", "stick": [0, 1] },
+      { "stick": [1, 0] },
+      { "key": "Space", "click": [] },
+      { "key": "Space", "click": "Canvas/Fire" },
+      { "key": "D", "stick": [1] },
+      { "key": "E" },
+      { "key": "Escape", "back": true },
+      { "key": "Q", "stick": [5, -9] } ] } })",
+                                  nullptr);
+  ASSERT_TRUE(settings);
+  LogCapture log;
+  viewer::KeyBindings keys = viewer::KeyBindings::fromSettings(*settings);
+  EXPECT_EQ(log.warnings(), 5) << log.dump();
+  EXPECT_EQ(log.countContaining("viewer.keys[1]: unknown key 'Banana'"), 1) << log.dump();
+  ASSERT_EQ(keys.bindings().size(), 4u);
+  EXPECT_EQ(keys.bindings()[1].paths, std::vector<std::string>{"Canvas/Fire"});
+  EXPECT_EQ(keys.bindings()[2].kind, viewer::KeyBinding::Kind::Back);
+  EXPECT_EQ(keys.bindings()[3].stick, glm::vec2(1, -1)) << "a stick direction is clamped to the stick's range";
 }
 
 // The binary as a player starts it: a scripted gameplay run in the window, screenshots on the way.
