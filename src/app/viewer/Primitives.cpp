@@ -8,25 +8,28 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-void quad(MeshData& m, glm::vec3 centre, glm::vec3 u, glm::vec3 v) {
-  glm::vec3 n = glm::normalize(glm::cross(u, v));
+// A square face seen from outside with `right` and `up` as a viewer there sees them (half extents).
+// In this left-handed world the outward normal is -cross(right, up); the image's top row is at the top
+// and its left column at the left, so pictures read the right way round on every face.
+void quad(MeshData& m, glm::vec3 centre, glm::vec3 right, glm::vec3 up, float tiles = 1) {
+  glm::vec3 n = -glm::normalize(glm::cross(right, up));
   auto base = static_cast<std::uint32_t>(m.vertices.size());
-  m.vertices.push_back({centre - u - v, n, {0, 0}});
-  m.vertices.push_back({centre + u - v, n, {1, 0}});
-  m.vertices.push_back({centre + u + v, n, {1, 1}});
-  m.vertices.push_back({centre - u + v, n, {0, 1}});
+  m.vertices.push_back({centre - right - up, n, {0, tiles}});
+  m.vertices.push_back({centre - right + up, n, {0, 0}});
+  m.vertices.push_back({centre + right + up, n, {tiles, 0}});
+  m.vertices.push_back({centre + right - up, n, {tiles, tiles}});
   for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) m.indices.push_back(base + i);
 }
 
 MeshData box() {
   MeshData m;
   const float h = 0.5f;
-  quad(m, {h, 0, 0}, {0, 0, -h}, {0, h, 0});
-  quad(m, {-h, 0, 0}, {0, 0, h}, {0, h, 0});
-  quad(m, {0, h, 0}, {h, 0, 0}, {0, 0, -h});
-  quad(m, {0, -h, 0}, {h, 0, 0}, {0, 0, h});
-  quad(m, {0, 0, h}, {h, 0, 0}, {0, h, 0});
-  quad(m, {0, 0, -h}, {-h, 0, 0}, {0, h, 0});
+  quad(m, {h, 0, 0}, {0, 0, h}, {0, h, 0});
+  quad(m, {-h, 0, 0}, {0, 0, -h}, {0, h, 0});
+  quad(m, {0, 0, h}, {-h, 0, 0}, {0, h, 0});
+  quad(m, {0, 0, -h}, {h, 0, 0}, {0, h, 0});
+  quad(m, {0, h, 0}, {h, 0, 0}, {0, 0, h});
+  quad(m, {0, -h, 0}, {-h, 0, 0}, {0, 0, h});
   return m;
 }
 
@@ -42,10 +45,10 @@ MeshData revolve(int rings, int segments, Ring ring) {
       float c = std::cos(a), s = std::sin(a);
       glm::vec3 n(nr * c, ny, nr * s);
       float len = glm::length(n);
-      m.vertices.push_back({{radius * c, y, radius * s},
-                            len > 0 ? n / len : glm::vec3(0, ny >= 0 ? 1 : -1, 0),
-                            {static_cast<float>(j) / static_cast<float>(segments),
-                             1.0f - static_cast<float>(i) / static_cast<float>(rings)}});
+      m.vertices.push_back(
+          {{radius * c, y, radius * s},
+           len > 0 ? n / len : glm::vec3(0, ny >= 0 ? 1 : -1, 0),
+           {static_cast<float>(j) / static_cast<float>(segments), static_cast<float>(i) / static_cast<float>(rings)}});
     }
   }
   auto row = static_cast<std::uint32_t>(segments + 1);
@@ -109,9 +112,8 @@ MeshData cylinder() {
 
 MeshData plane() {
   MeshData m;
-  quad(m, {0, 0, 0}, {5, 0, 0}, {0, 0, -5});
   // The texture repeats once per metre rather than stretching over the whole plane.
-  for (auto& v : m.vertices) v.uv *= 10.0f;
+  quad(m, {0, 0, 0}, {5, 0, 0}, {0, 0, 5}, 10);
   return m;
 }
 

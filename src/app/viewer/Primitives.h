@@ -1,6 +1,7 @@
 #pragma once
 // Triangle meshes of the engine's primitive shapes, in the sizes MeshRenderer documents. Triangles
-// wind so that cross(b - a, c - a) points out of the shape.
+// wind so that cross(b - a, c - a) points out of the shape; textures read the right way round from
+// outside (top row up, left column left).
 #include <cstdint>
 #include <vector>
 

@@ -22,6 +22,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Settings.h"
+#include "platform/present/Camera.h"
 #include "platform/present/Input.h"
 #include "platform/present/ui/UI.h"
 #include "platform/readymade/Joystick.h"
@@ -337,6 +338,64 @@ TEST_F(WindowAudioTest, TheMusicLoopAndClickSoundsAreMixedAndTheSwitchesOffSilen
   EXPECT_GT(audibleRun(1, 1), 1000u) << "nothing audible was mixed";
   frame_ = 0;
   EXPECT_EQ(audibleRun(2, 2), 0u) << "sound and music are switched off";
+}
+
+// A 1 m box 3 m in front of the camera wearing a 2x2 picture (red, blue / green, yellow), with full
+// ambient light so that the drawn colours are the picture's own.
+TEST(SceneDrawing, ATexturedBoxShowsItsPictureTheRightWayRoundAndAWiderViewShowsItSmaller) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display (run under scripts/with-display.sh)";
+  EngineFixture f({"Test"}, R"({"viewer": {"ambient": 1}})");
+  const unsigned char px[16] = {255, 0, 0, 255, 0, 0, 255, 255, 0, 255, 0, 255, 255, 255, 0, 255};
+  std::filesystem::create_directories(f.assets / "textures");
+  ASSERT_TRUE(
+      viewer::writePng(f.assets / "textures" / "quads.png", 2, 2, std::vector<unsigned char>(px, px + 16), nullptr));
+  f.writeAsset("materials/Quads.json", R"({"mainTexture": "textures/quads.png"})");
+  Scene& s = f.loadText(R"({ "objects": [
+    { "name": "Cam", "tag": "MainCamera", "components": [ { "type": "Camera", "fieldOfView": 30 } ] },
+    { "name": "Box", "position": [0, 0, 3],
+      "components": [ { "type": "MeshRenderer", "shape": "box", "material": "asset:materials/Quads.json" } ] }
+  ] })");
+  viewer::ViewerOptions vo;
+  vo.fixedDt = 1.0f / 60.0f;
+  vo.audio = false;
+  std::string error;
+  auto w = viewer::Viewer::open(f.engine(), vo, &error);
+  ASSERT_TRUE(w) << error;
+  ASSERT_TRUE(w->frame(0));
+  int width = 0, height = 0;
+  std::vector<unsigned char> img = w->readPixels(width, height);
+  auto at = [&](int x, int y) {  // image coordinates, top row first
+    const unsigned char* p = img.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+    return Rgb{p[0], p[1], p[2]};
+  };
+  // The face spans +-0.5 m at 2.5 m: tan(15 deg) * 2.5 m is half the screen's height.
+  float half = 0.5f / (std::tan(15.0f * 3.14159265f / 180.0f) * 2.5f) * height * 0.5f;
+  int cx = width / 2, cy = height / 2, q = static_cast<int>(half * 0.5f);
+  const std::pair<Rgb, glm::ivec2> quadrants[] = {
+      {{255, 0, 0}, {-q, -q}}, {{0, 0, 255}, {q, -q}}, {{0, 255, 0}, {-q, q}}, {{255, 255, 0}, {q, q}}};
+  for (const auto& [colour, offset] : quadrants) {
+    Rgb got = at(cx + offset.x, cy + offset.y);
+    EXPECT_NEAR(got.r, colour.r, 8) << offset.x << "," << offset.y;
+    EXPECT_NEAR(got.g, colour.g, 8) << offset.x << "," << offset.y;
+    EXPECT_NEAR(got.b, colour.b, 8) << offset.x << "," << offset.y;
+  }
+  auto boxWidth = [&] {
+    int n = 0;
+    std::vector<unsigned char> row = w->readPixels(width, height);
+    img = row;
+    for (int x = 0; x < width; ++x) {
+      Rgb p = at(x, cy - q);
+      // Anything but the camera's background (0.19, 0.30, 0.47) is the box.
+      if (std::abs(p.r - 48) + std::abs(p.g - 77) + std::abs(p.b - 120) > 40) ++n;
+    }
+    return n;
+  };
+  int narrow = boxWidth();
+  EXPECT_NEAR(narrow, 2 * half, 4);
+  s.findFirst<Camera>()->fieldOfView = 90;
+  ASSERT_TRUE(w->frame(1));
+  int wide = boxWidth();
+  EXPECT_LT(wide * 3, narrow) << "a 90-degree view shows the box at about a quarter of the 30-degree size";
 }
 
 TEST(KeyTable, BadEntriesAreSkippedWithOneWarningEachAndTheRestIsKept) {
