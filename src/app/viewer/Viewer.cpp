@@ -84,6 +84,7 @@ struct Viewer::Impl {
 
   explicit Impl(Engine& e) : engine(e) {}
   ~Impl() {
+    engine.setPresentHook({});
     // GL objects go while their context is current; the window last.
     overlay.reset();
     ui.reset();
@@ -286,6 +287,9 @@ std::unique_ptr<Viewer> Viewer::open(Engine& engine, const ViewerOptions& option
   impl->keys = KeyBindings::fromSettings(engine.settings());
   glm::ivec2 d = impl->drawable();
   Input::setScreenSize(static_cast<float>(d.x), static_cast<float>(d.y));
+  // The engine calls back between LateUpdate and the end of its frame: the picture is of that frame.
+  Impl* m = impl.get();
+  engine.setPresentHook([m] { m->render(); });
   return std::unique_ptr<Viewer>(new Viewer(std::move(impl)));
 }
 
@@ -308,9 +312,8 @@ bool Viewer::frame(std::int64_t index, HeadlessRunner* script) {
   }
   m.lastFrame = start;
   auto t = Clock::now();
-  m.engine.frame(dt);
-  m.parts.engineMs = msSince(t);
-  m.render();
+  m.engine.frame(dt);  // draws the scene and the UI through the present hook
+  m.parts.engineMs = msSince(t) - m.parts.sceneMs - m.parts.uiMs;
   t = Clock::now();
   if (m.overlay) m.overlay->draw(m.engine, m.parts);
   for (auto it = m.shots.begin(); it != m.shots.end();) {

@@ -44,7 +44,8 @@ class Viewer {
   Viewer& operator=(const Viewer&) = delete;
 
   // One frame: events, the script's commands for frame `index` (when `script` is given), the engine's
-  // frame, drawing, audio, due screenshots, swap. False once the window was closed or the game quit.
+  // frame (which draws the scene and the UI after LateUpdate), the overlay, due screenshots, audio,
+  // swap. False once the window was closed or the game quit.
   bool frame(std::int64_t index, HeadlessRunner* script = nullptr);
   // Draws the engine's current state without stepping it (benchmarks); no swap.
   void render();
