@@ -56,16 +56,20 @@ inline BinaryRun runBinary(const std::vector<std::string>& args, const std::file
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  BinaryRun run;
-  std::vector<char*> env;
+  // The run's caches go to the scratch folder, never the user's own.
+  // Variables named in `unset` are left out (a run without a display, say).
+  std::vector<std::string> env_s{"XDG_CACHE_HOME=" + (scratch / "cache").string()};
   for (char** e = environ; *e; ++e) {
     std::string_view entry(*e);
-    bool drop = false;
-    for (const auto& name : unset) drop = drop || (entry.rfind(name + "=", 0) == 0);
-    if (!drop) env.push_back(*e);
+    bool drop = entry.substr(0, 15) == "XDG_CACHE_HOME=";
+    for (const auto& name : unset) drop = drop || entry.rfind(name + "=", 0) == 0;
+    if (!drop) env_s.emplace_back(*e);
   }
+  std::vector<char*> env;
+  for (auto& e : env_s) env.push_back(e.data());
   env.push_back(nullptr);
+  pid_t pid = 0;
+  BinaryRun run;
   int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
