@@ -103,10 +103,12 @@ void KeyBindings::applyStick(Engine& engine) {
     if (b.kind == KeyBinding::Kind::Stick && std::find(held_.begin(), held_.end(), b.key) != held_.end()) d += b.stick;
   d = glm::clamp(d, glm::vec2(-1), glm::vec2(1));
   bool hold = !held_.empty();
-  if (hold == stickHeld_ && d == lastStick_) return;
   Scene* scene = engine.scenes().current();
   Joystick* stick = scene ? scene->findFirst<Joystick>().get() : nullptr;
-  if (!stick) return;
+  // A new scene's stick starts released, so keys still held through a load take hold of it again.
+  if (hold == stickHeld_ && d == lastStick_ && stick == lastJoystick_.get()) return;
+  lastJoystick_ = stick;
+  if (!stick || (!hold && !stickHeld_)) return;
   if (hold)
     stick->holdAt(d.x, d.y);
   else

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/Object.h"
+#include "platform/readymade/Joystick.h"
 
 namespace tri {
 class Engine;
@@ -48,6 +50,7 @@ class KeyBindings {
   std::vector<SDL_Keycode> held_;
   bool stickHeld_ = false;
   glm::vec2 lastStick_{0, 0};
+  Handle<Joystick> lastJoystick_;
 };
 
 }  // namespace tri::viewer
