@@ -30,20 +30,38 @@ std::string withoutInputPrefix(std::string e) {
 }
 
 // "input: line 7 (12 call Player#Health.Damage 3): " — enough to find the line again.
-std::string where(const InputCommand& c) { return "input: line " + std::to_string(c.line) + " (" + c.text + "): "; }
+std::string where(const InputCommand& c) {
+  return "input: line " + std::to_string(c.line) + " (" + printable(c.text, kMaxQuotedText) + "): ";
+}
+
+// Names from the script, safe to quote.
+std::string shown(std::string_view text) { return printable(text, kMaxQuotedText); }
 }  // namespace
 
 HeadlessRunner::HeadlessRunner(Engine& engine, InputScript script) : engine_(engine), script_(std::move(script)) {}
 
 std::int64_t HeadlessRunner::run(std::int64_t frames, float dt) {
   std::int64_t done = 0;
+  PrefsStore& prefs = engine_.prefs();
   for (std::int64_t f = 0; f < frames; ++f) {
     bool quit = applyFrame(f);
     engine_.frame(dt);
     ++done;
     if (quit || engine_.quitRequested()) break;
+    if (waitingForSave()) {
+      if (prefs.saveCount() > saveCountAtWait_) {
+        saveCountAtWait_ = -1;
+        break;
+      }
+      // Nothing this run changes can ever reach the disk: waiting on would only burn the frame budget.
+      if (!prefs.savesAllowed() && prefs.hasUnsavedChanges()) break;
+    }
   }
   return done;
+}
+
+void HeadlessRunner::waitForSave() {
+  if (!waitingForSave()) saveCountAtWait_ = engine_.prefs().saveCount();
 }
 
 bool HeadlessRunner::applyFrame(std::int64_t frame) {
@@ -52,7 +70,10 @@ bool HeadlessRunner::applyFrame(std::int64_t frame) {
   bool quit = false;
   for (; next_ < script_.commands.size() && script_.commands[next_].frame == frame; ++next_) {
     const InputCommand& c = script_.commands[next_];
-    if (c.kind == InputCommand::Kind::Quit) quit = true;
+    if (c.kind == InputCommand::Kind::Quit && c.afterSave)
+      waitForSave();
+    else if (c.kind == InputCommand::Kind::Quit)
+      quit = true;
     apply(c);
   }
   return quit;
@@ -93,12 +114,12 @@ void HeadlessRunner::call(const InputCommand& c) {
   }
   Ptr<GameObject> object = scene->findPath(c.path);
   if (!object) {
-    Debug::logError(where(c) + "scene '" + scene->name() + "' has no object at '" + c.path + "'");
+    Debug::logError(where(c) + "scene '" + scene->name() + "' has no object at '" + shown(c.path) + "'");
     return;
   }
   const TypeInfo* type = TypeRegistry::find(c.typeName);
   if (!type) {
-    Debug::logError(where(c) + "'" + c.typeName + "' is not a registered component type");
+    Debug::logError(where(c) + "'" + shown(c.typeName) + "' is not a registered component type");
     return;
   }
   Component* target = nullptr;
@@ -108,7 +129,7 @@ void HeadlessRunner::call(const InputCommand& c) {
       break;
     }
   if (!target) {
-    Debug::logError(where(c) + "object '" + c.path + "' has no " + c.typeName + " component");
+    Debug::logError(where(c) + "object '" + shown(c.path) + "' has no " + shown(c.typeName) + " component");
     return;
   }
   std::string error;
@@ -116,7 +137,7 @@ void HeadlessRunner::call(const InputCommand& c) {
     if (!invokeOperation(*target, c.operation, c.arg, &error)) Debug::logError(where(c) + error);
   } catch (const std::exception& e) {
     // An operation may dereference a missing reference like any callback; the run goes on.
-    Debug::logError(where(c) + target->displayName() + "." + c.operation + " failed: " + e.what());
+    Debug::logError(where(c) + target->displayName() + "." + shown(c.operation) + " failed: " + e.what());
   }
 }
 
@@ -153,6 +174,9 @@ void HeadlessRunner::stick(const InputCommand& c) {
 
 namespace {
 
+constexpr int kExitNotSaved = 3;
+constexpr int kExitNoSaveInTime = 4;
+
 int runParsed(const RunOptions& o, std::ostream& err) {
   InputScript script;
   if (o.input) {
@@ -167,7 +191,7 @@ int runParsed(const RunOptions& o, std::ostream& err) {
   for (const auto& [key, value] : o.adOverrides) {
     std::string error;
     if (!AdSettings::override(key, value, &error)) {
-      err << "trimorph: --ad " << key << "=" << value << ": " << error << "\n\n" << usageText();
+      err << "trimorph: --ad " << shown(key) << "=" << shown(value) << ": " << error << "\n\n" << usageText();
       return 2;
     }
   }
@@ -179,7 +203,7 @@ int runParsed(const RunOptions& o, std::ostream& err) {
   eo.seed = o.seed;
   std::error_code ec;
   if (!std::filesystem::is_directory(eo.assetsDir, ec)) {
-    err << "trimorph: assets folder '" << eo.assetsDir.string() << "' does not exist; check --assets\n";
+    err << "trimorph: assets folder '" << shown(eo.assetsDir.string()) << "' does not exist; check --assets\n";
     return 1;
   }
 
@@ -210,7 +234,7 @@ int runParsed(const RunOptions& o, std::ostream& err) {
   if (engine->scenes().indexOf(sceneName) < 0) {
     std::string names;
     for (const auto& n : buildList) names += (names.empty() ? "" : ", ") + n;
-    err << "trimorph: scene '" << sceneName << "' is not in the build list (" << names << ")\n";
+    err << "trimorph: scene '" << shown(sceneName) << "' is not in the build list (" << names << ")\n";
     return 1;
   }
   std::string error;
@@ -220,9 +244,23 @@ int runParsed(const RunOptions& o, std::ostream& err) {
   }
 
   HeadlessRunner runner(*engine, std::move(script));
+  if (o.untilSaved) runner.waitForSave();
   runner.run(o.frames, o.dt);
-  // Teardown callbacks may still log; they run before the final flush.
+  // The teardown may still change progress (and log); it is saved with the rest before the verdict.
+  engine->scenes().unload();
+  PrefsStore& prefs = engine->prefs();
+  prefs.save();
+  const bool unsaved = prefs.hasUnsavedChanges();
+  const std::string folder = shown(eo.dataDir.string());
   engine.reset();
+  if (unsaved) {
+    err << "trimorph: progress of this run could not be saved in '" << folder << "' (see the prefs: lines)\n";
+    return kExitNotSaved;
+  }
+  if (runner.waitingForSave()) {
+    err << "trimorph: the run reached --frames " << o.frames << " while it still waited for progress to be saved ('quit saved' or --until-saved)\n";
+    return kExitNoSaveInTime;
+  }
   return 0;
 }
 

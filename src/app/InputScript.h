@@ -18,7 +18,9 @@ namespace tri {
 //   <frame> touch <id> <began|moved|stationary|ended|canceled> <x> <y>
 //   <frame> stick <h> <v>      |   <frame> stick release
 //   <frame> tilt <x> <y> <z>
-//   <frame> quit
+//   <frame> quit               ends the run after this frame's input
+//   <frame> quit saved         ends the run right after the first frame, from this one on, whose end
+//                              saved progress (so a job ends on its saved outcome, not on a frame count)
 struct InputCommand {
   enum class Kind { Click, Call, Back, Touch, Stick, StickRelease, Tilt, Quit };
   std::int64_t frame = 0;  // counted from 0 over the whole run, across scene loads
@@ -33,6 +35,7 @@ struct InputCommand {
   int touchId = 0;                       // Touch
   TouchPhase phase = TouchPhase::Began;  // Touch
   Vector3 values{0, 0, 0};               // Touch: (x, y, -); Stick: (h, v, -); Tilt: (x, y, z)
+  bool afterSave = false;                // Quit: wait for the next save
 };
 
 // A parsed script: the commands sorted by frame, lines of one frame in file order.

@@ -127,7 +127,7 @@ TEST(InputScriptParsing, AMalformedLineIsRefusedWithItsLineNumberAndReason) {
       {"5 jump", "unknown command 'jump'"},
       {"5 Back", "unknown command 'Back'"},
       {"5 back now", "back takes no arguments"},
-      {"5 quit 1", "quit takes no arguments"},
+      {"5 quit 1", "quit takes nothing or 'saved'"},
       {"5 click", "click needs an object path"},
       {"5 call", "call needs <object path>#<Type>.<Operation>"},
       {"5 call Player.Damage", "has no '#'"},

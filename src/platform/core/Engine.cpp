@@ -35,6 +35,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
 
 Engine::~Engine() {
   if (scenes_) scenes_->unload();
+  // Quitting saves what the last frame and the teardown changed.
+  if (prefs_) prefs_->save();
   scenes_.reset();
   Input::reset();
   g_current = previous_;
@@ -87,6 +89,8 @@ void Engine::frame(float realSeconds) {
     s->runLateUpdate(c.deltaTime);
     s->processRemovals(c.time);
   }
+  // One save per frame: the changes of a frame land together, and before a scene load replaces the scene.
+  prefs_->save();
   scenes_->servePending();
 }
 

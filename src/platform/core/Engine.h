@@ -30,7 +30,7 @@ struct EngineOptions {
 class Engine {
  public:
   // Reads settings.json (throws std::runtime_error with a clear message when it is missing or bad)
-  // and the preference store.
+  // and the preference store. The destructor tears the scene down and saves the store.
   explicit Engine(EngineOptions options);
   ~Engine();
   Engine(const Engine&) = delete;
@@ -50,7 +50,7 @@ class Engine {
   Scene& scene();
 
   // One frame of `realSeconds` (> 0) in the order: input, Start, fixed steps, Update, due delayed
-  // calls, LateUpdate, end of frame (removals, then a pending scene load).
+  // calls, LateUpdate, end of frame (removals, saving the preference store, then a pending scene load).
   void frame(float realSeconds);
   void requestQuit() { quit_ = true; }
   bool quitRequested() const { return quit_; }

@@ -20,6 +20,9 @@ void logError(std::string_view text);
 // text from files or the command line can never break or forge a log line.
 std::string printable(std::string_view text, std::size_t maxLength = std::string_view::npos);
 
+// How much of a name, path or line from outside a message quotes; the rest is cut.
+inline constexpr std::size_t kMaxQuotedText = 160;
+
 // The message of a JSON library error without the library's "[json.exception.NAME] " prefix.
 std::string withoutJsonPrefix(std::string message);
 

@@ -2,10 +2,10 @@
 
 #include <cctype>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "platform/core/FileRead.h"
 #include "platform/scene/Assets.h"
 
 namespace tri {
@@ -15,11 +15,9 @@ namespace {
 constexpr int kMaxSide = 16384;
 
 bool readHead(const std::filesystem::path& file, std::size_t n, std::vector<unsigned char>& out) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  out.resize(n);
-  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(n));
-  out.resize(static_cast<std::size_t>(in.gcount()));
+  std::string text;
+  if (!readRegularFileHead(file, n, text).ok()) return false;
+  out.assign(text.begin(), text.end());
   return true;
 }
 

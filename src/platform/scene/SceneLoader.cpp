@@ -28,7 +28,7 @@ bool isValidFileStem(std::string_view name) {
   });
 }
 
-std::string printable(std::string_view text) { return tri::printable(text, 160); }
+std::string printable(std::string_view text) { return tri::printable(text, kMaxQuotedText); }
 
 bool readAssetText(const Assets& assets, const std::string& relative, std::string& text, std::string& error) {
   auto file = assets.resolve(relative, &error);
@@ -88,7 +88,7 @@ class DomBuilder final : public nlohmann::json_sax<json> {
     return true;
   }
   bool parse_error(std::size_t position, const std::string&, const json::exception& ex) override {
-    error_ = "invalid JSON at byte " + std::to_string(position) + ": " + withoutJsonPrefix(ex.what());
+    error_ = "invalid JSON at byte " + std::to_string(position) + ": " + tri::printable(withoutJsonPrefix(ex.what()), 2 * kMaxQuotedText);
     return false;
   }
 
