@@ -258,7 +258,8 @@ int runParsed(const RunOptions& o, std::ostream& err) {
     return kExitNotSaved;
   }
   if (runner.waitingForSave()) {
-    err << "trimorph: the run reached --frames " << o.frames << " while it still waited for progress to be saved ('quit saved' or --until-saved)\n";
+    err << "trimorph: the run reached --frames " << o.frames
+        << " while it still waited for progress to be saved ('quit saved' or --until-saved)\n";
     return kExitNoSaveInTime;
   }
   return 0;

@@ -39,7 +39,7 @@ class HeadlessRunner {
 
   Engine& engine_;
   InputScript script_;
-  std::size_t next_ = 0;       // first command not yet applied
+  std::size_t next_ = 0;      // first command not yet applied
   int saveCountAtWait_ = -1;  // the store's save count when a wait for a save began; -1: none
 };
 

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace tri {
@@ -16,7 +16,8 @@ FileReadResult failure(FileReadError kind, std::string message) { return {kind, 
 
 FileReadResult fromErrno(int err, const char* doing) {
   if (err == ENOENT || err == ENOTDIR) return failure(FileReadError::Missing, "the file does not exist");
-  return failure(FileReadError::Unreadable, std::string("the file cannot be ") + doing + " (" + std::strerror(err) + ")");
+  return failure(FileReadError::Unreadable,
+                 std::string("the file cannot be ") + doing + " (" + std::strerror(err) + ")");
 }
 
 struct Fd {
@@ -29,7 +30,8 @@ struct Fd {
 }  // namespace
 
 std::string byteSizeText(std::size_t bytes) {
-  if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0)
+    return std::to_string(bytes >> 20) + " MiB";
   if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
   return std::to_string(bytes) + " bytes";
 }

@@ -139,7 +139,6 @@ std::vector<std::uint8_t> encodeWav(const std::vector<std::int16_t>& samples, in
 
 }  // namespace tri
 
-
 namespace tri {
 
 std::shared_ptr<AudioClip> loadAudioClipFile(const std::filesystem::path& file, const std::string& assetName,
