@@ -38,8 +38,10 @@ inline std::string readWholeFile(const std::filesystem::path& p) {
   return s.str();
 }
 
-// Starts TRIMORPH_BINARY with `args` (no shell), its output going to files in `scratch`.
-inline BinaryRun runBinary(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+// Starts TRIMORPH_BINARY with `args` (no shell), its output going to files in `scratch`; `env` entries
+// ("NAME=value") are added to the environment, a NAME given there replacing the inherited one.
+inline BinaryRun runBinary(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+                           const std::vector<std::string>& env = {}) {
   const auto outFile = scratch / "stdout.txt";
   const auto errFile = scratch / "stderr.txt";
   std::vector<std::string> argv_s{TRIMORPH_BINARY};
@@ -53,9 +55,20 @@ inline BinaryRun runBinary(const std::vector<std::string>& args, const std::file
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> envStrings = env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const auto& x : env) replaced = replaced || x.rfind(name + "=", 0) == 0;
+    if (!replaced) envStrings.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (auto& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
   BinaryRun run;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     run.err = "could not start " + argv_s[0];
@@ -80,9 +93,9 @@ class BinaryTest : public ::testing::Test {
   }
 
   // Runs with the data folder kept inside the scratch folder, never the user's.
-  BinaryRun run(std::vector<std::string> args) {
+  BinaryRun run(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
     args.insert(args.begin(), {"--data-dir", (dir / "data").string()});
-    return runBinary(args, dir);
+    return runBinary(args, dir, env);
   }
   std::filesystem::path write(const std::string& relative, const std::string& text) {
     auto file = dir / relative;

@@ -1,5 +1,7 @@
 #include "platform/present/UI.h"
 
+#include "platform/core/Log.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
@@ -135,7 +137,8 @@ bool related(const GameObject& a, const GameObject& b) {
   return &a == &b || a.transform().isChildOf(b.transform()) || b.transform().isChildOf(a.transform());
 }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+// Paths come from input scripts and scene files: escaped and cut so a message stays one line.
+std::string quoted(const std::string& s) { return "'" + printable(s, kMaxQuotedText) + "'"; }
 
 // Presses and releases of touches on buttons: a touch clicks the button it went down on when it
 // lifts over the same button, as on a phone.
@@ -264,7 +267,7 @@ void registerUiTypes() {
     Engine* engine = Engine::tryCurrent();
     Scene* scene = engine ? engine->scenes().current() : nullptr;
     if (!scene) {
-      error = "ui: click '" + path + "': no scene is loaded";
+      error = "ui: click " + quoted(path) + ": no scene is loaded";
       return false;
     }
     return UI::clickPath(*scene, path, &error);
