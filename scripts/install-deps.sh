@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs; quiet and quick when all are present.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libglm-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libbullet-dev librecast-dev)
+          libbullet-dev librecast-dev clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

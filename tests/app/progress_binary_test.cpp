@@ -73,7 +73,9 @@ TEST_F(Progress, KilledAtTheSavesRenameTheFileHoldsTheOldOrTheNewCompleteState) 
                                         "verify_asan_link_order=0:detect_leaks=0"});
     EXPECT_EQ(r.exitCode, 128 + SIGKILL) << r.err;
     EXPECT_EQ(saved(), nlohmann::json::parse(c.expected)) << readWholeFile(prefs());
-    if (std::string(c.at) == "1:before") EXPECT_EQ(readWholeFile(prefs()), before) << "not a byte changed";
+    if (std::string(c.at) == "1:before") {
+      EXPECT_EQ(readWholeFile(prefs()), before) << "not a byte changed";
+    }
     fs::remove_all(dir / "data");
   }
 }
@@ -148,7 +150,9 @@ TEST_F(Progress, TheSameSceneSeedAndScriptGiveTheSameLinesAndTheSamePrefsFile) {
       exists[i] = fs::exists(prefs());
       if (exists[i]) file[i] = readWholeFile(prefs());
     }
-    if (std::string(c.scene) == "Gameplay") EXPECT_FALSE(out[0].empty());
+    if (std::string(c.scene) == "Gameplay") {
+      EXPECT_FALSE(out[0].empty());
+    }
     EXPECT_EQ(out[0], out[1]);
     EXPECT_EQ(exists[0], exists[1]);
     EXPECT_EQ(file[0], file[1]);
