@@ -43,7 +43,11 @@ class Progress : public BinaryTest {
 
 TEST_F(Progress, AWonMissionIsSavedAndTheRunEndsOnTheSavedOutcome) {
   seed(R"({"UserCash": 100, "totalLevels": 1})");
-  BinaryRun r = run(kWinningRun);
+  // A line long after the win would log an error if the run went on past the save.
+  auto script = write("flight.txt", readWholeFile(kFlight) + "3000 call Nowhere#Text.Probe\n");
+  auto args = kWinningRun;
+  args.back() = script.string();
+  BinaryRun r = run(args);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_THAT(r.outLines(), ElementsAre("CurrentBus1", "complete", "ads: secondary: showed interstitial"));

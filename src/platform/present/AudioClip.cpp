@@ -1,6 +1,6 @@
 #include "platform/present/AudioClip.h"
 
-#include "platform/scene/Assets.h"
+#include "platform/core/FileRead.h"
 
 #include <filesystem>
 
@@ -144,7 +144,11 @@ namespace tri {
 std::shared_ptr<AudioClip> loadAudioClipFile(const std::filesystem::path& file, const std::string& assetName,
                                              std::string& error) {
   std::string text;
-  if (!Assets::readFile(file, std::size_t{64} << 20, text, error)) return nullptr;
+  FileReadResult read = readRegularFile(file, std::size_t{64} << 20, text);
+  if (!read.ok()) {
+    error = read.message;
+    return nullptr;
+  }
   std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   auto clip = parseWav(bytes, assetName, error);
   // The assets cache names the file and the asset type around this message already.
