@@ -11,8 +11,8 @@
 
 #include "app/DemoTypes.h"
 #include "mission/GameTypes.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/runtime/Engine.h"
 #include "support/GameFlags.h"
 
 namespace tri::fuzz {

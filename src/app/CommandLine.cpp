@@ -3,8 +3,8 @@
 #include <set>
 #include <system_error>
 
-#include "app/NumberText.h"
 #include "platform/core/Log.h"
+#include "platform/core/NumberText.h"
 
 #ifndef TRIMORPH_SOURCE_ASSETS
 #define TRIMORPH_SOURCE_ASSETS "assets"

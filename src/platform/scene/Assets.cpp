@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "platform/core/FileRead.h"
+#include "platform/core/Template.h"
 #include "platform/scene/LoaderInternal.h"
-#include "platform/scene/Template.h"
 
 namespace tri {
 
