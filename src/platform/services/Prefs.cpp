@@ -258,6 +258,9 @@ bool PrefsStore::save() {
       return false;
     }
     if (std::filesystem::exists(std::filesystem::symlink_status(file_, ec))) {
+      // The run that wrote it may come back; this one must not hold the folder it will not save in.
+      if (lockFd_ >= 0) ::close(lockFd_);
+      lockFd_ = -1;
       refuseSaves(Mode::NotOwner, "prefs: another run saved progress in " + shown(dir_) +
                                       " after this one started; this run will not save over it");
       return false;

@@ -25,11 +25,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/runtime/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
+#include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/services/Prefs.h"
 #include "support/EngineFixture.h"
@@ -418,6 +418,8 @@ TEST(PrefsStore, TwoRunsThatFindNoFolderLetTheFirstSaverOwnIt) {
   EXPECT_FALSE(late.save());
   EXPECT_EQ(log.countContaining("saved progress in " + later.string() + " after this one started"), 1) << log.dump();
   EXPECT_EQ(nlohmann::json::parse(readText(later / "prefs.json"))["UserCash"], 1500);
+  PrefsStore next(later);
+  EXPECT_TRUE(next.savesAllowed()) << "the run that refused to save does not keep the folder locked";
 }
 
 TEST(PrefsStore, OnlyTheOwnerRemovesTemporariesLeftByADeadRun) {
