@@ -1,8 +1,7 @@
 #include "platform/core/CallTarget.h"
 
-#include "platform/core/Log.h"
-
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Scene.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -8,8 +9,12 @@ namespace tri {
 
 enum class LogLevel { Info, Warning, Error };
 
+// Longest line the log writes; the rest is cut (ending in "...").
+inline constexpr std::size_t kMaxLogLineBytes = std::size_t{16} << 10;
+
 // The game's log: one line per call, written exactly as given (no prefix, no timestamp) so tools
-// and tests can match the lines. By default lines go to standard output.
+// and tests can match the lines. By default lines go to standard output. A control byte in a line
+// is written as \xNN and a line over kMaxLogLineBytes is cut, so no text can split or forge a line.
 namespace Debug {
 void log(std::string_view text);
 void logWarning(std::string_view text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/FileRead.h"
+#include "platform/core/Log.h"
 #include "platform/scene/Assets.h"
 
 namespace tri {
@@ -102,7 +103,8 @@ std::shared_ptr<Texture> loadTextureFile(const std::filesystem::path& file, cons
     color = {rgba[0], rgba[1], rgba[2], rgba[3]};
   }
   for (const auto& [k, v] : j.items())
-    if (k != "width" && k != "height" && k != "color") return fail("unknown key '" + k + "'");
+    if (k != "width" && k != "height" && k != "color")
+      return fail("unknown key '" + printable(k, kMaxQuotedText) + "'");
   return std::make_shared<Texture>(stem, assetName, file, size[0], size[1], color);
 }
 
