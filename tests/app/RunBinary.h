@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/EngineFixture.h"
@@ -55,14 +56,17 @@ inline BinaryRun runBinary(const std::vector<std::string>& args, const std::file
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // The run's caches go to the scratch folder, never the user's own; `env` comes on top.
   std::vector<std::string> envStrings = env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    std::string name = entry.substr(0, entry.find('='));
-    bool replaced = false;
-    for (const auto& x : env) replaced = replaced || x.rfind(name + "=", 0) == 0;
-    if (!replaced) envStrings.push_back(entry);
-  }
+  auto given = [&](std::string_view entry) {
+    std::string_view name = entry.substr(0, entry.find('='));
+    for (const auto& x : envStrings)
+      if (x.size() > name.size() && x.compare(0, name.size(), name) == 0 && x[name.size()] == '=') return true;
+    return false;
+  };
+  if (!given("XDG_CACHE_HOME=")) envStrings.push_back("XDG_CACHE_HOME=" + (scratch / "cache").string());
+  for (char** e = environ; *e; ++e)
+    if (!given(*e)) envStrings.emplace_back(*e);
   std::vector<char*> envp;
   for (auto& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
