@@ -11,7 +11,7 @@ if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
   seconds=$1
   shift
 fi
-all=(scene template prefs input_script wav animator settings gameplay_input)
+all=(scene template prefs input_script wav animator settings gameplay_input navmesh_cache)
 names=("$@")
 [ ${#names[@]} -eq 0 ] && names=("${all[@]}")
 
@@ -19,6 +19,8 @@ CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIM
   -DTRIMORPH_TESTS=OFF -DTRIMORPH_BENCH=OFF >/dev/null
 targets=()
 for n in "${names[@]}"; do targets+=("fuzz_$n"); done
+# The navigation cache's seed is a tile the game itself writes.
+[[ " ${names[*]} " == *" navmesh_cache "* ]] && targets+=(trimorph)
 cmake --build build-fuzz -j"${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 # Seed folders are staged from the sources each run, so they follow the assets as they change.
@@ -29,6 +31,13 @@ cp assets/scenes/*.json "$seeds/scene/"
 cp assets/templates/*.json assets/scenes/*.json "$seeds/template/"
 cp assets/settings.json "$seeds/settings/"
 cp tests/forms/scripts/*.txt fuzz/seeds/input/*.txt "$seeds/input/"
+if [[ " ${targets[*]} " == *" trimorph "* ]]; then
+  mkdir -p "$seeds/navmesh_cache"
+  XDG_CACHE_HOME="$PWD/$seeds/navcache-home" build-fuzz/trimorph --headless --scene Gameplay --frames 5 \
+    --data-dir "$seeds/navcache-data" >/dev/null
+  # The file is a 64-byte header the harness writes itself, then the tile.
+  for f in "$seeds"/navcache-home/trimorph/navmesh-*.bin; do tail -c +65 "$f" >"$seeds/navmesh_cache/$(basename "$f")"; done
+fi
 # The scene dictionary also holds every registered component type, field and operation name.
 {
   cat fuzz/dict/json.dict fuzz/dict/scene.dict
@@ -45,6 +54,7 @@ seed_dirs() {
     wav) echo "assets/audio" ;;
     animator) echo "assets/animators" ;;
     settings) echo "$seeds/settings" ;;
+    navmesh_cache) echo "$seeds/navmesh_cache" ;;
   esac
 }
 dict_of() {
@@ -55,6 +65,7 @@ dict_of() {
     wav) echo "fuzz/dict/wav.dict" ;;
     animator) cat fuzz/dict/json.dict fuzz/dict/animator.dict >"$seeds/animator.dict" && echo "$seeds/animator.dict" ;;
     settings) cat fuzz/dict/json.dict fuzz/dict/settings.dict >"$seeds/settings.dict" && echo "$seeds/settings.dict" ;;
+    navmesh_cache) echo "fuzz/dict/navmesh.dict" ;;
   esac
 }
 
