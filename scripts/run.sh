@@ -5,12 +5,18 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target trimorph
-# By default: one mission of the gameplay scene played by a scripted pilot (robot to bird, a landing,
-# a take-off and the finish zone), headless, with its progress kept in a throw-away data folder. The
-# script ends the run once the won mission is saved; --frames only bounds a run that goes wrong.
+# By default, with a display: the game in its window from the menu, progress kept in the player's data
+# folder. Without one: a mission of the gameplay scene played headless by a scripted pilot (robot to
+# bird, a landing, a take-off and the finish zone), its progress kept in a throw-away data folder; the
+# script ends the run once the won mission is saved, and --frames only bounds a run that goes wrong.
 if [ $# -eq 0 ]; then
-  data=$(mktemp -d)
-  trap 'rm -rf "$data"' EXIT
-  set -- --headless --scene Gameplay --frames 6000 --input tests/forms/scripts/bird_to_finish.txt --data-dir "$data"
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    set --
+  else
+    echo "run.sh: no display; playing a scripted mission headless instead of opening the window"
+    data=$(mktemp -d)
+    trap 'rm -rf "$data"' EXIT
+    set -- --headless --scene Gameplay --frames 6000 --input tests/forms/scripts/bird_to_finish.txt --data-dir "$data"
+  fi
 fi
 build/trimorph "$@"

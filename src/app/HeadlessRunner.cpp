@@ -43,22 +43,24 @@ HeadlessRunner::HeadlessRunner(Engine& engine, InputScript script) : engine_(eng
 
 std::int64_t HeadlessRunner::run(std::int64_t frames, float dt) {
   std::int64_t done = 0;
-  PrefsStore& prefs = engine_.prefs();
   for (std::int64_t f = 0; f < frames; ++f) {
     bool quit = applyFrame(f);
     engine_.frame(dt);
     ++done;
-    if (quit || engine_.quitRequested()) break;
-    if (waitingForSave()) {
-      if (prefs.saveCount() > saveCountAtWait_) {
-        saveCountAtWait_ = -1;
-        break;
-      }
-      // Nothing this run changes can ever reach the disk: waiting on would only burn the frame budget.
-      if (!prefs.savesAllowed() && prefs.hasUnsavedChanges()) break;
-    }
+    if (quit || engine_.quitRequested() || savedAsAwaited()) break;
   }
   return done;
+}
+
+bool HeadlessRunner::savedAsAwaited() {
+  if (!waitingForSave()) return false;
+  const PrefsStore& prefs = engine_.prefs();
+  if (prefs.saveCount() > saveCountAtWait_) {
+    saveCountAtWait_ = -1;
+    return true;
+  }
+  // Nothing this run changes can ever reach the disk: waiting on would only burn the frame budget.
+  return !prefs.savesAllowed() && prefs.hasUnsavedChanges();
 }
 
 void HeadlessRunner::waitForSave() {
@@ -160,7 +162,11 @@ namespace {
 constexpr int kExitNotSaved = 3;
 constexpr int kExitNoSaveInTime = 4;
 
-int runParsed(const RunOptions& o, std::ostream& err) {
+int runParsed(const RunOptions& o, std::ostream& err, const WindowPlay& window) {
+  if (o.headless && !o.screenshots.empty()) {
+    err << "trimorph: --screenshot needs the window; leave out --headless\n\n" << usageText();
+    return 2;
+  }
   InputScript script;
   if (o.input) {
     std::string error;
@@ -178,7 +184,6 @@ int runParsed(const RunOptions& o, std::ostream& err) {
       return 2;
     }
   }
-  if (!o.headless) err << "trimorph: this build has no window yet; running headless\n";
 
   EngineOptions eo;
   eo.assetsDir = o.assets ? *o.assets : defaultAssetsDir();
@@ -231,29 +236,43 @@ int runParsed(const RunOptions& o, std::ostream& err) {
 
   HeadlessRunner runner(*engine, std::move(script));
   if (o.untilSaved) runner.waitForSave();
-  runner.run(o.frames, o.dt);
   // The teardown may still change progress (and log); it is saved with the rest before the verdict.
-  engine->scenes().unload();
-  PrefsStore& prefs = engine->prefs();
-  prefs.save();
-  const bool unsaved = prefs.hasUnsavedChanges();
-  const std::string folder = shown(eo.dataDir.string());
-  engine.reset();
-  if (unsaved) {
-    err << "trimorph: progress of this run could not be saved in '" << folder << "' (see the prefs: lines)\n";
-    return kExitNotSaved;
+  auto verdict = [&](int code) {
+    engine->scenes().unload();
+    PrefsStore& prefs = engine->prefs();
+    prefs.save();
+    const bool unsaved = prefs.hasUnsavedChanges();
+    const std::string folder = shown(eo.dataDir.string());
+    engine.reset();
+    if (unsaved) {
+      err << "trimorph: progress of this run could not be saved in '" << folder << "' (see the prefs: lines)\n";
+      return code != 0 ? code : kExitNotSaved;
+    }
+    if (code == 0 && runner.waitingForSave()) {
+      err << "trimorph: the run reached --frames " << o.frames
+          << " while it still waited for progress to be saved ('quit saved' or --until-saved)\n";
+      return kExitNoSaveInTime;
+    }
+    return code;
+  };
+  if (!o.headless) {
+    std::optional<int> played;
+    if (window) played = window(*engine, runner, o, err);
+    if (played) return verdict(*played);
+    if (!o.screenshots.empty()) {
+      err << "trimorph: --screenshot needs a window, and none can open here\n";
+      return 1;
+    }
+    // A window that cannot open has said why; a build without one says so here.
+    if (!window) err << "trimorph: this build has no window; playing headless\n";
   }
-  if (runner.waitingForSave()) {
-    err << "trimorph: the run reached --frames " << o.frames
-        << " while it still waited for progress to be saved ('quit saved' or --until-saved)\n";
-    return kExitNoSaveInTime;
-  }
-  return 0;
+  runner.run(o.frames, o.dt);
+  return verdict(0);
 }
 
 }  // namespace
 
-int runTrimorph(const std::vector<std::string>& args, std::ostream& err) {
+int runTrimorph(const std::vector<std::string>& args, std::ostream& err, const WindowPlay& window) {
   CommandLineResult cl = parseCommandLine(args);
   if (!cl.ok()) {
     err << "trimorph: " << cl.error << "\n\n" << usageText();
@@ -266,7 +285,7 @@ int runTrimorph(const std::vector<std::string>& args, std::ostream& err) {
   }
   int code = 1;
   try {
-    code = runParsed(cl.options, err);
+    code = runParsed(cl.options, err, window);
   } catch (const std::exception& e) {
     err << "trimorph: stopped by an unexpected error: " << e.what() << '\n';
     code = 1;

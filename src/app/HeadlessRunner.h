@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 namespace tri {
 
 class Engine;
+struct RunOptions;
 
 // Steps the engine's frames without a window and plays an input script into them. Frames are
 // counted from 0 over the whole run, so a scene load does not restart the script.
@@ -29,6 +32,9 @@ class HeadlessRunner {
   void waitForSave();
   // A `quit saved` (or waitForSave()) is still waiting: the run ended before anything was saved.
   bool waitingForSave() const { return saveCountAtWait_ >= 0; }
+  // After a frame: true when a `quit saved` wait is over (progress was saved, or never can be), so the
+  // run ends here. A loop of its own (the window) asks this after each engine frame.
+  bool savedAsAwaited();
 
  private:
   void apply(const InputCommand& c);
@@ -43,11 +49,15 @@ class HeadlessRunner {
   int saveCountAtWait_ = -1;  // the store's save count when a wait for a save began; -1: none
 };
 
+// Plays a run in a window (the viewer) with the runner's script feeding its frames. Returns the
+// exit code, or nullopt when no window can open here (no display): the run then goes on headless.
+using WindowPlay = std::function<std::optional<int>(Engine&, HeadlessRunner&, const RunOptions&, std::ostream& err)>;
+
 // The whole program behind main(): parses `args` (without the program name), prepares the
-// engine, loads the scene and runs it. Log lines go to standard output; messages about the run
-// itself go to `err`. Returns the exit code: 0 done, 1 the engine or scene failed, 2 bad arguments
-// or a bad input script, 3 progress could not be saved, 4 the frame limit came while a `quit saved`
-// still waited.
-int runTrimorph(const std::vector<std::string>& args, std::ostream& err);
+// engine, loads the scene and runs it, in `window` unless --headless is given or `window` is empty.
+// Log lines go to standard output; messages about the run itself go to `err`. Returns the exit
+// code: 0 done, 1 the engine or scene failed, 2 bad arguments or a bad input script, 3 progress
+// could not be saved, 4 the frame limit came while a `quit saved` still waited.
+int runTrimorph(const std::vector<std::string>& args, std::ostream& err, const WindowPlay& window = {});
 
 }  // namespace tri

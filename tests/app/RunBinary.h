@@ -39,8 +39,9 @@ inline std::string readWholeFile(const std::filesystem::path& p) {
   return s.str();
 }
 
-// Starts TRIMORPH_BINARY with `args` (no shell), its output going to files in `scratch`; `env` entries
-// ("NAME=value") are added to the environment, a NAME given there replacing the inherited one.
+// Starts TRIMORPH_BINARY with `args` (no shell), its output going to files in `scratch`. Each entry
+// of `env` changes its environment: "NAME=value" sets NAME, a bare "NAME" takes it out (a run
+// without a display, say).
 inline BinaryRun runBinary(const std::vector<std::string>& args, const std::filesystem::path& scratch,
                            const std::vector<std::string>& env = {}) {
   const auto outFile = scratch / "stdout.txt";
@@ -57,16 +58,20 @@ inline BinaryRun runBinary(const std::vector<std::string>& args, const std::file
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   // The run's caches go to the scratch folder, never the user's own; `env` comes on top.
-  std::vector<std::string> envStrings = env;
-  auto given = [&](std::string_view entry) {
+  std::vector<std::string> envStrings;
+  for (const auto& x : env)
+    if (x.find('=') != std::string::npos) envStrings.push_back(x);
+  auto named = [&](std::string_view entry) {
     std::string_view name = entry.substr(0, entry.find('='));
-    for (const auto& x : envStrings)
-      if (x.size() > name.size() && x.compare(0, name.size(), name) == 0 && x[name.size()] == '=') return true;
+    for (const auto& x : env)
+      if (std::string_view(x).substr(0, x.find('=')) == name) return true;
     return false;
   };
-  if (!given("XDG_CACHE_HOME=")) envStrings.push_back("XDG_CACHE_HOME=" + (scratch / "cache").string());
-  for (char** e = environ; *e; ++e)
-    if (!given(*e)) envStrings.emplace_back(*e);
+  if (!named("XDG_CACHE_HOME")) envStrings.push_back("XDG_CACHE_HOME=" + (scratch / "cache").string());
+  for (char** e = environ; *e; ++e) {
+    std::string_view entry(*e);
+    if (!named(entry) && entry.rfind("XDG_CACHE_HOME=", 0) != 0) envStrings.emplace_back(*e);
+  }
   std::vector<char*> envp;
   for (auto& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -79,7 +79,10 @@ void Engine::frame(float realSeconds) {
     s->runUpdate(c.deltaTime);
     s->runDelayedCalls(c.time);
     s->runLateUpdate(c.deltaTime);
+    if (presentHook_) presentHook_();
     s->processRemovals(c.time);
+  } else if (presentHook_) {
+    presentHook_();
   }
   // One save per frame: the changes of a frame land together, and before a scene load replaces the scene.
   prefs_->save();
