@@ -71,6 +71,10 @@ bool MainMenuScriptNew::checkScene(std::string& error) {
       !menu::checkSet(musicY, "musicY", error) || !menu::checkSet(soundB, "soundB", error) ||
       !menu::checkSet(musicB, "musicB", error))
     return false;
+  if (!getComponent<BusSelectionScriptN>() || !getComponent<LevelSelectionScriptNew>()) {
+    error = "the main menu's object needs a BusSelectionScriptN and a LevelSelectionScriptNew beside it";
+    return false;
+  }
   if (!menu::checkCloseChild(MSMLB[menu::kSettingsPanel], 0, "MSMLB", error) ||
       !menu::checkCloseChild(MSMLB[menu::kShopPanel], 1, "MSMLB", error))
     return false;
