@@ -1,9 +1,9 @@
+#include "GameModules.h"
 #include "forms/AnimationEventScript.h"
 #include "forms/ControlSwitchScript.h"
 #include "forms/GameplayJoystick.h"
 #include "forms/MoveCarScript.h"
 #include "forms/animationandler.h"
-#include "mission/GameTypes.h"
 #include "platform/readymade/Joystick.h"
 
 namespace tri {

@@ -1,8 +1,8 @@
+#include "GameModules.h"
 #include "menu/BusSelectionScriptN.h"
 #include "menu/LevelSelectionScriptNew.h"
 #include "menu/MainMenu2.h"
 #include "menu/MainMenuScriptNew.h"
-#include "mission/GameTypes.h"
 
 namespace tri {
 void registerMenuTypes() {
