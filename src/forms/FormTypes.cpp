@@ -6,6 +6,7 @@
 #include "forms/RotateWheel.h"
 #include "forms/TileManagerScript.h"
 #include "forms/VehicleNitronew.h"
+#include "forms/animationandler.h"
 #include "forms/wheelrotationScriptNew.h"
 #include "platform/readymade/Joystick.h"
 
@@ -15,6 +16,7 @@ void registerFormTypes() {
   TypeRegistry::add<ControlSwitchScript, Behaviour>("ControlSwitchScript");
   TypeRegistry::add<AnimationEventScript, Behaviour>("AnimationEventScript");
   TypeRegistry::add<GameplayJoystick, Joystick>("GameplayJoystick");
+  TypeRegistry::add<animationandler, Behaviour>("animationandler");
   TypeRegistry::add<VehicleNitronew, Behaviour>("VehicleNitronew");
   TypeRegistry::add<TileManagerScript, Behaviour>("TileManagerScript");
   TypeRegistry::add<RotateWheel, Behaviour>("RotateWheel");
