@@ -1,5 +1,17 @@
+#include "combat/ExplodingProjectile.h"
+#include "combat/PlayerDamage.h"
+#include "combat/PlayerHealthController.h"
+#include "combat/TargetScript.h"
+#include "combat/TargetScriptPlayer.h"
 #include "mission/GameTypes.h"
+#include "platform/readymade/HealthController.h"
 
 namespace tri {
-void registerCombatTypes() {}
+void registerCombatTypes() {
+  TypeRegistry::add<TargetScript, Behaviour>("TargetScript");
+  TypeRegistry::add<TargetScriptPlayer, Behaviour>("TargetScriptPlayer");
+  TypeRegistry::add<PlayerDamage, Behaviour>("PlayerDamage");
+  TypeRegistry::add<PlayerHealthController, HealthController>("PlayerHealthController");
+  TypeRegistry::add<ExplodingProjectile, Behaviour>("ExplodingProjectile");
+}
 }  // namespace tri

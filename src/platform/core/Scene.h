@@ -48,6 +48,8 @@ class Scene {
   bool inert() const { return inert_; }
   // Callbacks run: the scene has been awoken and is neither inert nor torn down.
   bool live() const { return !inert_ && awoken_ && !tornDown_; }
+  // True from the start of teardown(): the OnDisable calls of an unload are running (or have run).
+  bool tearingDown() const { return tearingDown_; }
 
   // New active object at the origin, under `parent` or at the root. While the scene is live,
   // it takes part in the loop from the next phase on.
@@ -160,6 +162,7 @@ class Scene {
   int buildIndex_;
   bool inert_;
   bool tornDown_ = false;
+  bool tearingDown_ = false;
   bool awoken_ = false;
   int building_ = 0;  // > 0 while copying a tree: new objects stay dormant until it is placed
   std::uint64_t nextCreation_ = 0;
