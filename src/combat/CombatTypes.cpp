@@ -3,6 +3,9 @@
 #include "combat/PlayerHealthController.h"
 #include "combat/TargetScript.h"
 #include "combat/TargetScriptPlayer.h"
+#include "combat/gunHandlerScript.h"
+#include "combat/gunHandlerScriptEnemys.h"
+#include "combat/policeChaseTargetScript.h"
 #include "mission/GameTypes.h"
 #include "platform/readymade/HealthController.h"
 
@@ -13,5 +16,8 @@ void registerCombatTypes() {
   TypeRegistry::add<PlayerDamage, Behaviour>("PlayerDamage");
   TypeRegistry::add<PlayerHealthController, HealthController>("PlayerHealthController");
   TypeRegistry::add<ExplodingProjectile, Behaviour>("ExplodingProjectile");
+  TypeRegistry::add<gunHandlerScript, Behaviour>("gunHandlerScript");
+  TypeRegistry::add<policeChaseTargetScript, Behaviour>("policeChaseTargetScript");
+  TypeRegistry::add<gunHandlerScriptEnemys, Behaviour>("gunHandlerScriptEnemys");
 }
 }  // namespace tri

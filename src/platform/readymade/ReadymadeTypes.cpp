@@ -8,6 +8,7 @@
 #include "platform/readymade/HealthController.h"
 #include "platform/readymade/Joystick.h"
 #include "platform/readymade/Minimap.h"
+#include "platform/readymade/ObjectSwitch.h"
 #include "platform/readymade/OrbitCamera.h"
 #include "platform/readymade/PathMover.h"
 #include "platform/readymade/RobotWalker.h"
@@ -37,6 +38,7 @@ bool scriptedStick(float h, float v, bool release, std::string& error) {
 }  // namespace
 
 void registerReadymadeTypes() {
+  TypeRegistry::add<ObjectSwitch, Behaviour>("ObjectSwitch");
   TypeRegistry::add<TouchPad, Behaviour>("TouchPad");
   TypeRegistry::add<OrbitCamera, Behaviour>("OrbitCamera");
   TypeRegistry::add<FollowCamera, Behaviour>("FollowCamera");
