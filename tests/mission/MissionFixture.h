@@ -31,7 +31,7 @@ class MissionTest : public ::testing::Test {
     AudioLog::clear();
     AdSettings::clearOverrides();
     AdService::reset();
-    for (const char* a : {"scenes/Gameplay.json", "scenes/MBL.json", "textures", "materials", "animators", "audio"})
+    for (const char* a : {"scenes/Gameplay.json", "scenes/MBL.json", "templates", "textures", "materials", "animators", "audio"})
       f.copyProjectAsset(a);
   }
 
