@@ -5,11 +5,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target trimorph
-# By default: one mission of the gameplay scene played by a scripted pilot (robot to bird, a landing,
-# a take-off and the finish zone), headless, with its progress kept in a throw-away data folder.
+# By default: mission 1 of the gameplay scene won by a scripted player (a step ahead, then firing
+# until every enemy is down), headless, with its progress kept in a throw-away data folder.
 if [ $# -eq 0 ]; then
   data=$(mktemp -d)
   trap 'rm -rf "$data"' EXIT
-  set -- --headless --scene Gameplay --frames 1500 --input tests/forms/scripts/bird_to_finish.txt --data-dir "$data"
+  set -- --headless --scene Gameplay --frames 1000 --input tests/combat/scripts/win_mission1.txt --data-dir "$data"
 fi
 build/trimorph "$@"
