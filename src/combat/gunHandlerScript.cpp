@@ -106,7 +106,8 @@ void gunHandlerScript::Update() {
   }
 
   const Vector3 gunPosition = transform().position();
-  for (TargetScript* enemy : scene().findAll<TargetScript>()) {
+  scene().findAll(enemies_);
+  for (TargetScript* enemy : enemies_) {
     if (!enemy->isActiveAndEnabled()) continue;
     Transform& et = enemy->transform();
     if (!(glm::distance(gunPosition, et.position()) < static_cast<float>(radiusYouWant))) continue;

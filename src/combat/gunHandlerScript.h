@@ -12,6 +12,7 @@ namespace tri {
 
 class AudioClip;
 class ParticleSystem;
+class TargetScript;
 
 // A player form's gun. Every frame it aims: the first muzzle's ray places the crosshair and the
 // look-at point, then each enemy near enough and in sight pulls the barrels toward itself, within
@@ -64,6 +65,7 @@ class gunHandlerScript : public Behaviour {
   bool twoBarrels() const { return TotalGuns >= 2; }
   Transform& barrel(int i);
   bool checkScene(std::string& error);
+  std::vector<TargetScript*> enemies_;  // this frame's enemy list, kept to reuse its storage
 };
 
 }  // namespace tri

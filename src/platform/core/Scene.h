@@ -74,10 +74,17 @@ class Scene {
   template <class T>
   std::vector<T*> findAll() const {
     std::vector<T*> out;
+    findAll(out);
+    return out;
+  }
+  // The same into `out` (cleared first), reusing its storage: no allocation for a list asked for
+  // every frame once it has grown to size.
+  template <class T>
+  void findAll(std::vector<T*>& out) const {
+    out.clear();
     if (const auto* list = registryFor(typeid(T)))
       for (Component* c : *list)
         if (c && isFindable(*c)) out.push_back(static_cast<T*>(c));
-    return out;
   }
 
   // Marks for removal at the end of the frame, or once `delay` seconds of game time have passed.
