@@ -7,6 +7,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/present/Input.h"
+#include "platform/present/ui/UI.h"
 #include "support/EngineFixture.h"
 
 using namespace tri;
@@ -91,7 +92,7 @@ static void BM_GameplaySceneFrame(benchmark::State& state) {
   Engine& e = f.engine();
   e.frame(1.0f / 60.0f);
   std::string error;
-  if (!ScriptedInputHooks::click()("Canvas/ObjectiveDialog/OkButton", error)) state.SkipWithError(error.c_str());
+  if (!UI::clickPath(f.scene(), "Canvas/ObjectiveDialog/OkButton", &error)) state.SkipWithError(error.c_str());
   for (int i = 0; i < 120; ++i) e.frame(1.0f / 60.0f);
   for (auto _ : state) e.frame(1.0f / 60.0f);
   state.counters["objects"] = static_cast<double>(f.scene().objectCount());

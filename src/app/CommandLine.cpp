@@ -3,7 +3,7 @@
 #include <set>
 #include <system_error>
 
-#include "app/NumberText.h"
+#include "platform/core/NumberText.h"
 
 #ifndef TRIMORPH_SOURCE_ASSETS
 #define TRIMORPH_SOURCE_ASSETS "assets"

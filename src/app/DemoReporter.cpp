@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform/core/Engine.h"
+#include "platform/runtime/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/present/Input.h"
 #include "platform/scene/SceneManager.h"

@@ -1,7 +1,5 @@
 #include "app/HeadlessRunner.h"
 
-#include "platform/services/AdService.h"
-
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -11,10 +9,12 @@
 #include "app/CommandLine.h"
 #include "app/DemoTypes.h"
 #include "mission/GameTypes.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/present/Input.h"
+#include "platform/present/ui/UI.h"
+#include "platform/readymade/Joystick.h"
+#include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/services/AdService.h"
 #include "platform/services/Application.h"
@@ -91,27 +91,12 @@ void HeadlessRunner::call(const InputCommand& c) {
     Debug::logError(where(c) + "no scene is loaded");
     return;
   }
-  Ptr<GameObject> object = scene->findPath(c.path);
-  if (!object) {
-    Debug::logError(where(c) + "scene '" + scene->name() + "' has no object at '" + c.path + "'");
-    return;
-  }
-  const TypeInfo* type = TypeRegistry::find(c.typeName);
-  if (!type) {
-    Debug::logError(where(c) + "'" + c.typeName + "' is not a registered component type");
-    return;
-  }
-  Component* target = nullptr;
-  for (const auto& comp : object->components())
-    if (comp->typeInfo().isA(*type)) {
-      target = comp.get();
-      break;
-    }
-  if (!target) {
-    Debug::logError(where(c) + "object '" + c.path + "' has no " + c.typeName + " component");
-    return;
-  }
   std::string error;
+  Component* target = c.resolve(*scene, error);
+  if (!target) {
+    Debug::logError(where(c) + error);
+    return;
+  }
   try {
     if (!invokeOperation(*target, c.operation, c.arg, &error)) Debug::logError(where(c) + error);
   } catch (const std::exception& e) {
@@ -130,24 +115,21 @@ void HeadlessRunner::touch(const InputCommand& c) {
 }
 
 void HeadlessRunner::click(const InputCommand& c) {
-  auto& hook = ScriptedInputHooks::click();
-  if (!hook) {
-    Debug::logError("input: click is not available in this build");
-    return;
-  }
+  Scene* scene = engine_.scenes().current();
   std::string error;
-  if (!hook(c.path, error)) Debug::logError(where(c) + withoutInputPrefix(error));
+  if (!scene)
+    Debug::logError(where(c) + "ui: click '" + c.path + "': no scene is loaded");
+  else if (!UI::clickPath(*scene, c.path, &error))
+    Debug::logError(where(c) + withoutInputPrefix(error));
 }
 
 void HeadlessRunner::stick(const InputCommand& c) {
-  auto& hook = ScriptedInputHooks::stick();
-  if (!hook) {
-    Debug::logError("input: stick is not available in this build");
-    return;
-  }
+  Scene* scene = engine_.scenes().current();
   std::string error;
   bool release = c.kind == InputCommand::Kind::StickRelease;
-  if (!hook(release ? 0.0f : c.values.x, release ? 0.0f : c.values.y, release, error))
+  if (!scene)
+    Debug::logError(where(c) + "stick: no scene is loaded");
+  else if (!Joystick::driveFirst(*scene, release ? 0.0f : c.values.x, release ? 0.0f : c.values.y, release, error))
     Debug::logError(where(c) + withoutInputPrefix(error));
 }
 
@@ -166,7 +148,7 @@ int runParsed(const RunOptions& o, std::ostream& err) {
   }
   for (const auto& [key, value] : o.adOverrides) {
     std::string error;
-    if (!AdSettings::override(key, value, &error)) {
+    if (!AdSettings::check(key, value, &error)) {
       err << "trimorph: --ad " << key << "=" << value << ": " << error << "\n\n" << usageText();
       return 2;
     }
@@ -186,8 +168,6 @@ int runParsed(const RunOptions& o, std::ostream& err) {
   registerEngineTypes();
   registerGameTypes();
   registerDemoTypes();
-  // The runner never has a window, so nothing may start outside programs (web pages) either.
-  Application::setHeadless(true);
 
   std::unique_ptr<Engine> engine;
   try {
@@ -196,6 +176,10 @@ int runParsed(const RunOptions& o, std::ostream& err) {
     err << "trimorph: " << e.what() << '\n';
     return 1;
   }
+  // The runner never has a window, so nothing may start outside programs (web pages) either.
+  Application::setHeadless(true);
+  // Checked above; they belong to this run's engine.
+  for (const auto& [key, value] : o.adOverrides) AdSettings::override(key, value);
 
   const auto& buildList = engine->scenes().buildList();
   std::string sceneName;

@@ -4,7 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/NumberText.h"
+#include "platform/core/CallTarget.h"
+#include "platform/core/NumberText.h"
 
 namespace tri {
 namespace {
@@ -118,37 +119,10 @@ class LineParser {
  private:
   bool parseCall(std::string_view args) {
     cmd_.kind = InputCommand::Kind::Call;
-    const std::string_view shape = "call needs <object path>#<Type>.<Operation> [<bool|int|float>]";
-    if (args.empty()) return fail(std::string(shape));
-    std::size_t hash = args.find('#');
-    if (hash == std::string_view::npos) return fail("call target " + q(args) + " has no '#'; " + std::string(shape));
-    std::string_view path = trim(args.substr(0, hash));
-    std::string_view after;
-    std::string_view target = firstWord(args.substr(hash + 1), after);
-    std::size_t dot = target.find('.');
-    if (dot == std::string_view::npos)
-      return fail("call target " + q(args.substr(0, hash + 1 + target.size())) + " has no '.'; " + std::string(shape));
-    std::string_view type = target.substr(0, dot);
-    std::string_view op = target.substr(dot + 1);
-    if (path.empty()) return fail("call target has no object path before '#'");
-    if (type.empty() || op.empty() || op.find('.') != std::string_view::npos ||
-        type.find('#') != std::string_view::npos)
-      return fail("call target " + q(target) + " is not <Type>.<Operation>");
-    cmd_.path = std::string(path);
-    cmd_.typeName = std::string(type);
-    cmd_.operation = std::string(op);
-    std::vector<std::string_view> w = words(after);
-    if (w.size() > 1) return fail("call takes at most one argument");
-    if (w.empty()) return true;
-    if (w[0] == "true" || w[0] == "false") {
-      cmd_.arg = CallArg::ofBool(w[0] == "true");
-    } else if (auto i = text::parseInteger<int>(w[0])) {
-      cmd_.arg = CallArg::ofInt(*i);
-    } else if (auto f = text::parseFinite(w[0])) {
-      cmd_.arg = CallArg::ofFloat(*f);
-    } else {
-      return fail("call argument " + q(w[0]) + " is not true, false, a whole number or a finite number");
-    }
+    const std::string shape = "call needs <object path>#<Type>.<Operation> [<bool|int|float>]";
+    if (args.empty()) return fail(shape);
+    std::string why;
+    if (!CallTarget::parse(args, cmd_, why)) return fail("call target " + why + "; " + shape);
     return true;
   }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/Reflection.h"
+#include "platform/core/CallTarget.h"
 #include "platform/present/Input.h"
 
 namespace tri {
@@ -19,17 +19,14 @@ namespace tri {
 //   <frame> stick <h> <v>      |   <frame> stick release
 //   <frame> tilt <x> <y> <z>
 //   <frame> quit
-struct InputCommand {
+// The call target (CallTarget) holds the path of Click and the whole target of Call.
+struct InputCommand : CallTarget {
   enum class Kind { Click, Call, Back, Touch, Stick, StickRelease, Tilt, Quit };
   std::int64_t frame = 0;  // counted from 0 over the whole run, across scene loads
   Kind kind = Kind::Back;
   int line = 0;      // 1-based line in the script, for messages
   std::string text;  // the line as written, without its comment, for messages
 
-  std::string path;                      // Click, Call: object path from the scene root (may contain spaces)
-  std::string typeName;                  // Call
-  std::string operation;                 // Call
-  CallArg arg;                           // Call: ArgKind::None when no argument is given
   int touchId = 0;                       // Touch
   TouchPhase phase = TouchPhase::Began;  // Touch
   Vector3 values{0, 0, 0};               // Touch: (x, y, -); Stick: (h, v, -); Tilt: (x, y, z)

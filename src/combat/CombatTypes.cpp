@@ -1,3 +1,4 @@
+#include "GameModules.h"
 #include "combat/ExplodingProjectile.h"
 #include "combat/PlayerDamage.h"
 #include "combat/PlayerHealthController.h"
@@ -6,7 +7,6 @@
 #include "combat/gunHandlerScript.h"
 #include "combat/gunHandlerScriptEnemys.h"
 #include "combat/policeChaseTargetScript.h"
-#include "mission/GameTypes.h"
 #include "platform/readymade/HealthController.h"
 
 namespace tri {

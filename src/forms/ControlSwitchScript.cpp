@@ -2,10 +2,11 @@
 
 #include "forms/MoveCarScript.h"
 #include "mission/GameplayScriptNew.h"
+#include "platform/core/ListChecks.h"
 #include "platform/core/Math.h"
 #include "platform/core/Transform.h"
 #include "platform/present/Animator.h"
-#include "platform/present/UIGraphics.h"
+#include "platform/present/ui/UIGraphics.h"
 #include "platform/readymade/FollowCamera.h"
 #include "platform/readymade/Minimap.h"
 #include "platform/readymade/OrbitCamera.h"
@@ -33,20 +34,6 @@ void showOnly(const std::vector<Handle<GameObject>>& list, GameObject& shown) {
   shown.setActive(true);
 }
 
-bool checkList(const std::vector<Handle<GameObject>>& list, std::size_t needed, const char* what, std::string& error) {
-  if (list.size() < needed) {
-    error = std::string("field '") + what + "': needs at least " + std::to_string(needed) + " entries, has " +
-            std::to_string(list.size());
-    return false;
-  }
-  for (std::size_t i = 0; i < needed; ++i)
-    if (!list[i]) {
-      error = std::string("field '") + what + "': entry " + std::to_string(i) + " is not set";
-      return false;
-    }
-  return true;
-}
-
 }  // namespace
 
 void ControlSwitchScript::describe(Describe<ControlSwitchScript>& d) {
@@ -72,8 +59,9 @@ void ControlSwitchScript::describe(Describe<ControlSwitchScript>& d) {
 }
 
 bool ControlSwitchScript::checkScene(std::string& error) {
-  if (!checkList(AllControls, 3, "AllControls", error) || !checkList(AllVehicleSet, 3, "AllVehicleSet", error) ||
-      !checkList(AllTransformation, 4, "AllTransformation", error))
+  if (!requireEntries(AllControls, 3, "AllControls", error) ||
+      !requireEntries(AllVehicleSet, 3, "AllVehicleSet", error) ||
+      !requireEntries(AllTransformation, 4, "AllTransformation", error))
     return false;
   auto missing = [&error](const char* field, const char* what) {
     error = std::string("field '") + field + "': " + what;

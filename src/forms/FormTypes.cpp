@@ -1,8 +1,8 @@
+#include "GameModules.h"
 #include "forms/AnimationEventScript.h"
 #include "forms/ControlSwitchScript.h"
 #include "forms/GameplayJoystick.h"
 #include "forms/MoveCarScript.h"
-#include "mission/GameTypes.h"
 #include "platform/readymade/Joystick.h"
 
 namespace tri {

@@ -1,4 +1,4 @@
-#include "mission/GameTypes.h"
+#include "GameModules.h"
 
 namespace tri {
 void registerMenuTypes() {}

@@ -8,7 +8,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
-#include "platform/present/UIGraphics.h"
+#include "platform/present/ui/UIGraphics.h"
 
 namespace tri {
 

@@ -1,5 +1,7 @@
 #include "mission/GameTypes.h"
 
+#include "GameModules.h"
+
 namespace tri {
 void registerGameTypes() {
   registerMissionTypes();

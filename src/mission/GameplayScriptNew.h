@@ -9,7 +9,7 @@
 #include "platform/present/AudioSource.h"
 #include "platform/present/Material.h"
 #include "platform/present/Texture.h"
-#include "platform/present/UIGraphics.h"
+#include "platform/present/ui/UIGraphics.h"
 
 namespace tri {
 

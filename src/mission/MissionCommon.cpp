@@ -4,7 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/present/AudioSource.h"
-#include "platform/present/UIGraphics.h"
+#include "platform/present/ui/UIGraphics.h"
 #include "platform/services/AdService.h"
 #include "platform/services/AdsManager.h"
 #include "platform/services/Prefs.h"

@@ -1,6 +1,6 @@
+#include "GameModules.h"
 #include "mission/CounterReviveScript.h"
 #include "mission/GameCompletFailScript.h"
-#include "mission/GameTypes.h"
 #include "mission/GameplayScriptNew.h"
 #include "mission/ObjectiveDialogScriptNew.h"
 #include "mission/PauseMenuScriptNew.h"

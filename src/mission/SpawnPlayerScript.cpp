@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/core/ListChecks.h"
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
@@ -23,11 +24,7 @@ bool SpawnPlayerScript::checkScene(std::string& error) {
     error = "field 'cmra': is not set; the spawned robot is shown through it";
     return false;
   }
-  if (vehiclesSpawn.empty() || !vehiclesSpawn[0]) {
-    error = "field 'vehiclesSpawn': needs an entry for robot 1 at index 0";
-    return false;
-  }
-  return true;
+  return requireEntry(vehiclesSpawn, 0, "vehiclesSpawn", error, "robot 1's entry, shown for unknown robot numbers");
 }
 
 void SpawnPlayerScript::OnTriggerEnter(Collider& other) {

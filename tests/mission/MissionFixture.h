@@ -14,7 +14,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/present/AudioLog.h"
-#include "platform/present/UI.h"
+#include "platform/present/ui/UI.h"
 #include "platform/services/AdService.h"
 #include "platform/services/Prefs.h"
 #include "support/EngineFixture.h"
@@ -29,8 +29,6 @@ class MissionTest : public ::testing::Test {
 
   void SetUp() override {
     resetGameFlags();
-    AudioLog::clear();
-    AdSettings::clearOverrides();
     AdService::reset();
     for (const char* a :
          {"scenes/Gameplay.json", "scenes/MBL.json", "templates", "textures", "materials", "animators", "audio"})
@@ -42,7 +40,6 @@ class MissionTest : public ::testing::Test {
     f.restartEngine();
     std::filesystem::remove_all(f.data);
     resetGameFlags();
-    AudioLog::clear();
     log.clear();
   }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "mission/GameTypes.h"
-#include "platform/core/Engine.h"
+#include "platform/runtime/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/scene/SceneManager.h"
 

@@ -1,6 +1,6 @@
 #include "platform/core/Component.h"
 
-#include "platform/core/Engine.h"
+#include "platform/core/EngineCore.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -49,7 +49,7 @@ void Behaviour::invoke(std::string_view name, float seconds) {
     return;
   }
   if (!(seconds >= 0)) seconds = 0;  // negative or NaN delays run at the next due check
-  double now = Engine::tryCurrent() ? Engine::current().clock().time : 0.0;
+  double now = EngineCore::tryCurrent() ? EngineCore::current().clock().time : 0.0;
   gameObject().scene().schedule(*this, *call, now + static_cast<double>(seconds));
 }
 

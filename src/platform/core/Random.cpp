@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/core/Engine.h"
+#include "platform/core/EngineCore.h"
 
 namespace tri {
 
@@ -25,7 +25,7 @@ Random& processDefault() {
 }
 
 Random& active() {
-  if (Engine* e = Engine::tryCurrent()) return e->random();
+  if (EngineCore* e = EngineCore::tryCurrent()) return e->random();
   return processDefault();
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "platform/core/Engine.h"
+#include "platform/core/EngineCore.h"
 #include "platform/core/Log.h"
-#include "platform/scene/Template.h"
+#include "platform/core/Template.h"
 
 namespace tri {
 
@@ -228,7 +228,7 @@ void Scene::runDelayedCalls(double now) {
 
 void Scene::destroy(GameObject& object, float delay) {
   if (&object.scene() != this) return;
-  double now = Engine::tryCurrent() ? Engine::current().clock().time : 0.0;
+  double now = EngineCore::tryCurrent() ? EngineCore::current().clock().time : 0.0;
   if (!(delay > 0)) {
     object.destroyMarked_ = true;
     delay = 0;
@@ -243,7 +243,7 @@ void Scene::destroy(Component& component, float delay) {
                     "' cannot be removed; destroy the object instead");
     return;
   }
-  double now = Engine::tryCurrent() ? Engine::current().clock().time : 0.0;
+  double now = EngineCore::tryCurrent() ? EngineCore::current().clock().time : 0.0;
   if (!(delay > 0)) {
     component.destroyMarked_ = true;
     delay = 0;

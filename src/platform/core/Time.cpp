@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "platform/core/Engine.h"
+#include "platform/core/EngineCore.h"
 
 namespace tri {
 
 namespace {
 const Clock& clock() {
   static const Clock idle;
-  Engine* e = Engine::tryCurrent();
+  EngineCore* e = EngineCore::tryCurrent();
   return e ? e->clock() : idle;
 }
 }  // namespace
@@ -27,7 +27,7 @@ std::int64_t Time::frameCount() { return clock().frameCount; }
 double Time::realTime() { return clock().realtime; }
 
 void Time::setTimeScale(float scale) {
-  Engine* e = Engine::tryCurrent();
+  EngineCore* e = EngineCore::tryCurrent();
   if (!e || !(scale >= 0) || !std::isfinite(scale)) return;
   e->clock().timeScale = scale;
 }

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/core/Engine.h"
+#include "platform/core/EngineCore.h"
 
 namespace tri::nav {
 
@@ -17,7 +17,7 @@ void NavMeshDeleter::operator()(dtNavMesh* mesh) const { dtFreeNavMesh(mesh); }
 
 BuildSettings settingsFromEngine() {
   BuildSettings s;
-  Engine* engine = Engine::tryCurrent();
+  EngineCore* engine = EngineCore::tryCurrent();
   if (!engine) return s;
   const Settings& cfg = engine->settings();
   s.agentRadius = cfg.getFloat("navigation.agentRadius", s.agentRadius);

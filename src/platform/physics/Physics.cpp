@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/core/Engine.h"
+#include "platform/core/EngineCore.h"
 #include "platform/physics/PhysicsInternal.h"
 
 namespace tri {
@@ -84,7 +84,7 @@ bool rayEnds(const Vector3& origin, const Vector3& direction, float maxDistance,
 }
 
 PhysicsWorld* currentWorld() {
-  Engine* e = Engine::tryCurrent();
+  EngineCore* e = EngineCore::tryCurrent();
   if (!e) return nullptr;
   try {
     return PhysicsWorld::find(e->scene());

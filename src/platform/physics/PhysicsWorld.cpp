@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/Engine.h"
+#include "platform/core/EngineCore.h"
 #include "platform/physics/PhysicsInternal.h"
 
 namespace tri {
@@ -510,7 +510,7 @@ void PhysicsWorld::Impl::applyProps(BodyData& b) {
   if (!b.rb) return;
   b.rb->setFlags(r.useGravity ? 0 : BT_DISABLE_WORLD_GRAVITY);
   b.rb->setGravity(r.useGravity ? world.getGravity() : btVector3(0, 0, 0));
-  const float dt = Engine::tryCurrent() ? Engine::tryCurrent()->options().fixedDeltaTime : 0.02f;
+  const float dt = EngineCore::tryCurrent() ? EngineCore::tryCurrent()->clock().fixedDeltaTime : 0.02f;
   b.rb->setDamping(bulletDamping(r.drag, dt), bulletDamping(r.angularDrag, dt));
   b.rb->setAngularFactor(r.freezeRotation ? 0.0f : 1.0f);
   if (r.freezeRotation) b.rb->setAngularVelocity(btVector3(0, 0, 0));
@@ -800,7 +800,7 @@ PhysicsWorld* PhysicsWorld::find(Scene& scene) {
 }
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene) {
-  if (Engine* e = Engine::tryCurrent())
+  if (EngineCore* e = EngineCore::tryCurrent())
     queriesHitTriggers_ = e->settings().getBool("physics.queriesHitTriggers", false);
 }
 

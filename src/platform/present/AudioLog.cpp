@@ -1,42 +1,25 @@
 #include "platform/present/AudioLog.h"
 
-#include <deque>
+#include "platform/core/BoundedLog.h"
+#include "platform/core/EngineCore.h"
 
 namespace tri {
 
 namespace {
-struct AudioLogState {
-  std::deque<AudioLogEntry> entries;
-  std::size_t total = 0;
-};
-AudioLogState& state() {
-  static AudioLogState s;
-  return s;
-}
+using AudioLogRecord = BoundedLog<AudioLogEntry, AudioLog::capacity()>;
+AudioLogRecord& playLog() { return perRunState<AudioLogRecord>(); }
 }  // namespace
 
-void AudioLog::record(AudioLogEntry entry) {
-  auto& s = state();
-  // A long autoplay run fires thousands of shots; the record must not grow without bound.
-  if (s.entries.size() >= capacity()) s.entries.pop_front();
-  s.entries.push_back(std::move(entry));
-  ++s.total;
-}
+void AudioLog::record(AudioLogEntry entry) { playLog().record(std::move(entry)); }
 
-std::vector<AudioLogEntry> AudioLog::entries() { return {state().entries.begin(), state().entries.end()}; }
+std::vector<AudioLogEntry> AudioLog::entries() { return playLog().entries(); }
 
 int AudioLog::count(std::string_view clipName) {
-  int n = 0;
-  for (const auto& e : state().entries)
-    if (e.clipName == clipName) ++n;
-  return n;
+  return playLog().count([&](const AudioLogEntry& e) { return e.clipName == clipName; });
 }
 
-std::size_t AudioLog::total() { return state().total; }
+std::size_t AudioLog::total() { return playLog().total(); }
 
-void AudioLog::clear() {
-  state().entries.clear();
-  state().total = 0;
-}
+void AudioLog::clear() { playLog().clear(); }
 
 }  // namespace tri

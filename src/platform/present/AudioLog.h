@@ -7,7 +7,7 @@
 namespace tri {
 
 // What the audio sources asked to play. Headless output plays nothing, so this record is how tests,
-// the autoplay bot and the log viewer know which sounds a run made. Process-wide, kept across scene
+// the autoplay bot and the log viewer know which sounds a run made. Kept per engine across scene
 // loads; only the most recent entries are kept (see capacity()).
 struct AudioLogEntry {
   std::string objectPath;  // the playing source's object, from the scene root

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/core/Engine.h"
+#include "platform/core/EngineCore.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 #include "platform/scene/SceneManager.h"
@@ -26,9 +26,8 @@ Ptr<Camera> Camera::main(const Scene& scene) {
 }
 
 Ptr<Camera> Camera::main() {
-  Engine* engine = Engine::tryCurrent();
-  if (!engine) return nullptr;
-  Scene* scene = engine->scenes().current();
+  EngineCore* engine = EngineCore::tryCurrent();
+  Scene* scene = engine ? engine->currentScene() : nullptr;
   return scene ? main(*scene) : nullptr;
 }
 

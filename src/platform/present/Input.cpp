@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/core/EngineCore.h"
+
 namespace tri {
 
 namespace {
@@ -21,10 +23,7 @@ struct InputState {
   glm::vec2 screen{kDefaultWidth, kDefaultHeight};
 };
 
-InputState& state() {
-  static InputState s;
-  return s;
-}
+InputState& state() { return perRunState<InputState>(); }
 
 bool finite(glm::vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -136,15 +135,5 @@ void Input::beginFrame() {
 }
 
 void Input::reset() { state() = InputState{}; }
-
-std::function<bool(const std::string& path, std::string& error)>& ScriptedInputHooks::click() {
-  static std::function<bool(const std::string&, std::string&)> hook;
-  return hook;
-}
-
-std::function<bool(float h, float v, bool release, std::string& error)>& ScriptedInputHooks::stick() {
-  static std::function<bool(float, float, bool, std::string&)> hook;
-  return hook;
-}
 
 }  // namespace tri

@@ -44,19 +44,3 @@ class Input {
 };
 
 }  // namespace tri
-
-#include <functional>
-#include <string>
-
-namespace tri {
-
-// Commands of the runner's input script served by later subsystems (UI clicks, the on-screen
-// joystick). Empty until that subsystem sets them; the runner then reports "not available".
-struct ScriptedInputHooks {
-  // Clicks at the centre of the UI element at `path` through the UI hit test.
-  static std::function<bool(const std::string& path, std::string& error)>& click();
-  // Holds the on-screen joystick at (h, v) in -1..1, or releases it.
-  static std::function<bool(float h, float v, bool release, std::string& error)>& stick();
-};
-
-}  // namespace tri

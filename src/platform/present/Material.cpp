@@ -4,7 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "platform/core/Engine.h"
+#include "platform/core/EngineCore.h"
 #include "platform/scene/Assets.h"
 
 namespace tri {
@@ -27,9 +27,10 @@ bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b) 
 
 std::shared_ptr<const Texture> loadTexture(const std::filesystem::path& root, const std::string& name,
                                            std::string& error) {
-  if (Engine* engine = Engine::tryCurrent(); engine && sameFolder(engine->assets().root(), root)) {
+  if (Assets* assets = EngineCore::tryCurrent() ? EngineCore::tryCurrent()->service<Assets>() : nullptr;
+      assets && sameFolder(assets->root(), root)) {
     std::string e;
-    auto t = engine->assets().load<Texture>(name, &e);
+    auto t = assets->load<Texture>(name, &e);
     if (!t) error = e;
     return t;
   }

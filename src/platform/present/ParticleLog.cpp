@@ -1,41 +1,25 @@
 #include "platform/present/ParticleLog.h"
 
-#include <deque>
+#include "platform/core/BoundedLog.h"
+#include "platform/core/EngineCore.h"
 
 namespace tri {
 
 namespace {
-struct ParticleLogState {
-  std::deque<ParticleLogEntry> entries;
-  std::size_t total = 0;
-};
-ParticleLogState& state() {
-  static ParticleLogState s;
-  return s;
-}
+using ParticleLogRecord = BoundedLog<ParticleLogEntry, ParticleLog::capacity()>;
+ParticleLogRecord& playLog() { return perRunState<ParticleLogRecord>(); }
 }  // namespace
 
-void ParticleLog::record(ParticleLogEntry entry) {
-  auto& s = state();
-  if (s.entries.size() >= capacity()) s.entries.pop_front();
-  s.entries.push_back(std::move(entry));
-  ++s.total;
-}
+void ParticleLog::record(ParticleLogEntry entry) { playLog().record(std::move(entry)); }
 
-std::vector<ParticleLogEntry> ParticleLog::entries() { return {state().entries.begin(), state().entries.end()}; }
+std::vector<ParticleLogEntry> ParticleLog::entries() { return playLog().entries(); }
 
 int ParticleLog::count(std::string_view objectPath) {
-  int n = 0;
-  for (const auto& e : state().entries)
-    if (e.objectPath == objectPath) ++n;
-  return n;
+  return playLog().count([&](const ParticleLogEntry& e) { return e.objectPath == objectPath; });
 }
 
-std::size_t ParticleLog::total() { return state().total; }
+std::size_t ParticleLog::total() { return playLog().total(); }
 
-void ParticleLog::clear() {
-  state().entries.clear();
-  state().total = 0;
-}
+void ParticleLog::clear() { playLog().clear(); }
 
 }  // namespace tri

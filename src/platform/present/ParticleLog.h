@@ -7,7 +7,7 @@
 namespace tri {
 
 // Which particle systems were started, for tests and the autoplay report (headless draws nothing).
-// Process-wide, kept across scene loads; only the most recent entries are kept (see capacity()).
+// Kept per engine across scene loads; only the most recent entries are kept (see capacity()).
 struct ParticleLogEntry {
   std::string objectPath;  // the system's object, from the scene root
   double time = 0;         // game clock at play(), seconds

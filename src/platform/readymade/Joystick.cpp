@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/present/Input.h"
-#include "platform/present/UILayout.h"
+#include "platform/present/ui/UILayout.h"
 #include "platform/readymade/ScreenArea.h"
 
 namespace tri {
@@ -21,6 +22,19 @@ void Joystick::describe(Describe<Joystick>& d) {
 void Joystick::holdAt(float h, float v) { pending_ = Scripted{false, h, v}; }
 
 void Joystick::releaseStick() { pending_ = Scripted{true, 0, 0}; }
+
+bool Joystick::driveFirst(Scene& scene, float h, float v, bool release, std::string& error) {
+  Ptr<Joystick> stick = scene.findFirst<Joystick>();
+  if (!stick) {
+    error = "input: stick: the scene has no active joystick";
+    return false;
+  }
+  if (release)
+    stick->releaseStick();
+  else
+    stick->holdAt(h, v);
+  return true;
+}
 
 void Joystick::drag(float h, float v) {
   held_ = true;

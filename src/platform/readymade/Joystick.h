@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <string>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -7,6 +8,8 @@
 #include "platform/readymade/Event.h"
 
 namespace tri {
+
+class Scene;
 
 // The on-screen stick. A finger that touches down inside its area (the screen rectangle of its UI
 // element, unless a button or other element that takes clicks covers the point; the whole screen when
@@ -38,6 +41,9 @@ class Joystick : public Behaviour {
   // it is released.
   void holdAt(float h, float v);
   void releaseStick();
+  // The input script's "stick h v" / "stick release": holds (or releases) the first active joystick
+  // of `scene`. False with `error` set when the scene has none.
+  static bool driveFirst(Scene& scene, float h, float v, bool release, std::string& error);
 
   void Update() override;
   void OnDisable() override;

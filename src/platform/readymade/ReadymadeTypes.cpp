@@ -1,5 +1,4 @@
 #include "platform/EngineModules.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/present/Input.h"
 #include "platform/readymade/AimBehaviour.h"
@@ -19,24 +18,6 @@
 
 namespace tri {
 
-namespace {
-// The runner's "stick h v" / "stick release": holds the first joystick of the current scene.
-bool scriptedStick(float h, float v, bool release, std::string& error) {
-  Engine* engine = Engine::tryCurrent();
-  Scene* scene = engine ? engine->scenes().current() : nullptr;
-  Ptr<Joystick> stick = scene ? scene->findFirst<Joystick>() : nullptr;
-  if (!stick) {
-    error = "input: stick: the scene has no active joystick";
-    return false;
-  }
-  if (release)
-    stick->releaseStick();
-  else
-    stick->holdAt(h, v);
-  return true;
-}
-}  // namespace
-
 void registerReadymadeTypes() {
   TypeRegistry::add<ObjectSwitch, Behaviour>("ObjectSwitch");
   TypeRegistry::add<TouchPad, Behaviour>("TouchPad");
@@ -52,7 +33,6 @@ void registerReadymadeTypes() {
   TypeRegistry::add<Joystick, Behaviour>("Joystick");
   TypeRegistry::add<RobotWalker, Behaviour>("RobotWalker");
   TypeRegistry::add<VehicleController, Behaviour>("VehicleController");
-  ScriptedInputHooks::stick() = scriptedStick;
 }
 
 }  // namespace tri

@@ -2,7 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/present/Input.h"
-#include "platform/present/UI.h"
+#include "platform/present/ui/UI.h"
 
 namespace tri::screen_area {
 

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/core/Template.h"
 #include "platform/scene/LoaderInternal.h"
-#include "platform/scene/Template.h"
 
 namespace tri {
 

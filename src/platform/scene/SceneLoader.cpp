@@ -1,3 +1,9 @@
+// The loader of scene and template files, in four passes over one file: read it strictly
+// (JsonReader), describe every object, component and field with its value converted (ValueReader),
+// resolve the references by path once the whole file is described, then build the objects, bind
+// the references and run each component's own load-time checks. Nothing is built until the whole
+// file has been read and described, so a refused file leaves no half-built scene behind; the first
+// problem stops the load with one error naming the file, the object and the field.
 #include "platform/scene/SceneLoader.h"
 
 #include <algorithm>
@@ -13,9 +19,11 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Template.h"
 #include "platform/core/Transform.h"
+#include "platform/scene/JsonReader.h"
 #include "platform/scene/LoaderInternal.h"
-#include "platform/scene/Template.h"
+#include "platform/scene/ValueReader.h"
 
 namespace tri {
 
@@ -45,114 +53,7 @@ bool readAssetText(const Assets& assets, const std::string& relative, std::strin
   return true;
 }
 
-}  // namespace loader
-
-namespace {
-
-using json = nlohmann::json;
-using loader::printable;
-
-// Thrown inside the loader to stop at the first problem; never escapes it.
-struct LoadError {
-  std::string message;
-};
-
-// Builds the document tree while refusing what the stock parser lets through: nesting that
-// could exhaust the stack later and keys given twice in one object (the stock DOM keeps the last
-// one silently, which would hide a typo'd component).
-class DomBuilder final : public nlohmann::json_sax<json> {
- public:
-  explicit DomBuilder(json& root) : root_(root) {}
-
-  bool null() override { return put(json(nullptr)); }
-  bool boolean(bool v) override { return put(json(v)); }
-  bool number_integer(number_integer_t v) override { return put(json(v)); }
-  bool number_unsigned(number_unsigned_t v) override { return put(json(v)); }
-  bool number_float(number_float_t v, const string_t&) override { return put(json(v)); }
-  bool string(string_t& v) override { return put(json(std::move(v))); }
-  bool binary(binary_t& v) override { return put(json::binary(std::move(v))); }
-  bool start_object(std::size_t) override { return open(json::object()); }
-  bool key(string_t& k) override {
-    auto* obj = stack_.back()->get_ptr<json::object_t*>();
-    if (obj->count(k) && !duplicates_.count(obj)) duplicates_.emplace(obj, k);
-    key_ = std::move(k);
-    return true;
-  }
-  bool end_object() override {
-    stack_.pop_back();
-    return true;
-  }
-  bool start_array(std::size_t) override { return open(json::array()); }
-  bool end_array() override {
-    stack_.pop_back();
-    return true;
-  }
-  bool parse_error(std::size_t position, const std::string&, const json::exception& ex) override {
-    error_ = "invalid JSON at byte " + std::to_string(position) + ": " + withoutJsonPrefix(ex.what());
-    return false;
-  }
-
-  const std::string& error() const { return error_; }
-  // The key given twice in `obj`, if any.
-  const std::string* duplicateIn(const json& obj) const {
-    auto* p = obj.get_ptr<const json::object_t*>();
-    auto it = duplicates_.find(p);
-    return it == duplicates_.end() ? nullptr : &it->second;
-  }
-
- private:
-  json* slotFor(json&& v) {
-    if (stack_.empty()) {
-      root_ = std::move(v);
-      return &root_;
-    }
-    json& top = *stack_.back();
-    if (top.is_array()) {
-      top.push_back(std::move(v));
-      return &top.back();
-    }
-    json& slot = top[key_];
-    slot = std::move(v);
-    return &slot;
-  }
-  bool put(json&& v) {
-    slotFor(std::move(v));
-    return true;
-  }
-  bool open(json&& v) {
-    if (stack_.size() >= loader::kMaxJsonDepth) {
-      error_ = "JSON nested deeper than " + std::to_string(loader::kMaxJsonDepth) + " levels";
-      return false;
-    }
-    stack_.push_back(slotFor(std::move(v)));
-    return true;
-  }
-
-  json& root_;
-  std::vector<json*> stack_;
-  std::string key_;
-  std::string error_;
-  std::unordered_map<const json::object_t*, std::string> duplicates_;
-};
-
-struct ObjDesc;
-
-// One value of a field, already converted; references are resolved in a second pass.
-struct Value {
-  bool b = false;
-  int i = 0;
-  float f = 0;
-  std::string s;
-  Vector3 v{0, 0, 0};
-  Color c;
-  TemplateRef templ;
-  std::shared_ptr<void> asset;
-  bool isNull = false;
-  std::string refPath, refType;
-  ObjDesc* target = nullptr;
-  int targetComp = -1;  // index into the target's components; -1: its Transform
-};
-
+// The file as described before anything is built: what each object, component and field holds.
 struct FieldValue {
   const FieldInfo* field = nullptr;
   std::vector<Value> values;  // exactly one unless the field is a list
@@ -181,54 +82,14 @@ struct ObjDesc {
   bool indexed = false;
 };
 
+}  // namespace loader
+
+namespace {
+
+using namespace loader;
+using loader::printable;
+
 bool isRefKind(FieldKind k) { return k == FieldKind::Object || k == FieldKind::Component; }
-
-std::string kindName(FieldKind k) {
-  switch (k) {
-    case FieldKind::Bool:
-      return "true or false";
-    case FieldKind::Int:
-      return "an integer";
-    case FieldKind::Float:
-      return "a number";
-    case FieldKind::String:
-      return "a string";
-    case FieldKind::Vec3:
-      return "[x, y, z]";
-    case FieldKind::Color:
-      return "[r, g, b], [r, g, b, a] or \"#RRGGBB\"";
-    case FieldKind::Enum:
-      return "one of its names";
-    case FieldKind::Object:
-      return "an object path or null";
-    case FieldKind::Component:
-      return "\"Path\", \"Path#Type\" or null";
-    case FieldKind::Template:
-      return "\"template:NAME\" or null";
-    case FieldKind::Asset:
-      return "\"asset:path/under/assets\" or null";
-    case FieldKind::List:
-      return "a list [ ... ]";
-  }
-  return "a value";
-}
-
-std::string jsonKind(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::boolean:
-      return v.get<bool>() ? "true" : "false";
-    case json::value_t::string:
-      return "the string \"" + printable(v.get_ref<const std::string&>()) + "\"";
-    case json::value_t::array:
-      return "a list of " + std::to_string(v.size());
-    case json::value_t::object:
-      return "an object";
-    default:
-      return printable(v.dump());
-  }
-}
 
 std::string ordinal(std::size_t i) { return "#" + std::to_string(i + 1); }
 
@@ -345,7 +206,7 @@ class TreeLoader {
     }
     // Transform values beyond a million metres (or degrees) are a typo or an attack, never a level.
     for (auto [key, slot] : {std::pair{"position", &d->position}, {"rotation", &d->rotation}, {"scale", &d->scale}})
-      if (auto it = j.find(key); it != j.end()) *slot = vec3(*it, where + ": \"" + key + "\"", 1e6);
+      if (auto it = j.find(key); it != j.end()) *slot = values_.vec3(*it, where + ": \"" + key + "\"", 1e6);
 
     if (instance) {
       const GameObject& root = d->templ.get()->root();
@@ -419,185 +280,13 @@ class TreeLoader {
       if (field->kind == FieldKind::List) {
         if (!value.is_array()) fail(fw + ": must be a list [ ... ], not " + jsonKind(value));
         for (std::size_t i = 0; i < value.size(); ++i)
-          fv.values.push_back(element(field->element, value[i], fw + " element " + ordinal(i)));
+          fv.values.push_back(values_.element(field->element, value[i], fw + " element " + ordinal(i)));
       } else {
-        fv.values.push_back(element(field->element, value, fw));
+        fv.values.push_back(values_.element(field->element, value, fw));
       }
       c.fields.push_back(std::move(fv));
     }
     return c;
-  }
-
-  [[noreturn]] void wrongKind(const std::string& w, FieldKind k, const json& v) const {
-    fail(w + ": must be " + kindName(k) + ", not " + jsonKind(v));
-  }
-
-  static double number(const json& v) { return v.get<double>(); }
-
-  float finiteFloat(const json& v, const std::string& w, double limit) const {
-    if (!v.is_number()) fail(w + ": must be a number, not " + jsonKind(v));
-    double d = number(v);
-    if (!std::isfinite(d) || std::fabs(d) > limit)
-      fail(w + ": " + printable(v.dump()) + " is out of range (at most " + printable(json(limit).dump()) + ")");
-    return static_cast<float>(d);
-  }
-
-  Vector3 vec3(const json& v, const std::string& w, double limit) const {
-    if (!v.is_array() || v.size() != 3) fail(w + ": must be [x, y, z], not " + jsonKind(v));
-    return Vector3(finiteFloat(v[0], w, limit), finiteFloat(v[1], w, limit), finiteFloat(v[2], w, limit));
-  }
-
-  static int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
-
-  Color color(const json& v, const std::string& w) const {
-    Color c;
-    if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
-      float* parts[4] = {&c.r, &c.g, &c.b, &c.a};
-      for (std::size_t i = 0; i < v.size(); ++i) {
-        if (!v[i].is_number()) wrongKind(w, FieldKind::Color, v);
-        double d = number(v[i]);
-        if (!(d >= 0 && d <= 1)) fail(w + ": colour channels run from 0 to 1, not " + printable(v[i].dump()));
-        *parts[i] = static_cast<float>(d);
-      }
-      return c;
-    }
-    if (v.is_string()) {
-      const std::string& s = v.get_ref<const std::string&>();
-      if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
-        float* parts[4] = {&c.r, &c.g, &c.b, &c.a};
-        bool ok = true;
-        for (std::size_t p = 0; p * 2 + 1 < s.size(); ++p) {
-          int hi = hexDigit(s[p * 2 + 1]), lo = hexDigit(s[p * 2 + 2]);
-          if (hi < 0 || lo < 0)
-            ok = false;
-          else
-            *parts[p] = static_cast<float>(hi * 16 + lo) / 255.0f;
-        }
-        if (ok) return c;
-      }
-    }
-    wrongKind(w, FieldKind::Color, v);
-  }
-
-  int integer(const json& v, const std::string& w) const {
-    if (v.is_number_unsigned()) {
-      if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX))
-        fail(w + ": " + v.dump() + " is outside the 32-bit integer range");
-      return static_cast<int>(v.get<std::uint64_t>());
-    }
-    if (v.is_number_integer()) {
-      std::int64_t x = v.get<std::int64_t>();
-      if (x < INT32_MIN || x > INT32_MAX) fail(w + ": " + v.dump() + " is outside the 32-bit integer range");
-      return static_cast<int>(x);
-    }
-    if (v.is_number_float()) {
-      double d = v.get<double>();
-      if (std::isfinite(d) && d == std::floor(d)) {
-        if (d < INT32_MIN || d > INT32_MAX) fail(w + ": " + v.dump() + " is outside the 32-bit integer range");
-        return static_cast<int>(d);
-      }
-      fail(w + ": must be an integer, not " + v.dump());
-    }
-    wrongKind(w, FieldKind::Int, v);
-  }
-
-  // "prefix:rest" or null; returns false for null.
-  bool prefixed(const json& v, const std::string& w, FieldKind k, std::string_view prefix, std::string& rest) const {
-    if (v.is_null()) return false;
-    if (!v.is_string()) wrongKind(w, k, v);
-    const std::string& s = v.get_ref<const std::string&>();
-    if (s.rfind(prefix, 0) != 0 || s.size() == prefix.size()) wrongKind(w, k, v);
-    rest = s.substr(prefix.size());
-    return true;
-  }
-
-  Value element(const ElementOps& ops, const json& v, const std::string& w) {
-    Value out;
-    switch (ops.kind) {
-      case FieldKind::Bool:
-        if (!v.is_boolean()) wrongKind(w, ops.kind, v);
-        out.b = v.get<bool>();
-        break;
-      case FieldKind::Int:
-        out.i = integer(v, w);
-        break;
-      case FieldKind::Float:
-        out.f = finiteFloat(v, w, FLT_MAX);
-        break;
-      case FieldKind::String:
-        if (!v.is_string()) wrongKind(w, ops.kind, v);
-        out.s = v.get<std::string>();
-        break;
-      case FieldKind::Vec3:
-        out.v = vec3(v, w, FLT_MAX);
-        break;
-      case FieldKind::Color:
-        out.c = color(v, w);
-        break;
-      case FieldKind::Enum: {
-        std::string names;
-        for (const auto& [n, x] : ops.enumValues) names += (names.empty() ? "" : ", ") + n;
-        if (v.is_string()) {
-          const std::string& s = v.get_ref<const std::string&>();
-          auto it =
-              std::find_if(ops.enumValues.begin(), ops.enumValues.end(), [&](const auto& e) { return e.first == s; });
-          if (it == ops.enumValues.end())
-            fail(w + ": '" + printable(s) + "' is not one of " +
-                 (names.empty() ? "its values (it has no names)" : names));
-          out.i = it->second;
-        } else if (v.is_number()) {
-          out.i = integer(v, w);
-          if (!ops.enumValues.empty() && std::none_of(ops.enumValues.begin(), ops.enumValues.end(),
-                                                      [&](const auto& e) { return e.second == out.i; }))
-            fail(w + ": " + std::to_string(out.i) + " is not one of its values (" + names + ")");
-        } else {
-          fail(w + ": must be " + (names.empty() ? std::string("an integer") : "one of " + names) + ", not " +
-               jsonKind(v));
-        }
-        break;
-      }
-      case FieldKind::Object:
-      case FieldKind::Component: {
-        if (v.is_null()) {
-          out.isNull = true;
-          break;
-        }
-        if (!v.is_string() || v.get_ref<const std::string&>().empty()) wrongKind(w, ops.kind, v);
-        const std::string& s = v.get_ref<const std::string&>();
-        if (s.rfind("template:", 0) == 0 || s.rfind("asset:", 0) == 0) wrongKind(w, ops.kind, v);
-        auto hash = s.find('#');
-        out.refPath = s.substr(0, hash);
-        if (hash != std::string::npos) {
-          if (ops.kind == FieldKind::Object)
-            fail(w + ": refers to an object, so give its path without '#" + printable(s.substr(hash + 1)) + "'");
-          out.refType = s.substr(hash + 1);
-          if (out.refType.empty() || out.refPath.empty()) wrongKind(w, ops.kind, v);
-        }
-        break;
-      }
-      case FieldKind::Template: {
-        std::string name, err;
-        if (!prefixed(v, w, ops.kind, "template:", name)) break;
-        out.templ = assets_.loadTemplate(name, &err);
-        if (!out.templ) fail(w + ": " + err);
-        break;
-      }
-      case FieldKind::Asset: {
-        std::string name, err;
-        if (!prefixed(v, w, ops.kind, "asset:", name)) break;
-        out.asset = assets_.loadErased(ops.refType, name, &err);
-        if (!out.asset) fail(w + ": " + err);
-        break;
-      }
-      case FieldKind::List:
-        fail(w + ": lists of lists cannot be loaded");
-    }
-    return out;
   }
 
   ObjDesc* findChild(std::vector<std::unique_ptr<ObjDesc>>& list, std::unordered_map<std::string, ObjDesc*>& index,
@@ -799,6 +488,7 @@ class TreeLoader {
   Assets& assets_;
   loader::SourceKind kind_;
   std::string label_;
+  ValueReader values_{assets_, label_};
   const DomBuilder* dom_ = nullptr;
   std::vector<std::unique_ptr<ObjDesc>> roots_;
   std::unordered_map<std::string, ObjDesc*> rootIndex_;

@@ -1,13 +1,15 @@
 #include "platform/scene/SceneManager.h"
 
-#include "platform/core/Engine.h"
+#include <stdexcept>
+
+#include "platform/core/EngineCore.h"
 #include "platform/core/Log.h"
 #include "platform/scene/SceneLoader.h"
 
 namespace tri {
 
-SceneManager::SceneManager(Engine& engine, std::vector<std::string> buildList)
-    : engine_(engine), buildList_(std::move(buildList)) {}
+SceneManager::SceneManager(Assets& assets, std::vector<std::string> buildList)
+    : assets_(assets), buildList_(std::move(buildList)) {}
 
 SceneManager::~SceneManager() { unload(); }
 
@@ -43,7 +45,7 @@ bool SceneManager::loadNow(std::string_view name, std::string* error) {
     if (error) *error = "scene: '" + std::string(name) + "' is not in the build list of settings.json";
     return false;
   }
-  SceneLoadResult result = loadSceneFile(engine_.assets(), buildList_[static_cast<std::size_t>(index)], index);
+  SceneLoadResult result = loadSceneFile(assets_, buildList_[static_cast<std::size_t>(index)], index);
   if (!result.scene) {
     if (error) *error = result.error;
     return false;
@@ -82,16 +84,16 @@ void SceneManager::unload() {
 
 void SceneManager::loadScene(std::string_view name) {
   std::string error;
-  if (!Engine::current().scenes().request(name, &error)) Debug::logError(error);
+  if (!running().request(name, &error)) Debug::logError(error);
 }
 
 void SceneManager::loadScene(int buildIndex) {
   std::string error;
-  if (!Engine::current().scenes().request(buildIndex, &error)) Debug::logError(error);
+  if (!running().request(buildIndex, &error)) Debug::logError(error);
 }
 
 void SceneManager::reloadCurrent() {
-  SceneManager& m = Engine::current().scenes();
+  SceneManager& m = running();
   if (!m.current_) {
     Debug::logError("scene: nothing is loaded to reload");
     return;
@@ -100,6 +102,16 @@ void SceneManager::reloadCurrent() {
   if (!m.request(m.current_->buildIndex(), &error)) Debug::logError(error);
 }
 
-Scene& SceneManager::activeScene() { return Engine::current().scene(); }
+Scene& SceneManager::activeScene() {
+  Scene* s = running().current();
+  if (!s) throw std::logic_error("no scene is loaded");
+  return *s;
+}
+
+SceneManager& SceneManager::running() {
+  SceneManager* m = EngineCore::current().service<SceneManager>();
+  if (!m) throw std::logic_error("no engine is running");
+  return *m;
+}
 
 }  // namespace tri

@@ -9,7 +9,7 @@
 
 namespace tri {
 
-class Engine;
+class Assets;
 
 // Loads scenes by name from the build list (settings.json "scenes"). Loads are asynchronous:
 // a request is served at the end of the frame, after removals; the old scene is torn down first.
@@ -23,7 +23,8 @@ class SceneManager {
   static void reloadCurrent();
   static Scene& activeScene();
 
-  explicit SceneManager(Engine& engine, std::vector<std::string> buildList);
+  // Scenes are read through `assets`, which must outlive the manager.
+  explicit SceneManager(Assets& assets, std::vector<std::string> buildList);
   ~SceneManager();
   const std::vector<std::string>& buildList() const { return buildList_; }
   int indexOf(std::string_view name) const;  // -1 when absent
@@ -46,7 +47,10 @@ class SceneManager {
   void unload();
 
  private:
-  Engine& engine_;
+  // The running engine's scene manager; throws std::logic_error when no engine runs.
+  static SceneManager& running();
+
+  Assets& assets_;
   std::vector<std::string> buildList_;
   std::unique_ptr<Scene> current_;
   std::optional<int> pending_;

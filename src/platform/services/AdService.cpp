@@ -3,7 +3,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/core/Engine.h"
+#include "platform/core/EngineCore.h"
 #include "platform/core/Log.h"
 
 namespace tri {
@@ -21,10 +21,11 @@ PrimaryState& primary() {
   return s;
 }
 
-std::map<std::string, std::string, std::less<>>& overrides() {
-  static std::map<std::string, std::string, std::less<>> m;
-  return m;
-}
+// The command line's --ad values, for this run only.
+struct AdOverrides {
+  std::map<std::string, std::string, std::less<>> values;
+};
+std::map<std::string, std::string, std::less<>>& overrides() { return perRunState<AdOverrides>().values; }
 
 bool isFlagKey(std::string_view key) {
   return key == "ads.primary.defaultReady" || key == "ads.primary.rewardedReady" ||
@@ -64,7 +65,7 @@ const char* adResultName(AdResult r) {
   return "Failed";
 }
 
-bool AdSettings::override(std::string_view key, std::string_view value, std::string* error) {
+bool AdSettings::check(std::string_view key, std::string_view value, std::string* error) {
   auto fail = [&](std::string message) {
     if (error) *error = std::move(message);
     return false;
@@ -79,6 +80,11 @@ bool AdSettings::override(std::string_view key, std::string_view value, std::str
   } else {
     return fail("ads: unknown setting '" + std::string(key) + "'");
   }
+  return true;
+}
+
+bool AdSettings::override(std::string_view key, std::string_view value, std::string* error) {
+  if (!check(key, value, error)) return false;
   overrides()[std::string(key)] = std::string(value);
   return true;
 }
@@ -89,7 +95,7 @@ bool AdSettings::flag(std::string_view key, bool fallback) {
   auto it = overrides().find(key);
   if (it != overrides().end())
     if (auto v = parseFlag(it->second)) return *v;
-  if (Engine* e = Engine::tryCurrent()) return e->settings().getBool(key, fallback);
+  if (EngineCore* e = EngineCore::tryCurrent()) return e->settings().getBool(key, fallback);
   return fallback;
 }
 
@@ -97,7 +103,7 @@ AdResult AdSettings::result(std::string_view key, AdResult fallback) {
   auto it = overrides().find(key);
   if (it != overrides().end())
     if (auto v = parseResult(it->second)) return *v;
-  Engine* e = Engine::tryCurrent();
+  EngineCore* e = EngineCore::tryCurrent();
   if (!e || !e->settings().has(key)) return fallback;
   std::string text = e->settings().getString(key, "");
   if (auto v = parseResult(text)) return *v;

@@ -16,7 +16,7 @@ enum class AdResult { Failed, Skipped, Finished };
 const char* adResultName(AdResult r);
 
 // Readiness and results of the simulated services. A value set here wins over the settings file
-// for the rest of the process (the runner sets them from the command line).
+// for the rest of the running engine's run (the runner sets them from the command line).
 class AdSettings {
  public:
   // Keys: "ads.primary.defaultReady", "ads.primary.rewardedReady", "ads.secondary.interstitialReady",
@@ -24,6 +24,8 @@ class AdSettings {
   // "ads.secondary.rewardedResult" take Failed, Skipped or Finished. Any other key or value is
   // refused: false with `error` set, nothing changed.
   static bool override(std::string_view key, std::string_view value, std::string* error = nullptr);
+  // Whether override(key, value) would be accepted, without setting anything.
+  static bool check(std::string_view key, std::string_view value, std::string* error = nullptr);
   // Forgets every override (tests).
   static void clearOverrides();
 

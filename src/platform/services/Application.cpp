@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/core/Engine.h"
+#include "platform/core/EngineCore.h"
 #include "platform/core/Log.h"
 
 extern char** environ;
@@ -17,8 +17,12 @@ namespace tri {
 
 namespace {
 
-bool headlessFlag = true;
-int qualityLevel = -1;  // -1: not chosen yet, the starting level applies
+// The application's flags, one set per run.
+struct AppFlags {
+  bool headless = true;
+  int qualityLevel = -1;  // -1: not chosen yet, the starting level applies
+};
+AppFlags& flags() { return perRunState<AppFlags>(); }
 
 // Browsers opened earlier; reaped without waiting so none lingers as a zombie.
 std::vector<pid_t>& openers() {
@@ -49,7 +53,7 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 std::vector<std::string> qualityNames() {
-  if (Engine* e = Engine::tryCurrent()) return e->settings().getStringList("quality.names");
+  if (EngineCore* e = EngineCore::tryCurrent()) return e->settings().getStringList("quality.names");
   return {};
 }
 
@@ -57,7 +61,7 @@ int startingLevel(const std::vector<std::string>& names) {
   if (names.empty()) return 0;
   int fallback = static_cast<int>(names.size()) - 1;
   int wanted = fallback;
-  if (Engine* e = Engine::tryCurrent()) wanted = e->settings().getInt("quality.defaultLevel", fallback);
+  if (EngineCore* e = EngineCore::tryCurrent()) wanted = e->settings().getInt("quality.defaultLevel", fallback);
   return wanted >= 0 && wanted < static_cast<int>(names.size()) ? wanted : fallback;
 }
 
@@ -65,11 +69,11 @@ int startingLevel(const std::vector<std::string>& names) {
 
 void Application::quit() {
   Debug::log("application: quit requested");
-  if (Engine* e = Engine::tryCurrent()) e->requestQuit();
+  if (EngineCore* e = EngineCore::tryCurrent()) e->requestQuit();
 }
 
 std::string Application::identifier() {
-  if (Engine* e = Engine::tryCurrent()) return e->settings().getString("build.packageIdentifier", "");
+  if (EngineCore* e = EngineCore::tryCurrent()) return e->settings().getString("build.packageIdentifier", "");
   return {};
 }
 
@@ -100,7 +104,7 @@ bool Application::openURL(std::string_view url) {
     return false;
   }
   std::string address(url);
-  if (headlessFlag) {
+  if (flags().headless) {
     Debug::log("application: open URL '" + address + "' (headless: not opened)");
     return true;
   }
@@ -122,8 +126,8 @@ bool Application::openURL(std::string_view url) {
   return true;
 }
 
-void Application::setHeadless(bool headless) { headlessFlag = headless; }
-bool Application::headless() { return headlessFlag; }
+void Application::setHeadless(bool headless) { flags().headless = headless; }
+bool Application::headless() { return flags().headless; }
 
 bool GraphicsQuality::setQualityLevel(int index) {
   std::vector<std::string> n = qualityNames();
@@ -135,18 +139,18 @@ bool GraphicsQuality::setQualityLevel(int index) {
                       std::to_string(current));
     return false;
   }
-  qualityLevel = index;
+  flags().qualityLevel = index;
   Debug::log("quality: level " + std::to_string(index) + " '" + n[static_cast<std::size_t>(index)] + "'");
   return true;
 }
 
 int GraphicsQuality::getQualityLevel() {
-  if (qualityLevel >= 0) return qualityLevel;
+  if (flags().qualityLevel >= 0) return flags().qualityLevel;
   return startingLevel(qualityNames());
 }
 
 std::vector<std::string> GraphicsQuality::names() { return qualityNames(); }
 
-void GraphicsQuality::reset() { qualityLevel = -1; }
+void GraphicsQuality::reset() { flags().qualityLevel = -1; }
 
 }  // namespace tri

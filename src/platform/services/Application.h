@@ -19,13 +19,14 @@ class Application {
   static bool openURL(std::string_view url);
   // True when `url` is an address openURL accepts.
   static bool isOpenableURL(std::string_view url);
-  // Headless runs (tests, autoplay, benchmarks) never start programs; the desktop viewer turns this off.
+  // Headless runs (tests, autoplay, benchmarks) never start programs; the desktop viewer turns this off
+  // (per running engine; on by default).
   static void setHeadless(bool headless);
   static bool headless();
 };
 
 // Graphics quality levels, named by "quality.names" in settings.json. The level starts at
-// "quality.defaultLevel" when that is a valid index, else at the highest level, and lasts for the process.
+// "quality.defaultLevel" when that is a valid index, else at the highest level, and lasts for the run.
 class GraphicsQuality {
  public:
   // Selects level `index` (0-based). An index outside the names logs one warning and keeps the level;

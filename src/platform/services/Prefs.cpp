@@ -12,9 +12,10 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
-#include "platform/core/Engine.h"
+#include "platform/core/EngineCore.h"
 #include "platform/core/Log.h"
 
 namespace tri {
@@ -196,13 +197,19 @@ bool PrefsStore::writeFile(std::string* reason) const {
   return true;
 }
 
-int Prefs::getInt(std::string_view key, int defaultValue) {
-  return Engine::current().prefs().getInt(key, defaultValue);
+namespace {
+PrefsStore& running() {
+  PrefsStore* store = EngineCore::current().service<PrefsStore>();
+  if (!store) throw std::logic_error("no engine is running");
+  return *store;
 }
+}  // namespace
 
-void Prefs::setInt(std::string_view key, int value) { Engine::current().prefs().setInt(key, value); }
+int Prefs::getInt(std::string_view key, int defaultValue) { return running().getInt(key, defaultValue); }
 
-bool Prefs::hasKey(std::string_view key) { return Engine::current().prefs().hasKey(key); }
+void Prefs::setInt(std::string_view key, int value) { running().setInt(key, value); }
+
+bool Prefs::hasKey(std::string_view key) { return running().hasKey(key); }
 
 std::filesystem::path defaultDataDir() {
   // A relative XDG_DATA_HOME is invalid by the base-directory rules and would depend on the working folder.

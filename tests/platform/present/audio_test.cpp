@@ -29,11 +29,7 @@ std::string wavText(float seconds, int rate = 22050) {
 
 class AudioTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    AudioLog::clear();
-    ParticleLog::clear();
-    f.writeAsset("audio/beep.wav", wavText(0.5f));
-  }
+  void SetUp() override { f.writeAsset("audio/beep.wav", wavText(0.5f)); }
   test::EngineFixture f;
 };
 

@@ -6,7 +6,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/present/Input.h"
-#include "platform/present/UI.h"
+#include "platform/present/ui/UI.h"
 #include "platform/readymade/Joystick.h"
 #include "support/EngineFixture.h"
 
@@ -116,17 +116,15 @@ TEST_F(JoystickTest, DisablingItWhileHeldReleasesIt) {
 }
 
 TEST_F(JoystickTest, TheScriptedStickHoldsTheFirstJoystickUntilReleased) {
-  auto& hook = ScriptedInputHooks::stick();
-  ASSERT_TRUE(hook);
   std::string error;
-  ASSERT_TRUE(hook(0.3f, -2.0f, false, error)) << error;
+  ASSERT_TRUE(Joystick::driveFirst(f.scene(), 0.3f, -2.0f, false, error)) << error;
   f.step();
   EXPECT_NEAR(stick->horizontal(), 0.3f, 1e-5);
   EXPECT_EQ(stick->vertical(), -1);
   f.step(30);  // held, without touches, for as long as the script says
   EXPECT_TRUE(stick->isHeld());
   EXPECT_EQ(drags.size(), 1u);
-  ASSERT_TRUE(hook(0, 0, true, error)) << error;
+  ASSERT_TRUE(Joystick::driveFirst(f.scene(), 0, 0, true, error)) << error;
   f.step();
   EXPECT_FALSE(stick->isHeld());
   EXPECT_EQ(releases, 1);
@@ -136,8 +134,7 @@ TEST(ScriptedStick, WithoutAJoystickInTheSceneItReportsAnError) {
   test::EngineFixture f;
   f.emptyScene();
   std::string error;
-  ASSERT_TRUE(ScriptedInputHooks::stick());
-  EXPECT_FALSE(ScriptedInputHooks::stick()(1, 0, false, error));
+  EXPECT_FALSE(Joystick::driveFirst(f.scene(), 1, 0, false, error));
   EXPECT_NE(error.find("joystick"), std::string::npos);
 }
 

@@ -5,7 +5,7 @@
 #include "LoaderTestTypes.h"
 #include "platform/core/GameObject.h"
 #include "platform/scene/Assets.h"
-#include "platform/scene/Template.h"
+#include "platform/core/Template.h"
 
 using namespace tri;
 

@@ -8,7 +8,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 #include "platform/scene/SceneLoader.h"
-#include "platform/scene/Template.h"
+#include "platform/core/Template.h"
 
 using namespace tri;
 using tri::test::LoaderAll;

@@ -15,17 +15,11 @@ using namespace tri;
 
 namespace {
 
-// Every test starts with the primary service off and no command-line overrides.
+// Every test starts with the primary service off (overrides belong to each test's own engine).
 class AdsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    AdService::reset();
-    AdSettings::clearOverrides();
-  }
-  void TearDown() override {
-    AdService::reset();
-    AdSettings::clearOverrides();
-  }
+  void SetUp() override { AdService::reset(); }
+  void TearDown() override { AdService::reset(); }
 };
 
 std::optional<AdResult> showRewarded() {

@@ -116,11 +116,8 @@ TEST(ApplicationIdentifier, ComesFromTheBuildSettings) {
   EXPECT_EQ(Application::identifier(), "org.example.tri");
 }
 
-class Quality : public ::testing::Test {
- protected:
-  void SetUp() override { GraphicsQuality::reset(); }
-  void TearDown() override { GraphicsQuality::reset(); }
-};
+// The level belongs to each test's own engine, so every test starts from the starting level.
+class Quality : public ::testing::Test {};
 
 TEST_F(Quality, NamesComeFromSettingsAndAValidLevelIsKept) {
   test::EngineFixture f({"Test"}, R"({"quality":{"names":["Low","Mid","High"]}})");

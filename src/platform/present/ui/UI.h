@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "platform/core/Scene.h"
-#include "platform/present/UIButton.h"
-#include "platform/present/UIGraphics.h"
-#include "platform/present/UILayout.h"
-#include "platform/present/UISlider.h"
+#include "platform/present/ui/UIButton.h"
+#include "platform/present/ui/UIGraphics.h"
+#include "platform/present/ui/UILayout.h"
+#include "platform/present/ui/UISlider.h"
 
 namespace tri {
 
@@ -42,7 +42,7 @@ bool clickPath(Scene& scene, std::string_view path, std::string* error = nullptr
 
 }  // namespace UI
 
-// Registers the UI component types and the runner's click command (idempotent).
+// Registers the UI component types (idempotent).
 void registerUiTypes();
 
 }  // namespace tri

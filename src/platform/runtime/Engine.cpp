@@ -1,4 +1,4 @@
-#include "platform/core/Engine.h"
+#include "platform/runtime/Engine.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -12,10 +12,6 @@
 
 namespace tri {
 
-namespace {
-Engine* g_current = nullptr;
-}
-
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   std::string error;
   auto settings = Settings::load(options_.assetsDir / "settings.json", &error);
@@ -25,33 +21,27 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   if (options_.maxFixedStepsPerFrame < 1) options_.maxFixedStepsPerFrame = 1;
   clock_.fixedDeltaTime = options_.fixedDeltaTime;
   random_.reseed(options_.seed);
-  previous_ = g_current;
-  g_current = this;
   assets_ = std::make_unique<Assets>(options_.assetsDir);
   prefs_ = std::make_unique<PrefsStore>(options_.dataDir);
-  scenes_ = std::make_unique<SceneManager>(*this, settings_.getStringList("scenes"));
-  Input::reset();
+  scenes_ = std::make_unique<SceneManager>(*assets_, settings_.getStringList("scenes"));
+  provide(assets_.get());
+  provide(prefs_.get());
+  provide(scenes_.get());
 }
 
 Engine::~Engine() {
   if (scenes_) scenes_->unload();
   scenes_.reset();
-  Input::reset();
-  g_current = previous_;
+  // Input, play logs and the other per-run state go while this engine is still the current one.
+  dropState();
 }
 
-Engine& Engine::current() {
-  if (!g_current) throw std::logic_error("no engine is running");
-  return *g_current;
-}
+// Engine is final and the only kind of EngineCore the program builds, so the cast is exact.
+Engine& Engine::current() { return static_cast<Engine&>(EngineCore::current()); }
 
-Engine* Engine::tryCurrent() { return g_current; }
+Engine* Engine::tryCurrent() { return static_cast<Engine*>(EngineCore::tryCurrent()); }
 
-Scene& Engine::scene() {
-  Scene* s = scenes_->current();
-  if (!s) throw std::logic_error("no scene is loaded");
-  return *s;
-}
+Scene* Engine::currentScene() { return scenes_->current(); }
 
 void Engine::frame(float realSeconds) {
   if (!(realSeconds > 0) || !std::isfinite(realSeconds)) realSeconds = 0;

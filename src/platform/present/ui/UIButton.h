@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/CallTarget.h"
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"
 
@@ -11,16 +12,10 @@ namespace tri {
 
 class GameObject;
 
-// One entry of a button's onClick list, written as
+// One entry of a button's onClick list, written in the engine's call grammar (CallTarget):
 //   "Path/To/Object#ComponentType.Operation"            or
 //   "Path/To/Object#ComponentType.Operation <argument>"
-// where the path runs from the scene root (names may hold spaces) and the optional argument is
-// true, false, a whole number or a finite number: the syntax of the input script's `call` command.
-struct ButtonTarget {
-  std::string path;
-  std::string typeName;
-  std::string operation;
-  CallArg arg;
+struct ButtonTarget : CallTarget {
   std::string text;  // the entry as written, for messages
 
   // False with `error` set when `entry` does not have that shape.
@@ -50,10 +45,6 @@ class Button : public Behaviour {
   // The load-time check of onClick. Inside a template (an inert scene) the object paths are not
   // checked, as they refer to the scene the copy will land in.
   bool validateWiring(std::string& error);
-
- private:
-  // Resolves an entry to its target component; null with `error` set when it cannot.
-  Component* resolve(const ButtonTarget& t, std::string& error) const;
 };
 
 }  // namespace tri

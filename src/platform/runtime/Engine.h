@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Random.h"
-#include "platform/core/Settings.h"
-#include "platform/core/Time.h"
+#include "platform/core/EngineCore.h"
 
 namespace tri {
 
@@ -25,50 +23,38 @@ struct EngineOptions {
   int maxFixedStepsPerFrame = 8;  // a slow frame never runs more steps than this; the rest is dropped
 };
 
-// The running engine: clock, settings, assets, preference store, scene manager and the frame loop.
-// Exactly one is current at a time (the last constructed and not yet destroyed).
-class Engine {
+// The running engine, the composition root: it builds the assets, the preference store and the
+// scene manager on top of the clock, settings and random source of EngineCore, and runs the frame
+// loop. Exactly one is current at a time (the last constructed and not yet destroyed).
+class Engine final : public EngineCore {
  public:
   // Reads settings.json (throws std::runtime_error with a clear message when it is missing or bad)
   // and the preference store.
   explicit Engine(EngineOptions options);
-  ~Engine();
-  Engine(const Engine&) = delete;
-  Engine& operator=(const Engine&) = delete;
+  ~Engine() override;
 
   static Engine& current();  // throws std::logic_error when no engine runs
   static Engine* tryCurrent();
 
   const EngineOptions& options() const { return options_; }
-  const Settings& settings() const { return settings_; }
   Assets& assets() { return *assets_; }
   PrefsStore& prefs() { return *prefs_; }
   SceneManager& scenes() { return *scenes_; }
-  Clock& clock() { return clock_; }
-  Random& random() { return random_; }
-  // The loaded scene; throws std::logic_error when none is loaded.
-  Scene& scene();
+  Scene* currentScene() override;
 
   // One frame of `realSeconds` (> 0) in the order: input, Start, fixed steps, Update, due delayed
   // calls, LateUpdate, end of frame (removals, then a pending scene load).
   void frame(float realSeconds);
-  void requestQuit() { quit_ = true; }
-  bool quitRequested() const { return quit_; }
 
   // Called at the start of every frame before anything else (input feeding by the runner/window).
   void addFrameStartHook(std::function<void()> hook) { frameStartHooks_.push_back(std::move(hook)); }
 
  private:
   EngineOptions options_;
-  Settings settings_;
-  Clock clock_;
-  Random random_;
   std::unique_ptr<Assets> assets_;
   std::unique_ptr<PrefsStore> prefs_;
   std::unique_ptr<SceneManager> scenes_;
   std::vector<std::function<void()>> frameStartHooks_;
-  bool quit_ = false;
-  Engine* previous_ = nullptr;
 };
 
 // Registers every engine component type and asset loader (idempotent). The game registers its own.

@@ -1,4 +1,4 @@
-#include "platform/present/UILayout.h"
+#include "platform/present/ui/UILayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #pragma once
-// Strict number parsing for the command line and the input script: the whole text must be the
+// Strict number parsing for the command line, the input script and call arguments: the whole text must be the
 // number, so "12abc", " 3" or "" are refused instead of read as a prefix.
 #include <charconv>
 #include <cmath>

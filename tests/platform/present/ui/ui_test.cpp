@@ -6,7 +6,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/present/Input.h"
-#include "platform/present/UI.h"
+#include "platform/present/ui/UI.h"
 #include "support/EngineFixture.h"
 
 namespace tri {
@@ -82,10 +82,8 @@ TEST(UiClicks, TheRunnersClickCommandAndATouchOnTheButtonGoThroughTheEngineLoop)
   UiFixture f;
   Scene& s = f.loadText(menuScene(R"(["Probe#UiProbe.Ping"])"));
   f.step();
-  auto& hook = ScriptedInputHooks::click();
-  ASSERT_TRUE(hook);
   std::string error;
-  EXPECT_TRUE(hook("Canvas/Play", error)) << error;
+  EXPECT_TRUE(UI::clickPath(s, "Canvas/Play", &error)) << error;
   EXPECT_EQ(probeCalls(s).size(), 1u);
 
   auto touch = [](TouchPhase phase, glm::vec2 at) {

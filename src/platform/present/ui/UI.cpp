@@ -1,10 +1,9 @@
-#include "platform/present/UI.h"
+#include "platform/present/ui/UI.h"
 
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/present/Input.h"
 #include "platform/scene/SceneManager.h"
@@ -260,15 +259,6 @@ void registerUiTypes() {
   TypeRegistry::add<Slider, Behaviour>("Slider");
   TypeRegistry::add<Button, Behaviour>("Button");
   Scene::registerEagerSystem<UiTouchSystem>();
-  ScriptedInputHooks::click() = [](const std::string& path, std::string& error) {
-    Engine* engine = Engine::tryCurrent();
-    Scene* scene = engine ? engine->scenes().current() : nullptr;
-    if (!scene) {
-      error = "ui: click '" + path + "': no scene is loaded";
-      return false;
-    }
-    return UI::clickPath(*scene, path, &error);
-  };
 }
 
 }  // namespace tri
