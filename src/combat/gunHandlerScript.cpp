@@ -5,6 +5,7 @@
 
 #include "combat/TargetScript.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Template.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
@@ -74,6 +75,16 @@ bool gunHandlerScript::checkScene(std::string& error) {
   if (!crossHare) return setError(error, "field 'crossHare': is not set");
   if (!lookAtObject) return setError(error, "field 'lookAtObject': is not set");
   if (!bullet) return setError(error, "field 'bullet': is not set");
+  if (!bullet.get()->root().getComponent<Rigidbody>())
+    return setError(error, "field 'bullet': the template '" + bullet.get()->name() + "' has no Rigidbody on its root");
+  for (const auto* list : {&muzzleFlash, &smoke, &bulletP})
+    for (std::size_t i = 0; i < list->size(); ++i)
+      if (!(*list)[i]) {
+        const char* name = list == &muzzleFlash ? "muzzleFlash" : list == &smoke ? "smoke" : "bulletP";
+        return setError(error, std::string("field '") + name + "': entry " + std::to_string(i) + " is not set");
+      }
+  if (Robo && !gameObject().getComponentInParent<AimBehaviour>())
+    return setError(error, "field 'Robo': is on, but neither the gun nor a parent has an AimBehaviour");
   if (Sound && !getComponent<AudioSource>())
     return setError(error, "field 'Sound': is on, but the gun has no AudioSource");
   return true;

@@ -179,6 +179,7 @@ TEST_F(PlayerGun, AGunTheSceneCannotFireIsRefusedAtLoadNamingTheField) {
       {"BulletPosition", nlohmann::json::array({"Player/RoboPlayer/Gun/Barrel0/Muzzle"}),
        "field 'BulletPosition': needs 2 entries"},
       {"Eye", nullptr, "field 'Eye': is not set"},
+      {"muzzleFlash", nlohmann::json::array({nullptr}), "field 'muzzleFlash': entry 0 is not set"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
