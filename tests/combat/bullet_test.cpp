@@ -53,7 +53,9 @@ TEST_F(Bullet, TheSweepFindsWhatTheBulletCrossedWithinOneStepAndHandsItOnByTag) 
     GameObject& b = fireBullet(f.scene(), bulletTemplate(f, c.bullet), {0, 1.5f, 19}, {0, 1.5f, 30});
     // Player bullets cover 2.24 units a step and are through the plate in one; enemy bullets are slower.
     EXPECT_TRUE(flyOut(f, b, std::string(c.bullet) == "BulletEnemy" ? 10 : 2));
-    if (c.enemyHealthAfter >= 0) EXPECT_FLOAT_EQ(target.getComponent<TargetScript>()->health, c.enemyHealthAfter);
+    if (c.enemyHealthAfter >= 0) {
+      EXPECT_FLOAT_EQ(target.getComponent<TargetScript>()->health, c.enemyHealthAfter);
+    }
     // The sweep's impact; the bullet, moved onto the hit point, may also touch the plate before its
     // removal at the end of the frame and place the contact's own.
     EXPECT_GE(countNamed("Impact"), 1);

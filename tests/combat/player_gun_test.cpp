@@ -46,8 +46,9 @@ TEST_F(PlayerGun, TheFireRateAllowsAShotOncePerIntervalOfTheGameClock) {
       f.step(1, c.spacing);
     }
     EXPECT_EQ(shots(), c.fired);
-    if (c.spacing * c.presses < 1.9f)
+    if (c.spacing * c.presses < 1.9f) {
       EXPECT_GE(countNamed("BulletRobot") - bulletsBefore, 2) << "two barrels, two bullets a shot";
+    }
   }
 }
 
@@ -142,7 +143,9 @@ TEST_F(PlayerGun, AnEnemyInSightAndStrictlyInsideFortyUnitsPullsTheBarrelsWithin
     const Vector3 aim = enemy.transform().getChild(0).position() - b0.position();
     const float pitch = math::wrap360(std::atan2(-aim.y, std::hypot(aim.x, aim.z)) * math::kRadToDeg);
     EXPECT_NEAR(e0.x, c.lookAt ? pitch : 0.0f, 0.05f) << "look-at mode keeps the pitch, the other loses it";
-    if (c.yaw1 >= 0) EXPECT_NEAR(b1.localEulerAngles().y, c.yaw1, 1.0f);
+    if (c.yaw1 >= 0) {
+      EXPECT_NEAR(b1.localEulerAngles().y, c.yaw1, 1.0f);
+    }
   }
 }
 
