@@ -73,6 +73,33 @@ TEST_F(PlayerGun, WithOneBarrelOnlyTheFirstMuzzleFires) {
   EXPECT_EQ(countNamed("BulletRobot"), 1);
 }
 
+// The form's panel holds the fire button; the bullet says which form fired it.
+TEST_F(PlayerGun, EachFormsFireButtonFiresThatFormsGun) {
+  struct Case {
+    const char* change;  // form switcher operation, null: stay the robot
+    const char* button;
+    const char* bullet;
+  } cases[] = {{nullptr, "Canvas/HUD/Controls/RobotPanel/FireButton", "BulletRobot"},
+               {"Tank", "Canvas/HUD/Controls/TankPanel/FireButton", "BulletTank"},
+               {"Bird", "Canvas/HUD/Controls/BirdPanel/FireButton", "BulletBird"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bullet);
+    freshRun();
+    loadGameplay();
+    f.step();
+    call("Canvas/ObjectiveDialog", "ObjectiveDialogScriptNew", "OkButtonClicked");  // no enemies sent in
+    if (c.change) call("Player", "ControlSwitchScript", c.change);
+    f.stepSeconds(2.5f);  // the dialog's closing and the transformation's clip
+    click(c.button);
+    EXPECT_GE(countNamed(c.bullet), 1);
+    for (const char* other : {"BulletRobot", "BulletTank", "BulletBird"}) {
+      if (std::string(other) != c.bullet) {
+        EXPECT_EQ(countNamed(other), 0) << other;
+      }
+    }
+  }
+}
+
 TEST_F(PlayerGun, WithNoEnemyNearEveryFrameEndsInTheRestPose) {
   for (bool lookAt : {true, false}) {
     SCOPED_TRACE(lookAt ? "look-at mode" : "without look-at mode");
