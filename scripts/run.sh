@@ -5,11 +5,17 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target trimorph
-# By default: mission 1 of the gameplay scene won by a scripted player (a step ahead, then firing
-# until every enemy is down), headless, with its progress kept in a throw-away data folder.
+# By default, with a display: the game in its window from the menu, progress kept in the player's data
+# folder. Without one: mission 1 of the gameplay scene won headless by a scripted player (a step
+# ahead, then firing until every enemy is down), its progress kept in a throw-away data folder.
 if [ $# -eq 0 ]; then
-  data=$(mktemp -d)
-  trap 'rm -rf "$data"' EXIT
-  set -- --headless --scene Gameplay --frames 1000 --input tests/combat/scripts/win_mission1.txt --data-dir "$data"
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    set --
+  else
+    echo "run.sh: no display; playing a scripted mission headless instead of opening the window"
+    data=$(mktemp -d)
+    trap 'rm -rf "$data"' EXIT
+    set -- --headless --scene Gameplay --frames 1000 --input tests/combat/scripts/win_mission1.txt --data-dir "$data"
+  fi
 fi
 build/trimorph "$@"

@@ -21,6 +21,15 @@ struct RunOptions {
   std::optional<std::filesystem::path> input;  // input script, see InputScript.h
   // --ad KEY=VALUE, in order: simulated advert readiness and results ("ads.primary.rewardedResult=Skipped").
   std::vector<std::pair<std::string, std::string>> adOverrides;
+  // Whether --frames / --dt were given: a window runs until it is closed and on real time unless told.
+  bool framesGiven = false;
+  bool dtGiven = false;
+  // --screenshot FRAME:FILE, in order: the window's image after that frame, as PNG (window only).
+  struct Screenshot {
+    std::int64_t frame = 0;
+    std::filesystem::path file;
+  };
+  std::vector<Screenshot> screenshots;
 };
 
 struct CommandLineResult {

@@ -136,7 +136,11 @@ void HeadlessRunner::stick(const InputCommand& c) {
 
 namespace {
 
-int runParsed(const RunOptions& o, std::ostream& err) {
+int runParsed(const RunOptions& o, std::ostream& err, const WindowPlay& window) {
+  if (o.headless && !o.screenshots.empty()) {
+    err << "trimorph: --screenshot needs the window; leave out --headless\n\n" << usageText();
+    return 2;
+  }
   InputScript script;
   if (o.input) {
     std::string error;
@@ -154,7 +158,6 @@ int runParsed(const RunOptions& o, std::ostream& err) {
       return 2;
     }
   }
-  if (!o.headless) err << "trimorph: this build has no window yet; running headless\n";
 
   EngineOptions eo;
   eo.assetsDir = o.assets ? *o.assets : defaultAssetsDir();
@@ -206,6 +209,20 @@ int runParsed(const RunOptions& o, std::ostream& err) {
   }
 
   HeadlessRunner runner(*engine, std::move(script));
+  if (!o.headless) {
+    std::optional<int> played;
+    if (window) played = window(*engine, runner, o, err);
+    if (played) {
+      engine.reset();
+      return *played;
+    }
+    if (!o.screenshots.empty()) {
+      err << "trimorph: --screenshot needs a window, and none can open here\n";
+      return 1;
+    }
+    // A window that cannot open has said why; a build without one says so here.
+    if (!window) err << "trimorph: this build has no window; playing headless\n";
+  }
   runner.run(o.frames, o.dt);
   // Teardown callbacks may still log; they run before the final flush.
   engine.reset();
@@ -214,7 +231,7 @@ int runParsed(const RunOptions& o, std::ostream& err) {
 
 }  // namespace
 
-int runTrimorph(const std::vector<std::string>& args, std::ostream& err) {
+int runTrimorph(const std::vector<std::string>& args, std::ostream& err, const WindowPlay& window) {
   CommandLineResult cl = parseCommandLine(args);
   if (!cl.ok()) {
     err << "trimorph: " << cl.error << "\n\n" << usageText();
@@ -227,7 +244,7 @@ int runTrimorph(const std::vector<std::string>& args, std::ostream& err) {
   }
   int code = 1;
   try {
-    code = runParsed(cl.options, err);
+    code = runParsed(cl.options, err, window);
   } catch (const std::exception& e) {
     err << "trimorph: stopped by an unexpected error: " << e.what() << '\n';
     code = 1;
