@@ -6,17 +6,19 @@ bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target trimorph
 # By default, with a display: the game in its window from the menu, progress kept in the player's data
-# folder. Without one: mission 1 of the gameplay scene won headless by a scripted player (a step
-# ahead, then firing until every enemy is down), its progress kept in a throw-away data folder; the
-# script ends the run once the won mission is saved, and --frames only bounds a run that goes wrong.
+# folder. Without one: the whole game from a fresh install, headless, its progress kept in a throw-away
+# data folder: the menu (settings, shop, robot 1), mission 1 won, the next button into the mission
+# selection, mission 2 won, home, robot 2 bought with the winnings and selected, the next mission
+# started with it. The script ends the run once that last choice is saved, and --frames only bounds a
+# run that goes wrong.
 if [ $# -eq 0 ]; then
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     set --
   else
-    echo "run.sh: no display; playing a scripted mission headless instead of opening the window"
+    echo "run.sh: no display; playing the game headless from the menu instead of opening the window"
     data=$(mktemp -d)
     trap 'rm -rf "$data"' EXIT
-    set -- --headless --scene Gameplay --frames 6000 --input tests/combat/scripts/win_mission1.txt --data-dir "$data"
+    set -- --headless --scene MBL --frames 8000 --input tests/menu/scripts/menu_road.txt --data-dir "$data"
   fi
 fi
 build/trimorph "$@"
