@@ -19,6 +19,7 @@
 #include "platform/services/Prefs.h"
 #include "support/EngineFixture.h"
 #include "support/GameFlags.h"
+#include "support/Gunfire.h"
 
 namespace tri::test {
 
@@ -95,10 +96,19 @@ class MissionTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(invokeOperation(*c, op, CallArg::none(), &error)) << error;
   }
-  // As an enemy does when its health component is disabled.
-  void destroyEnemy() {
-    GameplayScriptNew::chkpoint += 1;
-    gameplay().countchkpoint();
+  // Shoots the enemy at `path` down with tank bullets fired from 4 units behind its aim point (away
+  // from the player); returns how many it took (0 when it was never there).
+  int shootDown(const std::string& path) {
+    Handle<GameObject> enemy(f.scene().findPath(path).get());
+    TemplateRef bullet = bulletTemplate(f, "BulletTank");
+    int shots = 0;
+    while (enemy && shots < 100) {
+      const Vector3 aim = enemy->transform().getChild(0).position();
+      ++shots;
+      flyOut(f, fireBullet(f.scene(), bullet, aim + Vector3(0, 0, 4), aim));
+      f.step();
+    }
+    return shots;
   }
 
   EngineFixture f;

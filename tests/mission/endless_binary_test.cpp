@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -10,7 +11,9 @@
 namespace tri::test {
 namespace {
 
-using ::testing::ElementsAre;
+using ::testing::Contains;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 class EndlessBinaryRun : public BinaryTest {
  protected:
@@ -39,18 +42,23 @@ class EndlessBinaryRun : public BinaryTest {
   }
 };
 
-// The pond of the first random tile lies some 860 m along; the run passes the first tile change
-// (at 280 m) on the way, so the track has been laid ahead of the runner at least once.
-TEST_F(EndlessBinaryRun, AScriptedRunEndsInAPondReportsItsDistanceAndKeepsItAsTheBest) {
+// The first enemies are those of the first random tile, laid at the first tile change (280 m): the
+// run ends between there and that tile's far end.
+TEST_F(EndlessBinaryRun, AScriptedRunEndsWhenThePlayerIsShotDeadAndKeepsItsDistanceAsTheBest) {
   BinaryRun r = play();
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const int metres = distanceOf(r);
-  EXPECT_GT(metres, 800) << r.out;
-  EXPECT_LT(metres, 1000) << r.out;
+  EXPECT_GT(metres, 280) << r.out;
+  EXPECT_LT(metres, 1731 - 400) << r.out;
   const std::string d = std::to_string(metres);
-  EXPECT_THAT(r.outLines(), ElementsAre("CurrentBus1", "fail", "Distance " + d + " m", "BestDistance " + d,
-                                        "ads: secondary: showed interstitial"));
+  // The run ends once, as a mission fail: the distance and the new best come right after its line.
+  const auto lines = r.outLines();
+  auto fail = std::find(lines.begin(), lines.end(), "fail");
+  ASSERT_GE(lines.end() - fail, 3) << r.out;
+  EXPECT_EQ(fail[1], "Distance " + d + " m");
+  EXPECT_EQ(fail[2], "BestDistance " + d);
+  EXPECT_THAT(lines, Contains(StartsWith("Distance ")).Times(1));
   EXPECT_EQ(prefs().value("BestDistance", -1), metres);
   // The track's meshes change with every tile and are never cached (at most the scene's own is).
   EXPECT_LE(cachedMeshes(), 1);
@@ -58,8 +66,8 @@ TEST_F(EndlessBinaryRun, AScriptedRunEndsInAPondReportsItsDistanceAndKeepsItAsTh
   // The same run again does not beat it: nothing new is written.
   BinaryRun again = play();
   EXPECT_EQ(distanceOf(again), metres);
-  EXPECT_THAT(again.outLines(),
-              ElementsAre("CurrentBus1", "fail", "Distance " + d + " m", "ads: secondary: showed interstitial"));
+  EXPECT_THAT(again.outLines(), Contains("Distance " + d + " m"));
+  EXPECT_THAT(again.outLines(), Not(Contains(StartsWith("BestDistance"))));
   EXPECT_EQ(prefs().value("BestDistance", -1), metres);
 }
 

@@ -45,9 +45,7 @@ TEST_F(EndlessRun, ModeTwoPlaysTheEndlessTrackInsteadOfAMission) {
   ASSERT_TRUE(active("Endless/Track"));
   EXPECT_EQ(track().tiles().size(), 2u);
   EXPECT_EQ(track().PlayerTransform->gameObject().path(), "Endless/Bikes/Robot1/Tracked");
-  // The tiles' enemies come in once the navigation mesh covers the road.
   f.step();
-  for (const auto& tile : track().tiles()) EXPECT_TRUE(tile->transform().find("Enemies")->gameObject().activeSelf());
   auto ground = f.scene().system<NavigationWorld>().nearestPoint(Vector3(700, 0, 0));
   ASSERT_TRUE(ground);
   EXPECT_NEAR(ground->y, 0, 0.3);
@@ -76,6 +74,10 @@ TEST_F(EndlessRun, TheDistanceFollowsThePlayerAndTheTrackIsLaidAheadOfIt) {
   EXPECT_EQ(track().tiles().size(), 2u);
   f.step();
   EXPECT_TRUE(f.scene().system<NavigationWorld>().nearestPoint(Vector3(1421, 0, 0))) << "the new tile is walkable";
+  // The first random tile brings enemies, which come in once the navigation mesh covers its road.
+  Transform* enemies = track().tiles().back()->transform().find("Enemies");
+  ASSERT_NE(enemies, nullptr);
+  EXPECT_TRUE(enemies->gameObject().activeSelf());
   robotTo(500);
   EXPECT_EQ(text("Canvas/HUD/Distance"), "DISTANCE 300 m") << "the farthest point counts";
   EXPECT_EQ(log.errors(), 0) << log.dump();

@@ -12,9 +12,10 @@ class GameplayRun : public BinaryTest {};
 
 TEST_F(GameplayRun, TheGameplaySceneRunsHeadlessAndAScriptOpensAndResumesThePauseDialog) {
   // Every click reaches a visible button or logs an error line, so a clean log proves the dialog
-  // opened, resumed and came back.
+  // opened, resumed and came back. The objective is confirmed without the OK button's second call,
+  // which sends in the enemies: they would end the mission before the last pause.
   auto script = write("pause.txt",
-                      "10 click Canvas/ObjectiveDialog/OkButton\n"
+                      "10 call Canvas/ObjectiveDialog#ObjectiveDialogScriptNew.OkButtonClicked\n"
                       "90 click Canvas/HUD/PauseButton\n"
                       "120 click Canvas/PauseDialog/Panel/ResumeButton\n"
                       "200 call GameController#GameplayScriptNew.PauseButtonClicked\n"

@@ -20,12 +20,14 @@ using MissionOutcome = MissionTest;
 TEST_F(MissionOutcome, TheCounterShowsDestroyedOverTotalAndCompletesOnlyOnEquality) {
   loadGameplay();
   f.step();
-  destroyEnemy();
-  destroyEnemy();
+  gameplay().EnemyActive();
+  f.step();
+  EXPECT_GT(shootDown("Enemies/Mission1/Enemy1"), 0);
+  EXPECT_GT(shootDown("Enemies/Mission1/Enemy2"), 0);
   EXPECT_EQ(text("Canvas/HUD/Counter"), "2/3");
   EXPECT_TRUE(log.has("chkpoint2"));
   EXPECT_FALSE(log.has("complete"));
-  destroyEnemy();
+  EXPECT_GT(shootDown("Enemies/Mission1/Enemy3"), 0);
   EXPECT_EQ(text("Canvas/HUD/Counter"), "3/3");
   EXPECT_TRUE(log.has("complete"));
   EXPECT_TRUE(GameplayScriptNew::isGameComplete);

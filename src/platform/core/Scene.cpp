@@ -352,6 +352,7 @@ void Scene::processRemovals(double now) {
 
 void Scene::teardown() {
   if (tornDown_) return;
+  tearingDown_ = true;
   bool wasLive = live();
   while (!delayed_.empty()) delayed_.pop();
   removals_.clear();

@@ -48,6 +48,8 @@ class Scene {
   bool inert() const { return inert_; }
   // Callbacks run: the scene has been awoken and is neither inert nor torn down.
   bool live() const { return !inert_ && awoken_ && !tornDown_; }
+  // True from the start of teardown(): the OnDisable calls of an unload are running (or have run).
+  bool tearingDown() const { return tearingDown_; }
 
   // New active object at the origin, under `parent` or at the root. While the scene is live,
   // it takes part in the loop from the next phase on.
@@ -72,10 +74,17 @@ class Scene {
   template <class T>
   std::vector<T*> findAll() const {
     std::vector<T*> out;
+    findAll(out);
+    return out;
+  }
+  // The same into `out` (cleared first), reusing its storage: no allocation for a list asked for
+  // every frame once it has grown to size.
+  template <class T>
+  void findAll(std::vector<T*>& out) const {
+    out.clear();
     if (const auto* list = registryFor(typeid(T)))
       for (Component* c : *list)
         if (c && isFindable(*c)) out.push_back(static_cast<T*>(c));
-    return out;
   }
 
   // Marks for removal at the end of the frame, or once `delay` seconds of game time have passed.
@@ -160,6 +169,7 @@ class Scene {
   int buildIndex_;
   bool inert_;
   bool tornDown_ = false;
+  bool tearingDown_ = false;
   bool awoken_ = false;
   int building_ = 0;  // > 0 while copying a tree: new objects stay dormant until it is placed
   std::uint64_t nextCreation_ = 0;

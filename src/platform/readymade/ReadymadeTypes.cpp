@@ -7,6 +7,7 @@
 #include "platform/readymade/HealthController.h"
 #include "platform/readymade/Joystick.h"
 #include "platform/readymade/Minimap.h"
+#include "platform/readymade/ObjectSwitch.h"
 #include "platform/readymade/OrbitCamera.h"
 #include "platform/readymade/PathMover.h"
 #include "platform/readymade/RobotWalker.h"
@@ -18,6 +19,7 @@
 namespace tri {
 
 void registerReadymadeTypes() {
+  TypeRegistry::add<ObjectSwitch, Behaviour>("ObjectSwitch");
   TypeRegistry::add<TouchPad, Behaviour>("TouchPad");
   TypeRegistry::add<OrbitCamera, Behaviour>("OrbitCamera");
   TypeRegistry::add<FollowCamera, Behaviour>("FollowCamera");

@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/core/Reflection.h"
+#include "platform/core/Transform.h"
+
+namespace tri {
+
+class AudioClip;
+class ParticleSystem;
+class TargetScript;
+
+// A player form's gun. Every frame it aims: the first muzzle's ray places the crosshair and the
+// look-at point, then each enemy near enough and in sight pulls the barrels toward itself, within
+// yaw limits centred on the barrels' half-turn rest. The fire button shoots at most `fireRate`
+// times per second, one bullet per barrel pushed out of its muzzle.
+class gunHandlerScript : public Behaviour {
+ public:
+  static constexpr float kRayLength = 50;
+  static constexpr float kLaunchForce = 2800;
+
+  Handle<Transform> Eye;
+  bool Sound = true;
+  bool isLookAt = true;
+  bool Robo = false;
+  std::int32_t TotalGuns = 0;
+  std::shared_ptr<const AudioClip> fire;
+
+ private:
+  std::int32_t radiusYouWant = 40;
+
+ public:
+  Handle<GameObject> crossHare;
+  float bulletSpeed = 10;
+  TemplateRef bullet;
+  float range = 100;
+  float damage = 10;
+  float fireRate = 15;  // shots per second; > 0 (the scene is refused otherwise)
+  float imatForce = 30;
+  std::vector<Handle<GameObject>> BulletPosition;
+  std::vector<Handle<ParticleSystem>> muzzleFlash;
+  std::vector<Handle<ParticleSystem>> smoke;
+  std::vector<Handle<ParticleSystem>> bulletP;
+  std::vector<Handle<GameObject>> impactEffect;
+
+ private:
+  float nextimeFire = 0;
+
+ public:
+  Handle<Transform> lookAtObject;
+
+  static void describe(Describe<gunHandlerScript>& d);
+  void Update() override;
+  void FireButtonClickDown();
+  void RsetCross();
+
+ private:
+  void Shoot();
+  void fireBullet();
+  void restPose();
+  bool twoBarrels() const { return TotalGuns >= 2; }
+  Transform& barrel(int i);
+  bool checkScene(std::string& error);
+  std::vector<TargetScript*> enemies_;  // this frame's enemy list, kept to reuse its storage
+};
+
+}  // namespace tri
