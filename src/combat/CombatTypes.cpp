@@ -3,6 +3,7 @@
 #include "combat/ExplodingProjectile.h"
 #include "combat/ExplosionController.h"
 #include "combat/FIREsCRIPT.h"
+#include "combat/LookAtScript.h"
 #include "combat/PlayerDamage.h"
 #include "combat/PlayerHealthController.h"
 #include "combat/StoppringTraffic.h"
@@ -34,6 +35,7 @@ void registerCombatTypes() {
   TypeRegistry::add<lamphitscript, Behaviour>("lamphitscript");
   TypeRegistry::add<particlesScript, Behaviour>("particlesScript");
   TypeRegistry::add<prticlesScript, Behaviour>("prticlesScript");
+  TypeRegistry::add<LookAtScript, Behaviour>("LookAtScript");
   TypeRegistry::add<CameraShake, Behaviour>("CameraShake");
 }
 }  // namespace tri

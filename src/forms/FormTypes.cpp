@@ -5,6 +5,7 @@
 #include "forms/MoveCarScript.h"
 #include "forms/RotateWheel.h"
 #include "forms/TileManagerScript.h"
+#include "forms/TrafiicController.h"
 #include "forms/VehicleNitronew.h"
 #include "forms/animationandler.h"
 #include "forms/wheelrotationScriptNew.h"
@@ -21,5 +22,6 @@ void registerFormTypes() {
   TypeRegistry::add<TileManagerScript, Behaviour>("TileManagerScript");
   TypeRegistry::add<RotateWheel, Behaviour>("RotateWheel");
   TypeRegistry::add<wheelrotationScriptNew, Behaviour>("wheelrotationScriptNew");
+  TypeRegistry::add<TrafiicController, Behaviour>("TrafiicController");
 }
 }  // namespace tri

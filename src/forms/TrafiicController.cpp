@@ -1,0 +1,1 @@
+#include "forms/TrafiicController.h"
