@@ -1,5 +1,6 @@
 #include "GameModules.h"
 #include "mission/CounterReviveScript.h"
+#include "mission/EndlessRunScript.h"
 #include "mission/GameCompletFailScript.h"
 #include "mission/GameplayScriptNew.h"
 #include "mission/ObjectiveDialogScriptNew.h"
@@ -16,5 +17,6 @@ void registerMissionTypes() {
   TypeRegistry::add<CounterReviveScript, Behaviour>("CounterReviveScript");
   TypeRegistry::add<vehicleControllerScript, Behaviour>("vehicleControllerScript");
   TypeRegistry::add<SpawnPlayerScript, Behaviour>("SpawnPlayerScript");
+  TypeRegistry::add<EndlessRunScript, Behaviour>("EndlessRunScript");
 }
 }  // namespace tri
