@@ -5,11 +5,13 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target trimorph
-# By default: mission 1 of the gameplay scene won by a scripted player (a step ahead, then firing
-# until every enemy is down), headless, with its progress kept in a throw-away data folder.
+# By default: the whole game from a fresh install, headless, its progress kept in a throw-away data
+# folder: the menu (settings, shop, robot 1), mission 1 won, the next button into the mission
+# selection, mission 2 won, home, robot 2 bought with the winnings and selected, the next mission
+# started with it. The input script ends the run.
 if [ $# -eq 0 ]; then
   data=$(mktemp -d)
   trap 'rm -rf "$data"' EXIT
-  set -- --headless --scene Gameplay --frames 1000 --input tests/combat/scripts/win_mission1.txt --data-dir "$data"
+  set -- --headless --scene MBL --frames 4000 --input tests/menu/scripts/menu_road.txt --data-dir "$data"
 fi
 build/trimorph "$@"

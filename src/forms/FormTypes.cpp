@@ -3,6 +3,7 @@
 #include "forms/ControlSwitchScript.h"
 #include "forms/GameplayJoystick.h"
 #include "forms/MoveCarScript.h"
+#include "forms/animationandler.h"
 #include "platform/readymade/Joystick.h"
 
 namespace tri {
@@ -11,5 +12,6 @@ void registerFormTypes() {
   TypeRegistry::add<ControlSwitchScript, Behaviour>("ControlSwitchScript");
   TypeRegistry::add<AnimationEventScript, Behaviour>("AnimationEventScript");
   TypeRegistry::add<GameplayJoystick, Joystick>("GameplayJoystick");
+  TypeRegistry::add<animationandler, Behaviour>("animationandler");
 }
 }  // namespace tri

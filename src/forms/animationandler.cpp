@@ -1,0 +1,61 @@
+#include "forms/animationandler.h"
+
+#include <string>
+
+namespace tri {
+
+namespace {
+constexpr float kDelay = 0.5f;
+constexpr std::size_t kShowcases = 4;
+}  // namespace
+
+void animationandler::describe(Describe<animationandler>& d) {
+  d.field("All", &animationandler::All)
+      .validate(&animationandler::checkScene)
+      .call("RobotToEagle", &animationandler::RobotToEagle)
+      .call("EagletoRobot", &animationandler::EagletoRobot)
+      .call("RobotToTank", &animationandler::RobotToTank)
+      .call("TankToRobot", &animationandler::TankToRobot)
+      .call("RobotToEagle1", &animationandler::RobotToEagle1)
+      .call("EagletoRobot1", &animationandler::EagletoRobot1)
+      .call("RobotToTank1", &animationandler::RobotToTank1)
+      .call("TankToRobot1", &animationandler::TankToRobot1)
+      .call("Off", &animationandler::Off);
+}
+
+bool animationandler::checkScene(std::string& error) {
+  if (All.size() < kShowcases) {
+    error =
+        "field 'All': needs the four showcase objects (robot to bird, bird to robot, robot to tank, tank to "
+        "robot), has " +
+        std::to_string(All.size());
+    return false;
+  }
+  for (std::size_t i = 0; i < All.size(); ++i)
+    if (!All[i]) {
+      error = "field 'All': entry " + std::to_string(i) + " is not set";
+      return false;
+    }
+  return true;
+}
+
+void animationandler::RobotToEagle() { invoke("RobotToEagle1", kDelay); }
+void animationandler::EagletoRobot() { invoke("EagletoRobot1", kDelay); }
+void animationandler::RobotToTank() { invoke("RobotToTank1", kDelay); }
+void animationandler::TankToRobot() { invoke("TankToRobot1", kDelay); }
+
+void animationandler::RobotToEagle1() { show(0); }
+void animationandler::EagletoRobot1() { show(1); }
+void animationandler::RobotToTank1() { show(2); }
+void animationandler::TankToRobot1() { show(3); }
+
+void animationandler::Off() {
+  for (const auto& item : All) item->setActive(false);
+}
+
+void animationandler::show(int index) {
+  Off();
+  All[static_cast<std::size_t>(index)]->setActive(true);
+}
+
+}  // namespace tri

@@ -1,0 +1,69 @@
+#include "menu/MenuCommon.h"
+
+#include "platform/core/EngineCore.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Transform.h"
+#include "platform/present/Animator.h"
+#include "platform/present/AudioSource.h"
+
+namespace tri::menu {
+
+void hideAll(const std::vector<Handle<GameObject>>& list) {
+  for (const auto& entry : list) entry->setActive(false);
+}
+
+void setShown(const std::vector<Handle<GameObject>>& list, int index, bool shown, const char* field) {
+  if (index < 0 || static_cast<std::size_t>(index) >= list.size())
+    throwMissingReference(std::string("field '") + field + "' has no entry " + std::to_string(index) + " (it holds " +
+                          std::to_string(list.size()) + ")");
+  list[static_cast<std::size_t>(index)]->setActive(shown);
+}
+
+void playClose(GameObject& owner, int childIndex) {
+  owner.transform().getChild(childIndex).gameObject().getComponent<Animator>()->setBool("Close", true);
+}
+
+AudioSource* namedAudio(const Component& caller, const char* name) {
+  Ptr<GameObject> object = caller.scene().findObject(name);
+  Ptr<AudioSource> source = object ? object->getComponent<AudioSource>() : nullptr;
+  if (!source)
+    Debug::logWarning("menu: " + caller.displayName() + ": no active object '" + name +
+                      "' with an AudioSource in the scene; its sound is skipped");
+  return source.get();
+}
+
+std::string buildSetting(const char* key) { return EngineCore::current().settings().getString(key, ""); }
+
+bool checkList(const std::vector<Handle<GameObject>>& list, std::size_t needed, const char* field, std::string& error) {
+  if (list.size() < needed) {
+    error = std::string("field '") + field + "': needs at least " + std::to_string(needed) + " entries, has " +
+            std::to_string(list.size());
+    return false;
+  }
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (!list[i]) {
+      error = std::string("field '") + field + "': entry " + std::to_string(i) + " is not set";
+      return false;
+    }
+  return true;
+}
+
+bool checkCloseChild(const Handle<GameObject>& object, int childIndex, const char* field, std::string& error) {
+  if (!checkSet(object, field, error)) return false;
+  const Transform& t = object->transform();
+  if (t.childCount() <= childIndex || !t.getChild(childIndex).gameObject().getComponent<Animator>()) {
+    error = std::string("field '") + field + "': '" + object->path() + "' needs a child " + std::to_string(childIndex) +
+            " with an Animator (bool \"Close\") for its closing animation";
+    return false;
+  }
+  return true;
+}
+
+bool checkSet(const HandleBase& object, const char* field, std::string& error) {
+  if (object) return true;
+  error = std::string("field '") + field + "' is not set";
+  return false;
+}
+
+}  // namespace tri::menu
