@@ -16,7 +16,7 @@
 #include "combat/gunHandlerScriptEnemys.h"
 #include "combat/policeChaseTargetScript.h"
 #include "mission/GameplayScriptNew.h"
-#include "platform/core/Engine.h"
+#include "platform/runtime/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/nav/NavMeshAgent.h"

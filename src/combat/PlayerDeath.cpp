@@ -3,6 +3,7 @@
 #include "forms/MoveCarScript.h"
 #include "mission/GameplayScriptNew.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/present/Animator.h"
@@ -16,6 +17,14 @@ namespace tri {
 
 namespace {
 GameObject& child(GameObject& o, int index) { return o.transform().getChild(index).gameObject(); }
+
+const GameObject* findMainCamera(const Transform& t) {
+  const GameObject& o = t.gameObject();
+  if (o.compareTag("MainCamera") && o.getComponent<Camera>()) return &o;
+  for (const Transform* c : t.children())
+    if (const GameObject* found = findMainCamera(*c)) return found;
+  return nullptr;
+}
 }  // namespace
 
 void playerDeathSequence(GameObject& form, GameplayScriptNew& gameplay) {
@@ -58,7 +67,22 @@ bool checkDeathChildren(const GameObject& form, const char* field, std::string& 
     needed = 3;
     why = "index 2 (its flight control)";
   }
-  if (form.transform().childCount() >= needed) return true;
+  if (form.transform().childCount() >= needed) {
+    // The camera step comes before mission fail is started: a camera without its animation would
+    // leave the mission ended with no outcome ever shown.
+    const GameObject* camera = nullptr;
+    for (GameObject* root : form.scene().rootObjects())
+      if ((camera = findMainCamera(root->transform()))) break;
+    auto animator = camera ? camera->getComponent<Animator>() : nullptr;
+    if (animator && animator->controller && animator->controller->parameterIndex("On") >= 0) return true;
+    error =
+        "the player's death sets \"On\" on the main camera's Animator, but the scene's main camera (tagged "
+        "\"MainCamera\") " +
+        std::string(!camera     ? "is missing"
+                    : !animator ? "has no Animator"
+                                : "has no parameter \"On\"");
+    return false;
+  }
   error = (field ? std::string("field '") + field + "': " : std::string()) + "the player's death addresses child " +
           why + " of '" + form.path() + "', which has " + std::to_string(form.transform().childCount()) + " children";
   return false;

@@ -12,9 +12,9 @@ class GameplayScriptNew;
 
 void playerDeathSequence(GameObject& form, GameplayScriptNew& gameplay);
 
-// Load-time check of a form object against the child indexes the death sequence addresses: 1 for
-// every form, 2 with the flight control, 6 and 7 with the vehicle controller. False with `error`
-// naming `field` (null: the object itself) when the object is short of children.
+// Load-time check of a form object against what the death sequence reaches: the child indexes 1 for
+// every form, 2 with the flight control, 6 and 7 with the vehicle controller, and the main camera's
+// animation. False with `error` naming `field` (null: the object itself) when something is missing.
 bool checkDeathChildren(const GameObject& form, const char* field, std::string& error);
 
 }  // namespace tri

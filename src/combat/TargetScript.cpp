@@ -2,7 +2,7 @@
 
 #include "mission/GameplayScriptNew.h"
 #include "platform/core/Scene.h"
-#include "platform/present/UISlider.h"
+#include "platform/present/ui/UISlider.h"
 #include "platform/readymade/Minimap.h"
 
 namespace tri {

@@ -3,7 +3,7 @@
 #include "combat/PlayerDeath.h"
 #include "mission/GameplayScriptNew.h"
 #include "platform/core/Scene.h"
-#include "platform/present/UISlider.h"
+#include "platform/present/ui/UISlider.h"
 #include "platform/readymade/HealthController.h"
 
 namespace tri {

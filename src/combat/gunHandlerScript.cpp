@@ -1,10 +1,13 @@
 #include "combat/gunHandlerScript.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "combat/TargetScript.h"
+#include "platform/core/ListChecks.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Template.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
@@ -20,6 +23,12 @@ const Vector3 kLookRest(0, 1.223f, 30);
 const Vector3 kCrossFlat(0, 0, 22);
 const Vector3 kLookFlat(0, 1.623f, 30);
 const Vector3 kCrossReset(0, 1.623f, 18);
+
+std::string shown(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+  return buf;
+}
 
 bool setError(std::string& error, const std::string& text) {
   error = text;
@@ -58,14 +67,9 @@ void gunHandlerScript::describe(Describe<gunHandlerScript>& d) {
 // stop the gun every frame, and a rate of 0 or less would put the next shot at infinity.
 bool gunHandlerScript::checkScene(std::string& error) {
   if (!(fireRate > 0))
-    return setError(error, "field 'fireRate': must be greater than 0, is " + std::to_string(fireRate));
+    return setError(error, "field 'fireRate': must be greater than 0 (shots per second), is " + shown(fireRate));
   const std::size_t muzzles = twoBarrels() ? 2 : 1;
-  if (BulletPosition.size() < muzzles)
-    return setError(error, "field 'BulletPosition': needs " + std::to_string(muzzles) + " entries for 'TotalGuns' " +
-                               std::to_string(TotalGuns) + ", has " + std::to_string(BulletPosition.size()));
-  for (std::size_t i = 0; i < muzzles; ++i)
-    if (!BulletPosition[i])
-      return setError(error, "field 'BulletPosition': entry " + std::to_string(i) + " is not set");
+  if (!requireEntries(BulletPosition, muzzles, "BulletPosition", error)) return false;
   const int barrels = twoBarrels() ? 2 : 1;
   if (transform().childCount() < barrels)
     return setError(error, "the gun needs " + std::to_string(barrels) + " barrel children for 'TotalGuns' " +
@@ -74,6 +78,15 @@ bool gunHandlerScript::checkScene(std::string& error) {
   if (!crossHare) return setError(error, "field 'crossHare': is not set");
   if (!lookAtObject) return setError(error, "field 'lookAtObject': is not set");
   if (!bullet) return setError(error, "field 'bullet': is not set");
+  if (!bullet.get()->root().getComponent<Rigidbody>())
+    return setError(error, "field 'bullet': the template '" + bullet.get()->name() + "' has no Rigidbody on its root");
+  // Every entry of the effect lists is played on each shot.
+  if (!requireEntries(muzzleFlash, muzzleFlash.size(), "muzzleFlash", error) ||
+      !requireEntries(smoke, smoke.size(), "smoke", error) ||
+      !requireEntries(bulletP, bulletP.size(), "bulletP", error))
+    return false;
+  if (Robo && !gameObject().getComponentInParent<AimBehaviour>())
+    return setError(error, "field 'Robo': is on, but neither the gun nor a parent has an AimBehaviour");
   if (Sound && !getComponent<AudioSource>())
     return setError(error, "field 'Sound': is on, but the gun has no AudioSource");
   return true;

@@ -3,6 +3,7 @@
 #include "forms/ControlSwitchScript.h"
 #include "mission/GameplayScriptNew.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Template.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
@@ -34,6 +35,8 @@ bool gunHandlerScriptEnemys::checkScene(std::string& error) {
   };
   if (!BulletPosition) return fail("field 'BulletPosition': is not set");
   if (!bullet) return fail("field 'bullet': is not set");
+  if (!bullet.get()->root().getComponent<Rigidbody>())
+    return fail("field 'bullet': the template has no Rigidbody on its root");
   if (!muzzleFlash) return fail("field 'muzzleFlash': is not set");
   if (!getComponent<AudioSource>()) return fail("an enemy gun needs an AudioSource on its own object");
   if (LookAtLimit && transform().childCount() == 0)

@@ -24,9 +24,14 @@ bool policeChaseTargetScript::checkScene(std::string& error) {
     error = "field 'ObjectOfRotation': is not set (a walking robot turns it toward the player)";
     return false;
   }
-  if (Robo && !getComponent<Animator>()) {
-    error = "field 'Robo': is on, but the enemy has no Animator (parameters \"Idle\", \"Walk\", \"Run\")";
-    return false;
+  if (Robo) {
+    auto animator = getComponent<Animator>();
+    bool params = animator && animator->controller;
+    for (const char* p : {"Idle", "Walk", "Run"}) params = params && animator->controller->parameterIndex(p) >= 0;
+    if (!params) {
+      error = "field 'Robo': is on, but the enemy has no Animator with the parameters \"Idle\", \"Walk\" and \"Run\"";
+      return false;
+    }
   }
   return true;
 }

@@ -4,7 +4,7 @@
 #include "combat/ExplodingProjectile.h"
 #include "combat/TargetScriptPlayer.h"
 #include "platform/physics/Collider.h"
-#include "platform/present/UISlider.h"
+#include "platform/present/ui/UISlider.h"
 
 namespace tri::test {
 namespace {

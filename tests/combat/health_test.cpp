@@ -4,7 +4,7 @@
 #include "combat/PlayerHealthController.h"
 #include "combat/TargetScriptPlayer.h"
 #include "platform/present/Animator.h"
-#include "platform/present/UISlider.h"
+#include "platform/present/ui/UISlider.h"
 #include "platform/readymade/FollowCamera.h"
 #include "platform/readymade/Minimap.h"
 #include "platform/readymade/OrbitCamera.h"
@@ -203,6 +203,25 @@ TEST_F(PlayerHealth, AFormShortOfTheChildrenTheDeathShowsIsRefusedAtLoad) {
     EXPECT_NE(error.find(std::string("object '") + c.form + "'"), std::string::npos) << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
   }
+}
+
+TEST_F(PlayerHealth, AMainCameraWithoutItsDeathAnimationIsRefusedAtLoad) {
+  auto scene = gameplayJson();
+  for (auto& o : scene["objects"])
+    if (o["name"] == "Main Camera") {
+      auto& comps = o["components"];
+      for (auto it = comps.begin(); it != comps.end(); ++it)
+        if ((*it)["type"] == "Animator") {
+          comps.erase(it);
+          break;
+        }
+    }
+  f.writeScene("Gameplay", scene.dump());
+  const std::string error = f.loadError("Gameplay");
+  EXPECT_NE(error.find("object 'Player/RoboPlayer': component 'TargetScriptPlayer': the player's death sets \"On\""),
+            std::string::npos)
+      << error;
+  EXPECT_NE(error.find("has no Animator"), std::string::npos) << error;
 }
 
 }  // namespace

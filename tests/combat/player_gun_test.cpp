@@ -177,8 +177,9 @@ TEST_F(PlayerGun, AGunTheSceneCannotFireIsRefusedAtLoadNamingTheField) {
       {"fireRate", 0, "field 'fireRate': must be greater than 0"},
       {"fireRate", -15, "field 'fireRate': must be greater than 0"},
       {"BulletPosition", nlohmann::json::array({"Player/RoboPlayer/Gun/Barrel0/Muzzle"}),
-       "field 'BulletPosition': needs 2 entries"},
+       "field 'BulletPosition': needs at least 2 entries, has 1"},
       {"Eye", nullptr, "field 'Eye': is not set"},
+      {"muzzleFlash", nlohmann::json::array({nullptr}), "field 'muzzleFlash': entry 0 is not set"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
