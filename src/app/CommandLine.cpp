@@ -12,7 +12,7 @@
 namespace tri {
 namespace {
 
-enum class Flag { Headless, Scene, Frames, Dt, DataDir, Assets, Seed, Input, Ad };
+enum class Flag { Headless, Autoplay, Scene, Frames, Dt, DataDir, Assets, Seed, Input, Ad };
 
 struct FlagInfo {
   const char* name;
@@ -22,6 +22,7 @@ struct FlagInfo {
 
 constexpr FlagInfo kFlags[] = {
     {"--headless", Flag::Headless, false},
+    {"--autoplay", Flag::Autoplay, false},
     {"--scene", Flag::Scene, true},
     {"--frames", Flag::Frames, true},
     {"--dt", Flag::Dt, true},
@@ -45,6 +46,9 @@ std::string apply(RunOptions& o, const FlagInfo& info, const std::string& value)
     case Flag::Headless:
       o.headless = true;
       return {};
+    case Flag::Autoplay:
+      o.autoplay = true;
+      return {};
     case Flag::Scene:
       if (value.empty()) return "--scene needs a scene name";
       o.scene = value;
@@ -54,6 +58,7 @@ std::string apply(RunOptions& o, const FlagInfo& info, const std::string& value)
       if (!n) return "--frames: " + quoted + " is not a whole number";
       if (*n < 0) return "--frames: " + quoted + " is negative; give 0 or more frames";
       o.frames = *n;
+      o.framesGiven = true;
       return {};
     }
     case Flag::Dt: {
@@ -142,16 +147,22 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
       return result;
     }
   }
+  if (result.options.autoplay && result.options.input)
+    result.error = "--autoplay and --input both play the game; give one of them";
   return result;
 }
 
 std::string usageText() {
-  return "usage: trimorph [--headless] [--scene NAME] [--frames N] [--dt SECONDS] [--data-dir DIR]\n"
-         "                [--assets DIR] [--seed N] [--input FILE] [--ad KEY=VALUE]... [--help]\n"
+  return "usage: trimorph [--headless] [--autoplay] [--scene NAME] [--frames N] [--dt SECONDS]\n"
+         "                [--data-dir DIR] [--assets DIR] [--seed N] [--input FILE] [--ad KEY=VALUE]...\n"
+         "                [--help]\n"
          "\n"
          "  --headless       run without a window (this build always does)\n"
+         "  --autoplay       let the game play itself from the menu through every mission; the run\n"
+         "                   ends when the last mission is won (exit 0) or the player gives up (exit 1)\n"
          "  --scene NAME     scene of the build list to start in (default: the first one)\n"
-         "  --frames N       number of frames to run, 0 or more (default: 600)\n"
+         "  --frames N       number of frames to run, 0 or more (default: 600; with --autoplay\n"
+         "                   1,000,000, well beyond a whole game)\n"
          "  --dt SECONDS     real time per frame, above 0 and at most 1 (default: 1/60)\n"
          "  --data-dir DIR   folder of the saved preferences (default: the user's data folder)\n"
          "  --assets DIR     asset folder to run on (default: the one beside the program)\n"

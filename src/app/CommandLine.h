@@ -12,8 +12,10 @@ namespace tri {
 struct RunOptions {
   bool help = false;
   bool headless = false;
+  bool autoplay = false;                         // the Autoplay player plays; excludes `input`
   std::optional<std::string> scene;              // default: first scene of the build list
   std::int64_t frames = 600;                     // frames to run; >= 0
+  bool framesGiven = false;                      // --frames was given (else autoplay runs longer)
   float dt = 1.0f / 60.0f;                       // real seconds per frame; finite, > 0, <= 1
   std::optional<std::filesystem::path> dataDir;  // default: defaultDataDir()
   std::optional<std::filesystem::path> assets;   // default: defaultAssetsDir()

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/DemoTypes.h"
 #include "mission/GameTypes.h"
@@ -41,7 +42,7 @@ std::int64_t HeadlessRunner::run(std::int64_t frames, float dt) {
     bool quit = applyFrame(f);
     engine_.frame(dt);
     ++done;
-    if (quit || engine_.quitRequested()) break;
+    if (quit || engine_.quitRequested() || (stopWhen_ && stopWhen_())) break;
   }
   return done;
 }
@@ -135,6 +136,9 @@ void HeadlessRunner::stick(const InputCommand& c) {
 
 namespace {
 
+// An autoplay run without --frames ends with the game, long before this.
+constexpr std::int64_t kAutoplayFrames = 1'000'000;
+
 int runParsed(const RunOptions& o, std::ostream& err) {
   InputScript script;
   if (o.input) {
@@ -204,9 +208,23 @@ int runParsed(const RunOptions& o, std::ostream& err) {
   }
 
   HeadlessRunner runner(*engine, std::move(script));
-  runner.run(o.frames, o.dt);
+  std::unique_ptr<Autoplay> autoplay;
+  if (o.autoplay) {
+    autoplay = std::make_unique<Autoplay>(*engine);
+    autoplay->attach();
+    runner.stopWhen([&autoplay] { return autoplay->finished(); });
+  }
+  runner.run(o.autoplay && !o.framesGiven ? kAutoplayFrames : o.frames, o.dt);
+  const bool autoplayFailed = autoplay && !autoplay->wonAll();
   // Teardown callbacks may still log; they run before the final flush.
   engine.reset();
+  if (autoplayFailed) {
+    err << "trimorph: autoplay: "
+        << (autoplay->finished() ? "gave up before the last mission was won"
+                                 : "the frames ran out before the last mission was won")
+        << '\n';
+    return 1;
+  }
   return 0;
 }
 
