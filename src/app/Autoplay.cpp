@@ -361,7 +361,8 @@ void Autoplay::fight(Scene& s, GameObject& body, bool tank) {
   if (auto hit = Physics::raycast(from, aim - from, 50)) inSight = hit->object().tag() == "Enemy";
 
   // A press every frame: the gun's own fire rate decides which of them shoot.
-  if (inSight && best < kFireRange && std::abs(off) < kFireCone)
+  const bool firing = inSight && best < kFireRange && std::abs(off) < kFireCone;
+  if (firing)
     UI::clickPath(s, tank ? "Canvas/HUD/Controls/TankPanel/FireButton" : "Canvas/HUD/Controls/RobotPanel/FireButton");
 
   const double now = attempt_.gameTime;
@@ -375,13 +376,27 @@ void Autoplay::fight(Scene& s, GameObject& body, bool tank) {
     attempt_.lastPlace = me;
     attempt_.lastPlaceTime = now;
   }
+  // Shooting without the enemies losing health: something is in the way of the barrels; step
+  // aside.
+  float healthLeft = 0;
+  for (TargetScript* t : s.findAll<TargetScript>()) healthLeft += t->health;
+  if (healthLeft < attempt_.healthLeft || attempt_.lastHit < 0) attempt_.lastHit = now;
+  attempt_.healthLeft = healthLeft;
+  if (firing && now - attempt_.lastHit > 1.5 && now >= attempt_.sidestepUntil) {
+    attempt_.sidestepUntil = now + 1.0;
+    attempt_.sidestepSign = -attempt_.sidestepSign;
+    attempt_.lastHit = now;
+  }
 
   const bool stand = inSight && best < kStandRange;
-  if (stand && !tank) {
-    releaseStick(s);
-    return;
+  float way = wanted;
+  if (now < attempt_.sidestepUntil) {
+    way += 90 * attempt_.sidestepSign;
+  } else if (stand && !tank) {
+    // In a fight the robot keeps running across the enemies' aim, turning every second and a half:
+    // their bullets take a while to arrive.
+    way += std::fmod(now, 3.0) < 1.5 ? 90.0f : -90.0f;
   }
-  float way = wanted + (now < attempt_.sidestepUntil ? 90 * attempt_.sidestepSign : 0);
   // Around water: the first heading near the wanted one that keeps the next steps dry.
   bool found = false;
   for (float turn : {0.0f, 30.0f, -30.0f, 60.0f, -60.0f, 90.0f, -90.0f, 135.0f, -135.0f}) {

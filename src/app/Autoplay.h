@@ -62,6 +62,8 @@ class Autoplay {
     double lastPlaceTime = -1;
     double sidestepUntil = -1;
     float sidestepSign = 1;
+    float healthLeft = 0;  // of all enemies, in the previous frame
+    double lastHit = -1;   // game time when an enemy last lost health
     float lastFacing = 0;  // the tank's heading in the previous frame
     double lastFacingTime = -1;
   };
