@@ -4,6 +4,7 @@
 #include "combat/PlayerHealthController.h"
 #include "combat/TargetScript.h"
 #include "combat/TargetScriptPlayer.h"
+#include "combat/destroyBulletScript.h"
 #include "combat/gunHandlerScript.h"
 #include "combat/gunHandlerScriptEnemys.h"
 #include "combat/policeChaseTargetScript.h"
@@ -19,5 +20,6 @@ void registerCombatTypes() {
   TypeRegistry::add<gunHandlerScript, Behaviour>("gunHandlerScript");
   TypeRegistry::add<policeChaseTargetScript, Behaviour>("policeChaseTargetScript");
   TypeRegistry::add<gunHandlerScriptEnemys, Behaviour>("gunHandlerScriptEnemys");
+  TypeRegistry::add<destroyBulletScript, Behaviour>("destroyBulletScript");
 }
 }  // namespace tri

@@ -53,7 +53,9 @@ TEST_F(Bullet, TheSweepFindsWhatTheBulletCrossedWithinOneStepAndHandsItOnByTag) 
     GameObject& b = fireBullet(f.scene(), bulletTemplate(f, c.bullet), {0, 1.5f, 19}, {0, 1.5f, 30});
     // Player bullets cover 2.24 units a step and are through the plate in one; enemy bullets are slower.
     EXPECT_TRUE(flyOut(f, b, std::string(c.bullet) == "BulletEnemy" ? 10 : 2));
-    if (c.enemyHealthAfter >= 0) EXPECT_FLOAT_EQ(target.getComponent<TargetScript>()->health, c.enemyHealthAfter);
+    if (c.enemyHealthAfter >= 0) {
+      EXPECT_FLOAT_EQ(target.getComponent<TargetScript>()->health, c.enemyHealthAfter);
+    }
     // The sweep's impact; the bullet, moved onto the hit point, may also touch the plate before its
     // removal at the end of the frame and place the contact's own.
     EXPECT_GE(countNamed("Impact"), 1);
@@ -102,6 +104,30 @@ TEST_F(Bullet, ATimedBulletStaysAfterAHitAndExplodesWhenItsTimerRunsOut) {
   f.stepSeconds(0.55f);
   EXPECT_FALSE(h);
   EXPECT_EQ(countNamed("EnemyDebris"), 1);
+}
+
+// A slow bullet whose centre passes 0.1 beside a box grazes it: a contact the sweep's ray never sees.
+TEST_F(Bullet, AGrazingContactEndsTheFlightWithAnImpactUnlessTheOtherSideIsTaggedFX) {
+  f.writeTemplate("SlowBullet", R"({"name": "SlowBullet", "layer": 2, "components": [
+      {"type": "Rigidbody", "mass": 20, "useGravity": false}, {"type": "SphereCollider", "radius": 0.2},
+      {"type": "ExplodingProjectile", "impactPrefab": "template:Impact"}]})");
+  for (const char* tag : {"Untagged", "FX"}) {
+    SCOPED_TRACE(tag);
+    freshRun();
+    loadGameplay();
+    f.step();
+    GameObject& box = f.scene().createObject("Box");
+    box.setTag(tag);
+    box.transform().setPosition({0, 3, 10});
+    box.addComponent<BoxCollider>().size = Vector3(1, 1, 1);
+    f.step();
+    GameObject& b = fireBullet(f.scene(), bulletTemplate(f, "SlowBullet"), {0.6f, 3, 8}, {0.6f, 3, 20});
+    Handle<GameObject> h(b);
+    f.stepSeconds(1.2f);
+    const bool fx = std::string(tag) == "FX";
+    EXPECT_EQ(static_cast<bool>(h), fx) << "only a contact with an FX object lets the bullet fly on";
+    EXPECT_EQ(countNamed("Impact"), fx ? 0 : 1);
+  }
 }
 
 TEST_F(Bullet, ATemplateWithoutItsBodyOrImpactIsRefusedAtLoad) {

@@ -36,7 +36,9 @@ TEST_F(EnemyHealth, TheFormThatFiredScalesTheDamage) {
       ++shots;
       const Vector3 aim = enemy.transform().getChild(0).position();
       ASSERT_TRUE(flyOut(f, fireBullet(f.scene(), bullet, aim + Vector3(0, 0, 4), aim)));
-      if (shots == 1) EXPECT_FLOAT_EQ(health.healthBar->value(), c.barAfterFirst);
+      if (shots == 1) {
+        EXPECT_FLOAT_EQ(health.healthBar->value(), c.barAfterFirst);
+      }
       f.step();  // the removal of a killed enemy happens at the end of its frame
     }
     EXPECT_FALSE(alive);
@@ -73,10 +75,12 @@ TEST_F(EnemyHealth, DeathSwitchesTheMinimapMarkerOffAndAStartAtZeroWaitsForAHit)
   MinimapMarker& marker = *enemy.getComponent<MinimapMarker>();
   f.stepSeconds(1);
   EXPECT_TRUE(alive) << "no hit, no death";
-  const Vector3 aim = enemy.transform().getChild(0).position();
-  fireBullet(f.scene(), bulletTemplate(f, "BulletRobot"), aim + Vector3(0, 0, 4), aim);
-  for (int i = 0; i < 20 && !marker.gameObject().destroyRequested(); ++i) f.step();
+  // The bullet's call, made here so the marker can be read before the removal at the end of the frame.
+  enemy.getComponent<TargetScript>()->Damage(0.5f);
   EXPECT_FALSE(marker.isActive);
+  EXPECT_TRUE(enemy.destroyRequested());
+  f.step();
+  EXPECT_FALSE(alive);
 }
 
 TEST_F(EnemyHealth, DeactivatingTheGroupCountsEveryEnemyAndAnUnloadCountsNone) {

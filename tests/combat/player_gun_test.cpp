@@ -46,8 +46,9 @@ TEST_F(PlayerGun, TheFireRateAllowsAShotOncePerIntervalOfTheGameClock) {
       f.step(1, c.spacing);
     }
     EXPECT_EQ(shots(), c.fired);
-    if (c.spacing * c.presses < 1.9f)
+    if (c.spacing * c.presses < 1.9f) {
       EXPECT_GE(countNamed("BulletRobot") - bulletsBefore, 2) << "two barrels, two bullets a shot";
+    }
   }
 }
 
@@ -70,6 +71,33 @@ TEST_F(PlayerGun, WithOneBarrelOnlyTheFirstMuzzleFires) {
   gun.TotalGuns = 1;
   gun.FireButtonClickDown();
   EXPECT_EQ(countNamed("BulletRobot"), 1);
+}
+
+// The form's panel holds the fire button; the bullet says which form fired it.
+TEST_F(PlayerGun, EachFormsFireButtonFiresThatFormsGun) {
+  struct Case {
+    const char* change;  // form switcher operation, null: stay the robot
+    const char* button;
+    const char* bullet;
+  } cases[] = {{nullptr, "Canvas/HUD/Controls/RobotPanel/FireButton", "BulletRobot"},
+               {"Tank", "Canvas/HUD/Controls/TankPanel/FireButton", "BulletTank"},
+               {"Bird", "Canvas/HUD/Controls/BirdPanel/FireButton", "BulletBird"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bullet);
+    freshRun();
+    loadGameplay();
+    f.step();
+    call("Canvas/ObjectiveDialog", "ObjectiveDialogScriptNew", "OkButtonClicked");  // no enemies sent in
+    if (c.change) call("Player", "ControlSwitchScript", c.change);
+    f.stepSeconds(2.5f);  // the dialog's closing and the transformation's clip
+    click(c.button);
+    EXPECT_GE(countNamed(c.bullet), 1);
+    for (const char* other : {"BulletRobot", "BulletTank", "BulletBird"}) {
+      if (std::string(other) != c.bullet) {
+        EXPECT_EQ(countNamed(other), 0) << other;
+      }
+    }
+  }
 }
 
 TEST_F(PlayerGun, WithNoEnemyNearEveryFrameEndsInTheRestPose) {
@@ -142,7 +170,9 @@ TEST_F(PlayerGun, AnEnemyInSightAndStrictlyInsideFortyUnitsPullsTheBarrelsWithin
     const Vector3 aim = enemy.transform().getChild(0).position() - b0.position();
     const float pitch = math::wrap360(std::atan2(-aim.y, std::hypot(aim.x, aim.z)) * math::kRadToDeg);
     EXPECT_NEAR(e0.x, c.lookAt ? pitch : 0.0f, 0.05f) << "look-at mode keeps the pitch, the other loses it";
-    if (c.yaw1 >= 0) EXPECT_NEAR(b1.localEulerAngles().y, c.yaw1, 1.0f);
+    if (c.yaw1 >= 0) {
+      EXPECT_NEAR(b1.localEulerAngles().y, c.yaw1, 1.0f);
+    }
   }
 }
 
