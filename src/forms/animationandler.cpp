@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/core/ListChecks.h"
+
 namespace tri {
 
 namespace {
@@ -24,19 +26,8 @@ void animationandler::describe(Describe<animationandler>& d) {
 }
 
 bool animationandler::checkScene(std::string& error) {
-  if (All.size() < kShowcases) {
-    error =
-        "field 'All': needs the four showcase objects (robot to bird, bird to robot, robot to tank, tank to "
-        "robot), has " +
-        std::to_string(All.size());
-    return false;
-  }
-  for (std::size_t i = 0; i < All.size(); ++i)
-    if (!All[i]) {
-      error = "field 'All': entry " + std::to_string(i) + " is not set";
-      return false;
-    }
-  return true;
+  // Off() hides every entry, so each must be set, not only the four that are shown.
+  return requireEntries(All, kShowcases, "All", error) && requireEntries(All, All.size(), "All", error);
 }
 
 void animationandler::RobotToEagle() { invoke("RobotToEagle1", kDelay); }

@@ -1,6 +1,7 @@
 #include "menu/MenuCommon.h"
 
 #include "platform/core/EngineCore.h"
+#include "platform/core/ListChecks.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
@@ -36,17 +37,8 @@ AudioSource* namedAudio(const Component& caller, const char* name) {
 std::string buildSetting(const char* key) { return EngineCore::current().settings().getString(key, ""); }
 
 bool checkList(const std::vector<Handle<GameObject>>& list, std::size_t needed, const char* field, std::string& error) {
-  if (list.size() < needed) {
-    error = std::string("field '") + field + "': needs at least " + std::to_string(needed) + " entries, has " +
-            std::to_string(list.size());
-    return false;
-  }
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (!list[i]) {
-      error = std::string("field '") + field + "': entry " + std::to_string(i) + " is not set";
-      return false;
-    }
-  return true;
+  // Every entry, not only the first `needed`: hiding a whole list touches each of them.
+  return requireEntries(list, needed, field, error) && requireEntries(list, list.size(), field, error);
 }
 
 bool checkCloseChild(const Handle<GameObject>& object, int childIndex, const char* field, std::string& error) {

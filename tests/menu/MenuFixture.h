@@ -20,7 +20,7 @@ class MenuTest : public MissionTest {
  public:
   void SetUp() override {
     MissionTest::SetUp();
-    GraphicsQuality::reset();
+    f.engine();  // advert overrides and the quality level belong to the running engine
   }
 
   // The menu scene loaded and through its first frame, where its set-up runs.

@@ -89,7 +89,6 @@ TEST_F(MainMenu, StoredSettingsAreAppliedAtArrival) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     freshRun();
-    GraphicsQuality::reset();
     for (const auto& [key, value] : c.stored) store(key, value);
     arrive();
     MainMenuScriptNew& m = mainMenu();
@@ -141,8 +140,6 @@ TEST_F(MainMenu, TheSettingsButtonsStoreTheirChoiceAndTheNextRunAppliesIt) {
   EXPECT_TRUE(active("Canvas/MainMenu/Buttons"));
 
   f.restartEngine();
-  GraphicsQuality::reset();
-  AudioLog::clear();
   arrive();
   EXPECT_EQ(GraphicsQuality::getQualityLevel(), 5);
   EXPECT_FALSE(music().enabled());

@@ -181,8 +181,7 @@ TEST_F(RobotShop, ARewardedAdvertPaysFiveHundredWhenFinishedOrThroughTheSecondar
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     freshRun();
-    f.engine();  // overrides are the running engine's
-    AdSettings::clearOverrides();
+    f.engine();  // overrides belong to the running engine
     for (const auto& [key, value] : c.ads) ASSERT_TRUE(AdSettings::override(key, value));
     store("UserCash", 100);
     openShop();
