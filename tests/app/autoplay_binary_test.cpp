@@ -1,0 +1,99 @@
+// The whole game played by `trimorph --autoplay` through the real binary: from a fresh install,
+// through the menu, all ten missions. Its own ctest label ("autoplay"): the longest test there is.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/RunBinary.h"
+
+namespace tri::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class AutoplayRun : public BinaryTest {
+ public:
+  // A run in a data folder of its own (fresh each time).
+  BinaryRun play(const std::string& folder, const std::string& seed) {
+    return runBinary(
+        {"--headless", "--autoplay", "--dt", "0.02", "--seed", seed, "--data-dir", (dir / folder).string()}, dir);
+  }
+  std::string prefsText(const std::string& folder) { return readWholeFile(dir / folder / "prefs.json"); }
+
+  static std::vector<std::string> autoplayLines(const BinaryRun& r) {
+    std::vector<std::string> lines;
+    for (const std::string& l : r.outLines())
+      if (l.rfind("autoplay: ", 0) == 0) lines.push_back(l);
+    return lines;
+  }
+};
+
+// Missions are won in order, one line each: "autoplay: mission N won in S s of game time, K of T
+// enemies destroyed". Winning all ten pays 500 × (1 + … + 10) and opens one past the last.
+TEST_F(AutoplayRun, AFreshInstallWinsAllTenMissionsTheSameWayForTheSameSeed) {
+  BinaryRun first = play("first", "5");
+  ASSERT_EQ(first.exitCode, 0) << first.err << first.out;
+  EXPECT_EQ(first.err, "");
+  std::vector<std::string> lines = autoplayLines(first);
+  ASSERT_EQ(lines.size(), 10u) << first.out;
+  for (int m = 1; m <= 10; ++m) {
+    SCOPED_TRACE(lines[m - 1]);
+    EXPECT_THAT(lines[m - 1], StartsWith("autoplay: mission " + std::to_string(m) + " won in "));
+    EXPECT_THAT(lines[m - 1], HasSubstr(" s of game time, "));
+  }
+  nlohmann::json prefs = nlohmann::json::parse(prefsText("first"));
+  EXPECT_EQ(prefs["totalLevels"], 11) << prefs.dump();
+  EXPECT_EQ(prefs["UserCash"], 27500) << prefs.dump();
+
+  BinaryRun again = play("again", "5");
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.outLines(), first.outLines()) << "the same seed plays the same game";
+  EXPECT_EQ(prefsText("again"), prefsText("first")) << "byte for byte";
+}
+
+TEST_F(AutoplayRun, AnotherSeedStillWinsEveryMission) {
+  BinaryRun r = play("other", "987654321");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_EQ(autoplayLines(r).size(), 10u) << r.out;
+  nlohmann::json prefs = nlohmann::json::parse(prefsText("other"));
+  EXPECT_EQ(prefs["totalLevels"], 11);
+  EXPECT_EQ(prefs["UserCash"], 27500);
+}
+
+// A data folder that has mission 10 open already: the player starts at the highest open mission
+// and stops once the last is won; missions below the highest are not replayed.
+TEST_F(AutoplayRun, StartsAtTheHighestOpenMission) {
+  write("late/prefs.json", R"({"totalLevels": 10, "UserCash": 100})");
+  BinaryRun r = play("late", "1");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  std::vector<std::string> lines = autoplayLines(r);
+  ASSERT_EQ(lines.size(), 1u) << r.out;
+  EXPECT_THAT(lines[0], StartsWith("autoplay: mission 10 won in "));
+  nlohmann::json prefs = nlohmann::json::parse(prefsText("late"));
+  EXPECT_EQ(prefs["totalLevels"], 11);
+  EXPECT_EQ(prefs["UserCash"], 5100);
+}
+
+}  // namespace
+}  // namespace tri::test
+
+namespace tri::test {
+namespace {
+
+using AutoplayCommandLine = BinaryTest;
+
+TEST_F(AutoplayCommandLine, RunsOutOfFramesOrRefusesAnInputScriptBesideIt) {
+  BinaryRun short_ = run({"--headless", "--autoplay", "--frames", "100"});
+  EXPECT_EQ(short_.exitCode, 1);
+  EXPECT_EQ(short_.err, "trimorph: autoplay: the frames ran out before the last mission was won\n");
+
+  const auto script = write("quit.txt", "1 quit\n");
+  BinaryRun both = run({"--headless", "--autoplay", "--input", script.string()});
+  EXPECT_EQ(both.exitCode, 2);
+  EXPECT_THAT(both.err, ::testing::StartsWith("trimorph: --autoplay and --input both play the game; give one of them"));
+}
+
+}  // namespace
+}  // namespace tri::test
