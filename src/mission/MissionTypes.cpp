@@ -2,6 +2,7 @@
 #include "mission/CounterReviveScript.h"
 #include "mission/GameCompletFailScript.h"
 #include "mission/GameplayScriptNew.h"
+#include "mission/MissionLayouts.h"
 #include "mission/ObjectiveDialogScriptNew.h"
 #include "mission/PauseMenuScriptNew.h"
 #include "mission/SpawnPlayerScript.h"
@@ -16,5 +17,6 @@ void registerMissionTypes() {
   TypeRegistry::add<CounterReviveScript, Behaviour>("CounterReviveScript");
   TypeRegistry::add<vehicleControllerScript, Behaviour>("vehicleControllerScript");
   TypeRegistry::add<SpawnPlayerScript, Behaviour>("SpawnPlayerScript");
+  TypeRegistry::add<MissionLayouts, Behaviour>("MissionLayouts");
 }
 }  // namespace tri
