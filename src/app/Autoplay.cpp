@@ -85,7 +85,11 @@ void Autoplay::attach() {
 
 void Autoplay::step() {
   realTime_ += Time::realDeltaTime();
-  if (finished_) return;
+  if (finished_) {
+    // Whatever loop runs the frames (the headless runner, the window) ends the run after this one.
+    engine_.requestQuit();
+    return;
+  }
   Scene* s = engine_.scenes().current();
   if (!s) return;
   if (s->name() == "MBL")

@@ -5,8 +5,8 @@
 // which dialog is shown, what the labels say) but never calls game code: everything it does goes
 // through the same input paths as an input script or the window.
 //
-// It runs at the start of every frame, before the engine reads that frame's input, so any frame
-// loop (the headless runner, the window) drives it by calling step() or by attach().
+// It runs at the start of every frame, before the engine reads that frame's input, as a frame-start
+// hook of the engine (attach()), so any frame loop drives it: the headless runner or the window.
 //
 // Its plan: in the menu, open the shop, select the robot on display and pick the highest open
 // mission; in a mission, confirm the objective, then either fly the bird to the mission's finish
@@ -39,7 +39,8 @@ class Autoplay {
   // Looks at the current scene and queues this frame's input. Call before the engine reads input.
   void step();
 
-  // Every mission up to the last one is won, or the player gave up; the run may stop.
+  // Every mission up to the last one is won, or the player gave up; the next step() asks the engine
+  // to quit, which ends the run after that frame.
   bool finished() const { return finished_; }
   // Finished with every mission won.
   bool wonAll() const { return finished_ && !gaveUp_; }

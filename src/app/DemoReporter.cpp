@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "platform/runtime/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/present/Input.h"
+#include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"
 
 namespace tri {

@@ -42,7 +42,7 @@ std::int64_t HeadlessRunner::run(std::int64_t frames, float dt) {
     bool quit = applyFrame(f);
     engine_.frame(dt);
     ++done;
-    if (quit || engine_.quitRequested() || (stopWhen_ && stopWhen_())) break;
+    if (quit || engine_.quitRequested()) break;
   }
   return done;
 }
@@ -212,7 +212,6 @@ int runParsed(const RunOptions& o, std::ostream& err) {
   if (o.autoplay) {
     autoplay = std::make_unique<Autoplay>(*engine);
     autoplay->attach();
-    runner.stopWhen([&autoplay] { return autoplay->finished(); });
   }
   runner.run(o.autoplay && !o.framesGiven ? kAutoplayFrames : o.frames, o.dt);
   const bool autoplayFailed = autoplay && !autoplay->wonAll();

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -21,9 +20,6 @@ class HeadlessRunner {
   // command ran or the game asked to quit. Returns the number of frames run.
   std::int64_t run(std::int64_t frames, float dt);
 
-  // Also stops after the first frame at whose end `done` holds (an autoplay that has finished).
-  void stopWhen(std::function<bool()> done) { stopWhen_ = std::move(done); }
-
   // Applies, in file order, every command of `frame` before that frame's engine step. A command
   // that cannot be served logs one error line and the run goes on. True when one of them was `quit`.
   bool applyFrame(std::int64_t frame);
@@ -38,7 +34,6 @@ class HeadlessRunner {
   Engine& engine_;
   InputScript script_;
   std::size_t next_ = 0;  // first command not yet applied
-  std::function<bool()> stopWhen_;
 };
 
 // The whole program behind main(): parses `args` (without the program name), prepares the
