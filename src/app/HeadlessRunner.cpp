@@ -12,6 +12,7 @@
 #include "mission/GameTypes.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/nav/NavMeshCache.h"
 #include "platform/present/Input.h"
 #include "platform/present/ui/UI.h"
 #include "platform/readymade/Joystick.h"
@@ -162,6 +163,7 @@ int runParsed(const RunOptions& o, std::ostream& err) {
   EngineOptions eo;
   eo.assetsDir = o.assets ? *o.assets : defaultAssetsDir();
   eo.dataDir = o.dataDir ? *o.dataDir : defaultDataDir();
+  eo.cacheDir = nav::defaultCacheDir();
   eo.seed = o.seed;
   std::error_code ec;
   if (!std::filesystem::is_directory(eo.assetsDir, ec)) {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string>
 
 #include "mission/GameplayScriptNew.h"
 #include "mission/vehicleControllerScript.h"
 #include "platform/core/Log.h"
+#include "platform/core/Math.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/present/Camera.h"
@@ -24,6 +26,15 @@ float easedStep(float from, float to, float t) {
   t = clampf(t, 0, 1);
   float w = t * t * (3 - 2 * t);
   return from + (to - from) * w;
+}
+
+// The yaw in degrees, in (-180, 180], that `delta` turns about the parent's vertical axis (the
+// twist of a swing-twist split): all of it when `delta` is a pure yaw, as the held turn is.
+float yawOf(const Quaternion& delta) {
+  float yaw = 2 * std::atan2(delta.y, delta.w) * math::kRadToDeg;
+  if (yaw > 180) yaw -= 360;
+  if (yaw <= -180) yaw += 360;
+  return yaw;
 }
 
 // Shortest text that reads back as the same float ("0.5", "12", "-3.25").
@@ -80,6 +91,7 @@ void MoveCarScript::OnEnable() {
   curXValue = curZValue = 0;
   targetXValue = targetYValue = targetZValue = 0;
   xAngle = yAngle = zAngle = 0;
+  posed = transform().localRotation();
 }
 
 void MoveCarScript::Update() {
@@ -96,8 +108,11 @@ void MoveCarScript::Update() {
   if (GameplayScriptNew::isControlPressed) {
     curXValue = easedStep(curXValue, targetXValue, dt);
     curZValue = easedStep(curZValue, targetZValue, 2 * dt);
-    // The gameplay controller is turning the bird: its yaw becomes the new reference.
-    curYValue = transform().localEulerAngles().y;
+    // The gameplay controller is turning the bird: the yaw it turned becomes the new reference.
+    // It is measured from the pose the flight left, not read back from Euler angles: past ±90° of
+    // pitch those read back as (180 - pitch, yaw + 180, roll + 180), which would swing the heading
+    // round by half a turn every frame. Below 90° this is the read-back yaw, in [0, 360) as well.
+    curYValue = math::wrap360(curYValue + yawOf(transform().localRotation() * glm::inverse(posed)));
     yInitialVal = curYValue;
   } else {
     curXValue = easedStep(curXValue, targetXValue, dt);
@@ -109,6 +124,7 @@ void MoveCarScript::Update() {
   yAngle = curYValue;
   zAngle = curZValue;
   transform().setLocalEulerAngles(Vector3(xAngle, yAngle, zAngle));
+  posed = transform().localRotation();
 
   transform().translate(Vector3(0, 0, speed * dt), Space::Self);
 

@@ -3,6 +3,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/Reflection.h"
 
@@ -26,6 +27,9 @@ class MoveCarScript : public Behaviour {
 
  private:
   float yAccelerationInitialVal = 0;  // tilt calibration; 0 until SetAccelerometer stores a reading
+  // The local rotation the flight last left the object in, with `curYValue` as its yaw: what a held
+  // turn is measured against.
+  Quaternion posed{1, 0, 0, 0};
 
  public:
   Handle<GameObject> AccelerometerDialogue;

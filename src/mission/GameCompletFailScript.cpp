@@ -19,6 +19,7 @@ namespace tri {
 void GameCompletFailScript::describe(Describe<GameCompletFailScript>& d) {
   d.field("reviveButton", &GameCompletFailScript::reviveButton)
       .field("chkPoint", &GameCompletFailScript::chkPoint)
+      .validate(&GameCompletFailScript::checkScene)
       .call("NextButtonClicked", &GameCompletFailScript::NextButtonClicked)
       .call("RestartButtonClicked", &GameCompletFailScript::RestartButtonClicked)
       .call("HomeButtonClicked", &GameCompletFailScript::HomeButtonClicked)
@@ -26,6 +27,40 @@ void GameCompletFailScript::describe(Describe<GameCompletFailScript>& d) {
       .call("ReSpawnVehicls", &GameCompletFailScript::ReSpawnVehicls)
       .call("setActiveCar", &GameCompletFailScript::setActiveCar)
       .call("PlayClickSound", &GameCompletFailScript::PlayClickSound);
+}
+
+// The respawn switches the player to kinematic before it reaches the revive panel; a reference
+// missing after that point would leave the robot frozen for good, so the scene is refused instead.
+bool GameCompletFailScript::checkScene(std::string& error) {
+  // A template (a water volume on a tile) cannot refer to the scene's revive panel or controller;
+  // a respawn on one of its copies stops before it freezes anything (ReSpawnVehicls).
+  if (scene().inert()) return true;
+  if (!reviveButton) {
+    error = "field 'reviveButton': is not set; the respawn and the no-thanks button hide the revive panel through it";
+    return false;
+  }
+  // Nothing is active before the scene wakes, so the controller is looked for through the whole tree.
+  Ptr<GameplayScriptNew> controller;
+  for (GameObject* root : scene().rootObjects())
+    if ((controller = root->getComponentInChildren<GameplayScriptNew>(true))) break;
+  if (!controller) {
+    error = "the scene has no GameplayScriptNew; the outcome buttons, the respawn and the water report to it";
+    return false;
+  }
+  if (controller->vehicles.empty()) {
+    error = "field 'vehicles' of '" + controller->gameObject().path() +
+            "#GameplayScriptNew': is empty; the respawn needs robot 1's player object at index 0";
+    return false;
+  }
+  for (std::size_t i = 0; i < controller->vehicles.size(); ++i) {
+    const GameObject* player = controller->vehicles[i].get();
+    if (player && player->getComponent<Rigidbody>()) continue;
+    error = "field 'vehicles' of '" + controller->gameObject().path() + "#GameplayScriptNew': entry " +
+            std::to_string(i) + (player ? " '" + player->path() + "' has no Rigidbody" : " is not set") +
+            "; the respawn holds the player still through its body";
+    return false;
+  }
+  return true;
 }
 
 void GameCompletFailScript::Start() { gameHandler = scene().findFirst<GameplayScriptNew>(); }
@@ -68,8 +103,12 @@ void GameCompletFailScript::NoThanksClcick() {
 
 void GameCompletFailScript::ReSpawnVehicls() {
   GameObject& player = gameHandler->playerObjectFor(Prefs::getInt("SelectedBus", 1));
-  player.getComponent<Rigidbody>()->setKinematic(true);
-  reviveButton->setActive(false);
+  // Everything the respawn reaches is looked up before the body is frozen: a failure half-way would
+  // leave it kinematic with no "setActiveCar" to release it.
+  Rigidbody& body = *player.getComponent<Rigidbody>();
+  GameObject& panel = *reviveButton;
+  body.setKinematic(true);
+  panel.setActive(false);
   gameHandler->ShowGameButtons();
   Transform& t = player.transform();
   if (math::isUnitQuaternion(chkPointR)) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
@@ -39,6 +41,8 @@ class GameCompletFailScript : public Behaviour {
  private:
   void setActiveCar();
   void PlayClickSound();
+
+  bool checkScene(std::string& error);
 };
 
 }  // namespace tri

@@ -48,6 +48,7 @@ void GameplayScriptNew::describe(Describe<GameplayScriptNew>& d) {
       .field("RobotHead", &GameplayScriptNew::RobotHead)
       .field("Tank", &GameplayScriptNew::Tank)
       .field("Bird", &GameplayScriptNew::Bird)
+      .validate(&GameplayScriptNew::checkScene)
       .call("EnemyActive", &GameplayScriptNew::EnemyActive)
       .call("countchkpoint", &GameplayScriptNew::countchkpoint)
       .call("offImage", &GameplayScriptNew::offImage)
@@ -69,20 +70,29 @@ void GameplayScriptNew::describe(Describe<GameplayScriptNew>& d) {
       .call("AdCash", &GameplayScriptNew::AdCash);
 }
 
+// Both outcomes end by showing their dialog, the only way out of a mission that has ended; a scene
+// without one would leave the player in a finished mission with nothing to press.
+bool GameplayScriptNew::checkScene(std::string& error) {
+  const char* missing = !GameFailDialog ? "GameFailDialog" : !GameCompleteDialog ? "GameCompleteDialog" : nullptr;
+  if (!missing) return true;
+  error = std::string("field '") + missing + "': is not set; mission " + (!GameFailDialog ? "fail" : "complete") +
+          " ends by showing it";
+  return false;
+}
+
 // A robot number is playable when every skin list and the player list hold an entry for it; a
 // mission number when the scene has both its spawn point and its enemy group.
 bool GameplayScriptNew::robotPlayable(int n) const {
-  int i = n - 1;
-  return mission::hasEntry(RobotGunT, i) && mission::hasEntry(RobotT, i) && mission::hasEntry(RobotHeadTex, i) &&
-         mission::hasEntry(TankT, i) && mission::hasEntry(BirdT, i) && mission::hasEntry(vehicles, i);
+  return mission::hasNumber(RobotGunT, n) && mission::hasNumber(RobotT, n) && mission::hasNumber(RobotHeadTex, n) &&
+         mission::hasNumber(TankT, n) && mission::hasNumber(BirdT, n) && mission::hasNumber(vehicles, n);
 }
 
 bool GameplayScriptNew::missionPlayable(int m) const {
-  return mission::hasEntry(spawnP, m - 1) && mission::hasEntry(levels, m - 1);
+  return mission::hasNumber(spawnP, m) && mission::hasNumber(levels, m);
 }
 
 GameObject& GameplayScriptNew::playerObjectFor(int robotNumber) {
-  if (!mission::hasEntry(vehicles, robotNumber - 1)) {
+  if (!mission::hasNumber(vehicles, robotNumber)) {
     Debug::logWarning("mission: " + displayName() + ": stored \"SelectedBus\" " + std::to_string(robotNumber) +
                       " has no entry in 'vehicles'; using robot 1");
     robotNumber = 1;
@@ -258,6 +268,7 @@ void GameplayScriptNew::GameFailforAdsCalling() {
   Debug::log("fail");
   HideGameButtons();
   isGameComplete = true;
+  outcomeStarted = true;
   invoke("GameFail", 3.0f);
 }
 
@@ -265,6 +276,7 @@ void GameplayScriptNew::GameCompleteforAdsCalling() {
   Debug::log("complete");
   HideGameButtons();
   isGameComplete = true;
+  outcomeStarted = true;
   invoke("GameComplete", 3.0f);
 }
 

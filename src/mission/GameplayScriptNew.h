@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -70,6 +71,10 @@ class GameplayScriptNew : public Behaviour {
   std::shared_ptr<Material> Tank;
   std::shared_ptr<Material> Bird;
 
+ private:
+  bool outcomeStarted = false;  // see outcomePending()
+
+ public:
   static void describe(Describe<GameplayScriptNew>& d);
 
   void OnEnable() override;
@@ -94,6 +99,9 @@ class GameplayScriptNew : public Behaviour {
   // The mission and robot this mission plays (after the fallback for stored values the scene
   // cannot play); 0 before the set-up.
   int levelNumber() const { return levelNo; }
+  // A first stage of mission fail or complete has run in this mission: its second stage is due or
+  // its dialog is showing. Never cleared; a scene load brings a new controller.
+  bool outcomePending() const { return outcomeStarted; }
   int enemyTotal() const { return totalPlayer; }
   // The player object of robot `robotNumber`, or robot 1's (with one warning line) when the scene
   // has no player object for it. Throws MissingReferenceError when it has none at all.
@@ -105,6 +113,7 @@ class GameplayScriptNew : public Behaviour {
   void GameComplete();
   void AdCash(int cash);
 
+  bool checkScene(std::string& error);
   bool robotPlayable(int n) const;
   bool missionPlayable(int m) const;
   void showCounter();

@@ -44,10 +44,12 @@ inline int saturate(std::int64_t v) {
   return static_cast<int>(v);
 }
 
-// True when `list` holds an element at `index` that is not empty.
+// True when `list` holds a non-empty element for the 1-based `number` of a robot or mission. Compares
+// the number itself against the size: `number - 1` overflows for a stored INT_MIN.
 template <class T>
-bool hasEntry(const std::vector<T>& list, int index) {
-  return index >= 0 && static_cast<std::size_t>(index) < list.size() && static_cast<bool>(list[index]);
+bool hasNumber(const std::vector<T>& list, int number) {
+  return number >= 1 && static_cast<std::size_t>(number) <= list.size() &&
+         static_cast<bool>(list[static_cast<std::size_t>(number) - 1]);
 }
 
 }  // namespace tri::mission

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "mission/MissionCommon.h"
 #include "platform/core/ListChecks.h"
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
@@ -30,19 +31,19 @@ bool SpawnPlayerScript::checkScene(std::string& error) {
 void SpawnPlayerScript::OnTriggerEnter(Collider& other) {
   if (!other.gameObject().compareTag("Spawn")) return;
   const int n = Prefs::getInt("SelectedBus", 1);
-  int index = n - 1;
   // A stored robot number the scene has no spawn object for (an older install, a hand-edited
   // store) must not read past the list: show robot 1's instead, as the mission plays robot 1 then.
   // The gameplay controller already warns about the stored value once; no second line here.
-  if (index < 0 || static_cast<std::size_t>(index) >= vehiclesSpawn.size() || !vehiclesSpawn[index]) {
-    index = 0;
-    if (vehiclesSpawn.empty() || !vehiclesSpawn[0])
-      throwMissingReference(displayName() + ": 'vehiclesSpawn' has no entry for robot " + std::to_string(n) +
-                            " nor for robot 1");
+  std::size_t index = 0;
+  if (mission::hasNumber(vehiclesSpawn, n)) {
+    index = static_cast<std::size_t>(n) - 1;
+  } else if (!mission::hasNumber(vehiclesSpawn, 1)) {
+    throwMissingReference(displayName() + ": 'vehiclesSpawn' has no entry for robot " + std::to_string(n) +
+                          " nor for robot 1");
   }
   for (const auto& h : vehiclesSpawn)
     if (GameObject* o = h.get()) o->setActive(false);
-  GameObject& shown = *vehiclesSpawn[static_cast<std::size_t>(index)];
+  GameObject& shown = *vehiclesSpawn[index];
   shown.setActive(true);
   cmra->setTarget(&shown.transform());
   invoke("PlaneOff", 7.0f);

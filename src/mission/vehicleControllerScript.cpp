@@ -69,7 +69,9 @@ GameObject& vehicleControllerScript::child(int index) {
 }
 
 void vehicleControllerScript::OnEnable() {
-  GameplayScriptNew::isGameComplete = false;
+  // The bird arriving while a fail or finish is already under way (the change into it was playing
+  // when the mission failed) must not re-arm the zones and the enemy guns: the mission stays ended.
+  if (!myGameply || !myGameply->outcomePending()) GameplayScriptNew::isGameComplete = false;
   OnGround = true;
   myControl = gameObject().getComponentInParent<ControlSwitchScript>();
 }

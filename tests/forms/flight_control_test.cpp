@@ -30,13 +30,13 @@ class FlightControl : public FormsTest {
     toBird();
   }
   Transform& bird() { return form(2).transform(); }
-  // Puts the bird level at the reference yaw with every eased value at rest.
+  // Puts the bird level at the reference yaw with every eased value at rest, as a fresh arrival on
+  // the ground does.
   void levelOut() {
-    MoveCarScript& m = flight();
-    m.curXValue = m.curZValue = 0;
-    m.curYValue = kYaw;
-    MoveCarScript::yInitialVal = kYaw;
     bird().setLocalEulerAngles({0, kYaw, 0});
+    vehicleControllerScript::OnGround = true;
+    flight().setEnabled(false);
+    flight().setEnabled(true);
   }
   static constexpr float kYaw = 90;
 };
@@ -225,4 +225,39 @@ TEST_F(FlightControl, StickForwardsEveryDragAndTheReleaseToTheGameplayController
   EXPECT_FLOAT_EQ(gameplay().downSpinner, 0);
   EXPECT_FLOAT_EQ(gameplay().steerSpinner, 0);
   EXPECT_FALSE(GameplayScriptNew::isLeft || GameplayScriptNew::isControlPressed);
+}
+
+// Past ±90° of pitch the local Euler angles read back with the yaw half a turn away; the held turn
+// must still turn the heading smoothly. Below 90° the yaw is the read-back one, as before.
+TEST_F(FlightControl, AHeldTurnKeepsItsHeadingWhateverThePitch) {
+  struct Case {
+    float pitch, command;
+  };
+  for (const Case c : {Case{60, 0}, Case{120, 100}, Case{-120, -100}}) {
+    SCOPED_TRACE("pitch " + std::to_string(c.pitch));
+    levelOut();
+    flight().curXValue = c.pitch;  // the first step poses the bird at it
+    gameplay().VerticalMovement(c.command);
+    gameplay().HorizontalMovement(-100);
+    gameplay().LeftButtonDown();
+    f.step();
+    Quaternion before = bird().localRotation();
+    float largestStep = 0;
+    for (int frame = 1; frame < 60; ++frame) {
+      f.step();
+      largestStep = std::fmax(largestStep, math::angle(before, bird().localRotation()));
+      before = bird().localRotation();
+    }
+    EXPECT_LT(largestStep, 2.0f) << "the heading never jumps";
+    EXPECT_NEAR(flight().curYValue, kYaw - 55, 0.5f);
+    EXPECT_NEAR(MoveCarScript::yInitialVal, flight().curYValue, 1e-4f);
+    const float readBack = bird().localEulerAngles().y;
+    if (std::fabs(flight().curXValue) < 90) {
+      EXPECT_NEAR(flight().curYValue, readBack, 1e-3f);
+    } else {
+      EXPECT_NEAR(flight().curYValue, math::wrap360(readBack + 180), 1e-3f);
+    }
+    gameplay().LeftButtonUp();
+    gameplay().HorizontalMovement(0);
+  }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "forms/FormsFixture.h"
@@ -126,14 +127,40 @@ TEST_F(BirdZones, AFinishZoneWinsAndAGroundZoneAfterItDoesNotLand) {
   EXPECT_TRUE(object("Canvas/CompleteDialog").activeSelf());
 }
 
-TEST_F(BirdZones, ShowingTheBirdAgainClearsTheEndedMissionAndCountsAsOnTheGround) {
+TEST_F(BirdZones, ShowingTheBirdAgainCountsAsOnTheGroundAndClearsTheEndedMarkOnlyWithoutAnOutcome) {
+  // No outcome under way: a stale mark is cleared as the bird arrives.
+  GameplayScriptNew::isGameComplete = true;
+  vehicleControllerScript::OnGround = false;
+  bird().setActive(false);
+  bird().setActive(true);
+  EXPECT_FALSE(GameplayScriptNew::isGameComplete);
+  EXPECT_TRUE(vehicleControllerScript::OnGround);
+  f.step(3);  // the shown bird's body rejoins the ground zone it stands in
+
+  // After a crash the mission stays failed, however often the bird is shown again.
   takeOff();
   flyTo({0, 0, 100});
   ASSERT_TRUE(GameplayScriptNew::isGameComplete);
   bird().setActive(false);
   bird().setActive(true);
-  EXPECT_FALSE(GameplayScriptNew::isGameComplete);
+  EXPECT_TRUE(GameplayScriptNew::isGameComplete);
   EXPECT_TRUE(vehicleControllerScript::OnGround);
+}
+
+TEST_F(BirdZones, ABirdArrivingAfterTheMissionFailedLeavesItFailed) {
+  birdToRobot();
+  click("Canvas/Controls/RobotPanel/BirdButton");
+  f.stepSeconds(1);
+  gameplay().GameFailforAdsCalling();  // the revive declined while the change into the bird plays
+  playModel(1);
+  ASSERT_TRUE(bird().activeSelf());
+  EXPECT_TRUE(GameplayScriptNew::isGameComplete);
+  takeOff();
+  flyTo({0, 0, -200});
+  EXPECT_FALSE(log.has("complete")) << "the finish zone stays disarmed";
+  f.stepSeconds(2);
+  EXPECT_TRUE(object("Canvas/FailDialog").activeSelf());
+  EXPECT_FALSE(object("Canvas/CompleteDialog").activeSelf());
 }
 
 // A crash or a sink that stopped half-way would leave the mission marked as ended with no outcome.
@@ -202,7 +229,8 @@ TEST(SpawnTrigger, ShowsTheChosenRobotsEntryAndSwitchesItsGroupOffSevenSecondsLa
     int shown;
   };
   // A number the scene has no entry for shows robot 1's, as the mission then plays robot 1.
-  for (const Case c : {Case{2, 1}, Case{3, 2}, Case{9, 0}}) {
+  for (const Case c : {Case{2, 1}, Case{3, 2}, Case{9, 0}, Case{std::numeric_limits<int>::min(), 0},
+                       Case{std::numeric_limits<int>::max(), 0}}) {
     SCOPED_TRACE("SelectedBus " + std::to_string(c.selectedBus));
     test::resetGameFlags();
     test::EngineFixture f;

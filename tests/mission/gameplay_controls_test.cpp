@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "forms/GameplayJoystick.h"
 #include "forms/MoveCarScript.h"
 #include "mission/MissionFixture.h"
 #include "mission/vehicleControllerScript.h"
@@ -157,16 +158,42 @@ TEST_F(GameplayControls, ResumeRunsTimeAtOnceAndBringsTheButtonsBackOneSecondLat
 }
 
 TEST_F(GameplayControls, SpeedButtonsReachTheFlightControlOnlyOffTheGround) {
+  const std::string boost = "Canvas/HUD/Controls/BirdPanel/BoostButton";
+  const std::string cruise = "Canvas/HUD/Controls/BirdPanel/CruiseButton";
   loadGameplay();
-  // No flight control in the scene yet: off the ground the call fails as a missing reference,
-  // on the ground nothing is even looked up.
-  vehicleControllerScript::OnGround = true;
-  EXPECT_NO_THROW(gameplay().SpeedUp());
-  EXPECT_NO_THROW(gameplay().SpeedDown());
-  vehicleControllerScript::OnGround = false;
-  if (!f.scene().findFirst<MoveCarScript>()) {
-    EXPECT_THROW(gameplay().SpeedUp(), MissingReferenceError);
-  }
+  f.step();
+  click("Canvas/ObjectiveDialog/OkButton");
+  f.stepSeconds(1.05f);
+  click("Canvas/HUD/Controls/RobotPanel/BirdButton");
+  f.stepSeconds(2.1f);
+  MoveCarScript& flight = *object("Player/BirdPlayer").getComponent<MoveCarScript>();
+  ASSERT_TRUE(flight.enabled());
+  ASSERT_TRUE(vehicleControllerScript::OnGround) << "the bird arrives on the floor";
+
+  click(boost);
+  f.step();
+  EXPECT_FALSE(flight.isSpeedButtonPressed) << "on the ground the boost does not reach the flight";
+  EXPECT_LE(flight.speed, 8);
+  flight.isSpeedButtonPressed = true;
+  click(cruise);
+  EXPECT_TRUE(flight.isSpeedButtonPressed) << "nor does the cruise button";
+  flight.isSpeedButtonPressed = false;
+
+  // Climb off the floor.
+  object("Canvas/HUD/Controls/Stick").getComponent<GameplayJoystick>()->holdAt(0, -1);
+  for (int frame = 0; frame < 600 && vehicleControllerScript::OnGround; ++frame) f.step();
+  ASSERT_FALSE(vehicleControllerScript::OnGround) << "the bird has taken off";
+  ASSERT_LE(flight.speed, 8);
+
+  click(boost);
+  EXPECT_TRUE(flight.isSpeedButtonPressed);
+  f.step();
+  EXPECT_FLOAT_EQ(flight.speed, 40) << "the boost reaches the flight in the air";
+  click(cruise);
+  EXPECT_FALSE(flight.isSpeedButtonPressed);
+  f.step();
+  EXPECT_FLOAT_EQ(flight.speed, 8) << "and so does the cruise button";
+  EXPECT_EQ(log.errors(), 0) << log.dump();
 }
 
 TEST_F(GameplayControls, TheObjectiveDialogClosesBringsUpTheGameButtonsAndSendsInTheMissionsEnemies) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 #include "menu/MainMenuScriptNew.h"
@@ -101,6 +102,36 @@ TEST_F(GameplaySetup, AStoredNumberTheSceneCannotPlayFallsBackToTheFirstWithOneW
     EXPECT_EQ(object("Player/RoboPlayer").transform().position().x, 0.0f);
     EXPECT_EQ(stored("CurrentLevel"), c.level.value_or(-1)) << "the stored value is kept";
     EXPECT_EQ(stored("SelectedBus"), c.robot.value_or(-1)) << "the stored value is kept";
+  }
+}
+
+// The sanitizer build is what catches an overflowing range check here: `n - 1` on INT_MIN.
+TEST_F(GameplaySetup, TheExtremeStoredNumbersFallBackInTheSetUpTheSpawnTheRespawnAndTheReward) {
+  for (int extreme : {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+    SCOPED_TRACE(extreme);
+    freshRun();
+    store("CurrentLevel", extreme);
+    store("SelectedBus", extreme);
+    Scene& s = loadGameplay();
+    f.step(5);
+    EXPECT_EQ(log.warnings(), 1) << log.dump();
+    EXPECT_EQ(log.countContaining("\"SelectedBus\" " + std::to_string(extreme)), 1) << log.dump();
+    EXPECT_EQ(log.countContaining("\"CurrentLevel\" " + std::to_string(extreme)), 1) << log.dump();
+    EXPECT_EQ(text("Canvas/HUD/MissionLabel"), "MISSION 1");
+    EXPECT_EQ(robotTexture(s), "Robot1");
+    EXPECT_TRUE(active("Intro/Showcase1")) << "the spawn trigger shows robot 1's entry";
+    EXPECT_FALSE(active("Intro/Showcase2") || active("Intro/Showcase3"));
+
+    object("Canvas/RevivePanel").setActive(true);
+    f.step();
+    click("Canvas/RevivePanel/Box/ReviveButton");
+    EXPECT_EQ(object("Player/RoboPlayer").transform().position(), GameCompletFailScript::chkPointP + Vector3(0, 1, 0));
+
+    gameplay().GameCompleteforAdsCalling();
+    f.stepSeconds(3.05f);
+    EXPECT_EQ(text("Canvas/GameCompleteDialog/RewardCash"), "500") << "paid as the mission 1 it played";
+    EXPECT_EQ(stored("CurrentLevel"), extreme) << "the stored value is kept";
+    EXPECT_EQ(log.errors(), 0) << log.dump();
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "menu/MainMenuScriptNew.h"
@@ -8,6 +9,7 @@
 #include "platform/present/Animator.h"
 #include "platform/present/AudioSource.h"
 #include "platform/readymade/OrbitCamera.h"
+#include "platform/scene/Assets.h"
 #include "platform/scene/SceneManager.h"
 
 namespace tri::test {
@@ -275,6 +277,61 @@ TEST_F(MissionOutcome, WithoutARecordedCheckpointTheRespawnRevivesThePlayerWhere
   EXPECT_TRUE(math::isUnitQuaternion(player.rotation()));
   EXPECT_LT(math::angle(player.rotation(), facing), 0.01f);
   EXPECT_EQ(log.warnings(), 1) << log.dump();
+}
+
+TEST_F(MissionOutcome, ASceneWhoseOutcomeComponentsOrDialogsTheRespawnAndOutcomesReachAreMissingIsRefused) {
+  using Json = nlohmann::json;
+  struct Case {
+    const char* path;
+    const char* field;
+    std::function<void(Json& scene)> breakIt;
+  };
+  const Case cases[] = {
+      {"Zones/Water", "field 'reviveButton'",
+       [](Json& s) { component(s, "Zones/Water", "GameCompletFailScript").erase("reviveButton"); }},
+      {"GameController", "field 'reviveButton'",
+       [](Json& s) { component(s, "GameController", "GameCompletFailScript").erase("reviveButton"); }},
+      {"GameController", "field 'vehicles' of 'GameController#GameplayScriptNew': entry 1 'Intro/Showcase2'",
+       [](Json& s) { component(s, "GameController", "GameplayScriptNew")["vehicles"][1] = "Intro/Showcase2"; }},
+      {"GameController", "field 'GameFailDialog'",
+       [](Json& s) { component(s, "GameController", "GameplayScriptNew").erase("GameFailDialog"); }},
+      {"GameController", "field 'GameCompleteDialog'",
+       [](Json& s) { component(s, "GameController", "GameplayScriptNew").erase("GameCompleteDialog"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    freshRun();
+    auto scene = gameplayJson();
+    c.breakIt(scene);
+    f.writeScene("Gameplay", scene.dump());
+    const std::string error = f.loadError("Gameplay");
+    EXPECT_NE(error.find("object '" + std::string(c.path) + "'"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.field), std::string::npos) << error;
+  }
+}
+
+// The respawn freezes the body first; whatever it reaches afterwards must not leave it frozen.
+TEST_F(MissionOutcome, ARespawnFromAnyOutcomeComponentReleasesThePlayerAndOneThatCannotRunFreezesNothing) {
+  loadGameplay();
+  f.step();
+  Rigidbody& body = *object("Player/RoboPlayer").getComponent<Rigidbody>();
+  call("Zones/Water", "GameCompletFailScript", "ReSpawnVehicls");
+  EXPECT_TRUE(body.isKinematic);
+  f.stepSeconds(1.05f);
+  EXPECT_FALSE(body.isKinematic);
+
+  // A water volume copied from a template cannot name the scene's revive panel: a respawn on it
+  // stops before it freezes the body.
+  f.writeTemplate("Pond", R"({"name": "Pond", "tag": "Water", "components": [
+      { "type": "BoxCollider", "isTrigger": true }, { "type": "GameCompletFailScript" } ] })");
+  std::string error;
+  TemplateRef pond = f.engine().assets().loadTemplate("Pond", &error);
+  ASSERT_TRUE(pond) << error;
+  GameObject& copy = f.scene().instantiate(pond, Vector3(80, 0, 0), math::kIdentity);
+  f.step();
+  EXPECT_THROW(copy.getComponent<GameCompletFailScript>()->ReSpawnVehicls(), MissingReferenceError);
+  EXPECT_FALSE(body.isKinematic);
+  EXPECT_EQ(log.errors(), 0) << log.dump();
 }
 
 TEST_F(MissionOutcome, DecliningTheReviveFailsTheMission) {

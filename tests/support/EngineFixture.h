@@ -78,6 +78,7 @@ class EngineFixture {
       EngineOptions o;
       o.assetsDir = assets;
       o.dataDir = data;
+      o.cacheDir = cacheDir;
       o.seed = seed;
       engine_ = std::make_unique<Engine>(o);
     }
@@ -123,6 +124,7 @@ class EngineFixture {
 
   std::filesystem::path assets;
   std::filesystem::path data;
+  std::filesystem::path cacheDir;  // empty: no navigation-mesh cache (tests never touch the user's)
   std::uint64_t seed = 1;
 
  private:

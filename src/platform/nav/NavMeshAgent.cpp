@@ -66,7 +66,8 @@ void NavMeshAgent::describe(Describe<NavMeshAgent>& d) {
       .field("angularSpeed", &NavMeshAgent::angularSpeed)
       .field("stoppingDistance", &NavMeshAgent::stoppingDistance)
       .field("radius", &NavMeshAgent::radius)
-      .field("height", &NavMeshAgent::height);
+      .field("height", &NavMeshAgent::height)
+      .field("avoidance", &NavMeshAgent::avoidance);
 }
 
 }  // namespace tri

@@ -9,10 +9,10 @@ namespace tri {
 class NavigationWorld;
 
 // Moves its object along the scene's navigation mesh toward a destination, steering around
-// obstacles and other agents. The agent owns its object's position (its feet, on the mesh) and
-// turns the object about world up toward where it is going; a transform moved by anything else
-// is taken as a teleport and the agent continues from there. Nothing moves while time is paused.
-// The mesh is built when the scene loads from its walkable static box colliders (see Collider).
+// obstacles and, with avoidance on, around other agents. The agent owns its object's position (its feet, on the mesh)
+// and turns the object about world up toward where it is going; a transform moved by anything else is taken as a
+// teleport and the agent continues from there. Nothing moves while time is paused. The mesh is built when the scene
+// loads from its walkable static box colliders (see Collider).
 class NavMeshAgent : public Behaviour, private TransformListener {
  public:
   NavMeshAgent();
@@ -24,6 +24,10 @@ class NavMeshAgent : public Behaviour, private TransformListener {
   float stoppingDistance = 0.0f;  // metres of path left at which the agent brakes to a stop
   float radius = 0.5f;            // metres; how far it keeps from other agents
   float height = 2.0f;            // metres
+  // Steer around other agents that have it on. An agent without it follows its path alone (it may
+  // pass through other agents) at a fraction of the cost, and agents without it heading for the
+  // same place (the same mesh polygon) share one path search toward it. May change at any time.
+  bool avoidance = true;
 
   // Heads for `target` (world position). A point off the mesh is replaced by the nearest point on
   // it; when that is not reachable the agent goes as near as the mesh allows. Setting the same
@@ -63,8 +67,9 @@ class NavMeshAgent : public Behaviour, private TransformListener {
 
   NavigationWorld* world_ = nullptr;
   bool listening_ = false;
-  int slot_ = -1;        // index in the world's agent list
-  int crowdIndex_ = -1;  // index in the crowd; -1 while not on the mesh
+  int slot_ = -1;         // index in the world's agent list
+  int crowdIndex_ = -1;   // index in the crowd; -1 while not on the mesh or without avoidance
+  int walkerIndex_ = -1;  // index among the agents without avoidance; -1 while not on the mesh
   bool onMesh_ = false;
   bool teleported_ = false;
   bool warnedOffMesh_ = false;

@@ -30,6 +30,8 @@ class NavigationWorld : public SceneSystem {
   // with one error line, when nothing walkable comes out.
   bool rebuild();
   bool hasMesh() const;
+  // The mesh came from the cache folder (EngineOptions::cacheDir) rather than a build.
+  bool meshFromCache() const;
   int polygonCount() const;
   // Why the last build failed; empty after a good build.
   const std::string& buildError() const;
@@ -38,6 +40,9 @@ class NavigationWorld : public SceneSystem {
   std::optional<Vector3> nearestPoint(const Vector3& point, float maxDistance = 2.0f) const;
   // Agents enabled in this scene, on the mesh or not.
   int agentCount() const;
+  // Seconds spent moving agents since timing was switched on (benchmarks and overlays read it).
+  void setTiming(bool on);
+  double timedSeconds() const;
 
  private:
   friend class NavMeshAgent;

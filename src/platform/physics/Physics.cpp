@@ -135,7 +135,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const Vector3& origin, const Vec
   if (!impl_ || !rayEnds(origin, direction, maxDistance, from, to)) return std::nullopt;
   impl_->sync();
   RayCallback cb(*impl_, from, to, layerMask, impl_->queryMask(triggers), nullptr);
-  impl_->world.rayTest(from, to, cb);
+  impl_->castRay(from, to, layerMask, cb);
   if (!cb.hasHit()) return std::nullopt;
   return cb.best;
 }
@@ -147,7 +147,7 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Ve
   if (!impl_ || !rayEnds(origin, direction, maxDistance, from, to)) return hits;
   impl_->sync();
   RayCallback cb(*impl_, from, to, layerMask, impl_->queryMask(triggers), &hits);
-  impl_->world.rayTest(from, to, cb);
+  impl_->castRay(from, to, layerMask, cb);
   std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
   return hits;
 }
@@ -160,6 +160,7 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(const Vector3& centre, float 
   btCollisionObject probe;
   probe.setCollisionShape(&shape);
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(centre)));
+  impl_->flushBounds();
   OverlapCallback cb(*impl_, &probe, layerMask, impl_->queryMask(triggers));
   impl_->world.contactTest(&probe, cb);
   return std::move(cb.found);

@@ -11,6 +11,10 @@ class Rigidbody;
 class GameObject;
 class Scene;
 
+// Layers are the game objects' numbers 0-31; settings.json names them ("physics.layers") and
+// lists the pairs that never collide ("physics.ignoreCollisions"; the game's bullets on 2, "Ignore
+// Raycast", pass through each other). Queries below are fastest when their mask leaves out every
+// layer a rigid body is on (they then see the static colliders only) or at least layer 2.
 // Every layer but 2 ("Ignore Raycast").
 inline constexpr int kDefaultRaycastLayers = ~(1 << 2);
 inline constexpr int kAllLayers = ~0;

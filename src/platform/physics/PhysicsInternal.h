@@ -3,6 +3,7 @@
 // No component includes this header.
 #include <btBulletDynamicsCommon.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
@@ -11,6 +12,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Settings.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
@@ -34,6 +36,26 @@ inline constexpr int kMaskBodyTrigger = kMaskBodySolid;
 inline constexpr int kLayerShift = 8;
 inline constexpr int kLayerPerChild = 1 << 7;
 inline int layerBits(int layer) { return (layer & 31) << kLayerShift; }
+inline int layerOfGroup(int group) { return (group >> kLayerShift) & 31; }
+
+// Which layers collide with which: bit b of row a set means layer a pairs with layer b.
+struct LayerMatrix {
+  std::uint32_t rows[32];
+  LayerMatrix() {
+    for (auto& r : rows) r = ~0u;
+  }
+  bool collide(int a, int b) const { return (rows[a & 31] >> (b & 31)) & 1u; }
+};
+// Reads "physics.layers" (names by number) and "physics.ignoreCollisions" (pairs of layer names or
+// numbers that never collide); a bad entry is skipped with one warning naming it.
+LayerMatrix readLayerMatrix(const Settings& settings);
+
+// Bullet's pair test plus the engine's: the layer matrix, and no pair of two solids that neither
+// moves the other nor reports anything (static or kinematic on both sides).
+struct PairFilter : btOverlapFilterCallback {
+  const LayerMatrix* matrix = nullptr;
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+};
 
 // btCollisionObject::getUserIndex() tells what its user pointer is.
 inline constexpr int kKindCollider = 1;  // ColliderData: a static collider or any trigger
@@ -81,6 +103,8 @@ struct ColliderData {
   BodyData* body = nullptr;                        // the body this collider is part of, once placed
   int childIndex = -1;                             // in the body's compound shape
   btTransform local = btTransform::getIdentity();  // shape pose in the body's frame
+  btDbvtNode* bodyLeaf = nullptr;                  // a body's trigger in the world's body tree (see Impl::bodyTree)
+  btDbvtNode* staticLeaf = nullptr;                // in the world's static tree, while a placed static collider
   bool placed = false;
   bool needsPlace = false;  // attachment or shape may have changed
   bool poseDirty = false;
@@ -128,6 +152,7 @@ struct BodyData {
   std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btSphereShape> ghost;  // stands in for the shape of a body without solid colliders
+  btDbvtNode* queryLeaf = nullptr;       // in the world's body tree (see Impl::bodyTree)
   std::vector<ColliderData*> solids, triggers;
   Props built;
   bool inWorld = false;
@@ -136,6 +161,7 @@ struct BodyData {
   bool queued = false;
   bool forced = false;
   bool listening = false;
+  bool boundsStale = false;  // moved since Bullet's broadphase last saw its bounds
   btVector3 accel{0, 0, 0};  // pending m/s² for the next step
   btVector3 dv{0, 0, 0};     // pending m/s for the next step
   btVector3 stepStartVelocity{0, 0, 0};
@@ -150,11 +176,30 @@ struct BodyData {
 
 namespace tri {
 
+namespace physics_detail {
+// Adds the seconds from its making to its end to `total`, when `on`.
+class ScopedTimer {
+ public:
+  ScopedTimer(bool on, double& total) : total_(on ? &total : nullptr) {
+    if (total_) start_ = std::chrono::steady_clock::now();
+  }
+  ~ScopedTimer() {
+    if (total_) *total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+  ScopedTimer(const ScopedTimer&) = delete;
+  ScopedTimer& operator=(const ScopedTimer&) = delete;
+
+ private:
+  double* total_;
+  std::chrono::steady_clock::time_point start_;
+};
+}  // namespace physics_detail
+
 struct PhysicsWorld::Impl {
   using ColliderData = physics_detail::ColliderData;
   using BodyData = physics_detail::BodyData;
 
-  Impl(Scene& scene, bool hitTriggers);
+  Impl(Scene& scene, bool hitTriggers, const physics_detail::LayerMatrix& layers);
   ~Impl();
 
   void addCollider(ColliderData& c);
@@ -168,6 +213,10 @@ struct PhysicsWorld::Impl {
   void applyProps(BodyData& b);
   // Brings Bullet up to date with every change since the last call (cheap when nothing changed).
   void sync();
+  // Brings Bullet's broadphase bounds of bodies moved since the last step up to date, for a query
+  // that walks it; `activeOnesToo` false leaves those that Bullet's own step will update.
+  void flushBounds(bool activeOnesToo = true);
+  void scanForChanges();
   void step(float dt);
 
   // Ray and overlap queries; `mask` selects Bullet groups.
@@ -176,6 +225,30 @@ struct PhysicsWorld::Impl {
 
   Scene& scene;
   bool hitTriggers;
+  bool timing = false;
+  PhysicsWorld::Timings timings;
+  physics_detail::LayerMatrix layers;
+  physics_detail::PairFilter pairFilter;
+
+  // The static colliders (solid and trigger) again, in a tree of their own: a ray that asks for no
+  // layer that any body is on walks this tree alone and never the moving bodies (Physics.cpp).
+  btDbvt staticTree;
+  bool staticTreeSettled = true;  // rebuilt balanced since the last change (leaves come one by one)
+  btAlignedObjectArray<const btDbvtNode*> rayStack;
+  std::uint32_t bodySolidLayers = 0, bodyTriggerLayers = 0;  // layers that bodies' colliders are on
+  bool bodyLayersDirty = true;
+  void indexStatic(ColliderData& c);
+  void unindexStatic(ColliderData& c);
+  // Bodies and body triggers on every layer but 2 ("Ignore Raycast"), in a tree of their own: a
+  // ray that leaves out layer 2 (as default rays do) walks this tree and the static one instead of
+  // Bullet's, where bullets and effects on layer 2 crowd the walk.
+  btDbvt bodyTree;
+  void indexBody(BodyData& b);
+  // The ray from→to through the trees or Bullet's broadphase, whichever the layer mask allows.
+  void castRay(const btVector3& from, const btVector3& to, int layerMask, btCollisionWorld::RayResultCallback& cb);
+  void indexBodyObject(btCollisionObject* o, btDbvtNode*& leaf);
+  void unindexLeaf(btDbvtNode*& leaf);
+  void refreshBodyLayers();
   bool tornDown = false;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
@@ -188,6 +261,7 @@ struct PhysicsWorld::Impl {
   std::vector<ColliderData*> dirtyColliders;
   std::vector<BodyData*> dirtyBodies;
   std::vector<BodyData*> forcedBodies;
+  std::vector<BodyData*> staleBounds;
   BodyData* writingBack = nullptr;  // pose write-back in progress: its colliders ignore the notice
 
   struct PairKey {

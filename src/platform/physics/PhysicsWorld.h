@@ -36,6 +36,17 @@ class PhysicsWorld : public SceneSystem {
   std::size_t colliderCount() const;
   std::size_t bodyCount() const;
 
+  // Seconds spent in each part of the physics since timing was switched on (benchmarks and
+  // overlays read it). Off by default; while off it costs one test per step.
+  struct Timings {
+    double sync = 0;       // bringing Bullet up to date with moved or changed colliders and bodies
+    double simulate = 0;   // Bullet's step: pairs, contacts, solver, integration
+    double writeBack = 0;  // dynamic bodies' poses written to their transforms
+    double events = 0;     // trigger and collision events collected and sent
+  };
+  void setTiming(bool on);
+  const Timings& timings() const;
+
   void fixedStep(float dt) override;
   void teardown() override;
 

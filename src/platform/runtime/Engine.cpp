@@ -5,6 +5,7 @@
 
 #include "platform/EngineModules.h"
 #include "platform/core/Scene.h"
+#include "platform/nav/NavMeshCache.h"
 #include "platform/present/Input.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/SceneManager.h"
@@ -21,6 +22,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   if (options_.maxFixedStepsPerFrame < 1) options_.maxFixedStepsPerFrame = 1;
   clock_.fixedDeltaTime = options_.fixedDeltaTime;
   random_.reseed(options_.seed);
+  state<nav::CacheFolder>().path = options_.cacheDir;
   assets_ = std::make_unique<Assets>(options_.assetsDir);
   prefs_ = std::make_unique<PrefsStore>(options_.dataDir);
   scenes_ = std::make_unique<SceneManager>(*assets_, settings_.getStringList("scenes"));

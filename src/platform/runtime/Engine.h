@@ -18,6 +18,9 @@ class Scene;
 struct EngineOptions {
   std::filesystem::path assetsDir;  // holds settings.json, scenes/, templates/, ...
   std::filesystem::path dataDir;    // holds prefs.json; created on the first write
+  // Holds built navigation meshes between runs (the runner uses $XDG_CACHE_HOME/trimorph); empty:
+  // no cache, every mesh is built.
+  std::filesystem::path cacheDir;
   std::uint64_t seed = 1;
   float fixedDeltaTime = 0.02f;   // seconds of game time per physics step
   int maxFixedStepsPerFrame = 8;  // a slow frame never runs more steps than this; the rest is dropped

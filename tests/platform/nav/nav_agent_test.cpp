@@ -28,10 +28,21 @@ std::string sceneWith(const std::string& extra) {
 const char* kWall = R"({"name": "Wall", "position": [0, 1, 0],
      "components": [ {"type": "BoxCollider", "size": [20, 2, 1]} ]})";
 
+// The agent tests run twice: agents in the crowd (with avoidance) and agents that follow their
+// path alone (without); both must keep every promise of the agent's interface.
+bool g_avoidance = true;
+
 std::string agentAt(const std::string& position, const std::string& fields = "") {
+  std::string all = g_avoidance ? fields : (fields.empty() ? "" : fields + ", ") + R"("avoidance": false)";
   return R"({"name": "Enemy", "position": )" + position + R"(, "components": [ {"type": "NavMeshAgent")" +
-         (fields.empty() ? "" : ", " + fields) + "} ]}";
+         (all.empty() ? "" : ", " + all) + "} ]}";
 }
+
+class NavMeshAgents : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { g_avoidance = GetParam(); }
+  void TearDown() override { g_avoidance = true; }
+};
 
 NavMeshAgent& agentIn(Scene& s) { return *s.findObject("Enemy")->getComponent<NavMeshAgent>(); }
 
@@ -41,7 +52,7 @@ bool insideWall(const Vector3& p, float margin) { return std::abs(p.x) < 10 + ma
 
 }  // namespace
 
-TEST(NavMeshAgents, ChaseAMovingTargetAroundAnObstacleAtTheirSpeed) {
+TEST_P(NavMeshAgents, ChaseAMovingTargetAroundAnObstacleAtTheirSpeed) {
   test::EngineFixture f;
   Scene& s =
       f.loadText(sceneWith(std::string(kWall) + ",\n" + agentAt("[0, 0, -8]", R"("speed": 4, "acceleration": 10)") +
@@ -73,7 +84,7 @@ TEST(NavMeshAgents, ChaseAMovingTargetAroundAnObstacleAtTheirSpeed) {
   EXPECT_GT(facing, moving * 8 / 10) << "turns its object toward where it is going";
 }
 
-TEST(NavMeshAgents, DestinationOffTheMeshLeadsToTheNearestReachablePoint) {
+TEST_P(NavMeshAgents, DestinationOffTheMeshLeadsToTheNearestReachablePoint) {
   // A separate island 7 m off the floor's +x edge: visible on the mesh but not reachable.
   const std::string island = R"({"name": "Island", "position": [30, -0.5, 0],
      "components": [ {"type": "BoxCollider", "size": [6, 1, 6], "walkable": true} ]})";
@@ -100,7 +111,7 @@ TEST(NavMeshAgents, DestinationOffTheMeshLeadsToTheNearestReachablePoint) {
   }
 }
 
-TEST(NavMeshAgents, AgentPlacedOffTheMeshSnapsWhenNearAndOtherwiseWaitsWithoutMoving) {
+TEST_P(NavMeshAgents, AgentPlacedOffTheMeshSnapsWhenNearAndOtherwiseWaitsWithoutMoving) {
   struct Case {
     const char* position;
     bool onMesh;
@@ -139,7 +150,7 @@ TEST(NavMeshAgents, AgentPlacedOffTheMeshSnapsWhenNearAndOtherwiseWaitsWithoutMo
   }
 }
 
-TEST(NavMeshAgents, TeleportingTheObjectMovesTheAgentAndOffTheMeshTakesItOff) {
+TEST_P(NavMeshAgents, TeleportingTheObjectMovesTheAgentAndOffTheMeshTakesItOff) {
   test::EngineFixture f;
   Scene& s = f.loadText(sceneWith(agentAt("[-15, 0, -15]")));
   NavMeshAgent& agent = agentIn(s);
@@ -167,7 +178,7 @@ TEST(NavMeshAgents, TeleportingTheObjectMovesTheAgentAndOffTheMeshTakesItOff) {
   EXPECT_TRUE(agent.isOnNavMesh());
 }
 
-TEST(NavMeshAgents, RemainingDistanceFollowsThePathCornersAroundTheWall) {
+TEST_P(NavMeshAgents, RemainingDistanceFollowsThePathCornersAroundTheWall) {
   test::EngineFixture f;
   Scene& s = f.loadText(sceneWith(std::string(kWall) + ",\n" + agentAt("[0, 0, -8]")));
   NavMeshAgent& agent = agentIn(s);
@@ -193,7 +204,7 @@ TEST(NavMeshAgents, RemainingDistanceFollowsThePathCornersAroundTheWall) {
   EXPECT_LT(flatDistance(agent.transform().position(), {0, 0, 8}), 0.3f);
 }
 
-TEST(NavMeshAgents, StoppingDistanceBrakesBeforeTheDestination) {
+TEST_P(NavMeshAgents, StoppingDistanceBrakesBeforeTheDestination) {
   test::EngineFixture f;
   Scene& s = f.loadText(sceneWith(agentAt("[0, 0, -10]", R"("stoppingDistance": 3)")));
   NavMeshAgent& agent = agentIn(s);
@@ -204,7 +215,7 @@ TEST(NavMeshAgents, StoppingDistanceBrakesBeforeTheDestination) {
   EXPECT_GT(agent.remainingDistance(), 1.5f) << "stopped short, not at the destination";
 }
 
-TEST(NavMeshAgents, NothingMovesWhilePausedStoppedOrAtSpeedZero) {
+TEST_P(NavMeshAgents, NothingMovesWhilePausedStoppedOrAtSpeedZero) {
   // Built in code: the mesh comes from the colliders when the first agent needs it.
   test::EngineFixture f;
   Scene& s = f.emptyScene();
@@ -215,6 +226,7 @@ TEST(NavMeshAgents, NothingMovesWhilePausedStoppedOrAtSpeedZero) {
   GameObject& enemy = s.createObject("Enemy");
   enemy.transform().setPosition({-10, 0, 0});
   NavMeshAgent& agent = enemy.addComponent<NavMeshAgent>();
+  agent.avoidance = GetParam();
   agent.setDestination({10, 0, 0});
   f.step(30);
   ASSERT_TRUE(agent.isOnNavMesh()) << s.system<NavigationWorld>().buildError();
@@ -248,6 +260,58 @@ TEST(NavMeshAgents, NothingMovesWhilePausedStoppedOrAtSpeedZero) {
   f.stepSeconds(8);
   EXPECT_LT(flatDistance(agent.transform().position(), {10, 0, 0}), 0.3f);
 }
+
+TEST(NavMeshAgentsWithoutAvoidance, ManyShareTheWayToOneMovingTargetReachItAndRepeatExactly) {
+  auto run = [](std::vector<Vector3>& finalPositions) {
+    test::EngineFixture f;
+    std::string objects = std::string(kWall) + R"(, {"name": "Target", "position": [0, 0, 12]})";
+    for (int i = 0; i < 20; ++i)
+      objects += R"(, {"name": "Agent", "position": [)" + std::to_string(-18 + 1.8f * i) +
+                 R"(, 0, -15], "components": [ {"type": "NavMeshAgent", "avoidance": false, "speed": 5}]})";
+    Scene& s = f.loadText(sceneWith(objects));
+    Transform& target = s.findObject("Target")->transform();
+    std::vector<NavMeshAgent*> agents = s.findAll<NavMeshAgent>();
+    for (int frame = 0; frame < 60 * 12; ++frame) {
+      target.setPosition(Vector3(8 * std::sin(frame / 120.0f), 0, 12));
+      if (frame % 10 == 0)
+        for (NavMeshAgent* a : agents) a->setDestination(target.position());
+      f.step();
+      for (NavMeshAgent* a : agents) ASSERT_FALSE(insideWall(a->transform().position(), 0.1f)) << "frame " << frame;
+    }
+    for (NavMeshAgent* a : agents) {
+      EXPECT_LT(flatDistance(a->transform().position(), target.position()), 2.5f) << a->gameObject().path();
+      finalPositions.push_back(a->transform().position());
+    }
+  };
+  std::vector<Vector3> first, second;
+  run(first);
+  run(second);
+  EXPECT_EQ(first, second) << "the same scene and inputs give the same run";
+}
+
+TEST(NavMeshAgentsWithoutAvoidance, SwitchingAvoidanceMidwayKeepsTheAgentWhereItIsAndOnItsWay) {
+  test::EngineFixture f;
+  g_avoidance = true;
+  Scene& s = f.loadText(sceneWith(agentAt("[-15, 0, 0]")));
+  NavMeshAgent& agent = agentIn(s);
+  agent.setDestination({15, 0, 0});
+  f.stepSeconds(2);
+  for (bool avoidance : {false, true, false}) {
+    const Vector3 before = agent.transform().position();
+    agent.avoidance = avoidance;
+    f.step();
+    EXPECT_LT(flatDistance(agent.transform().position(), before), 0.3f);
+    f.stepSeconds(1);
+    EXPECT_GT(agent.transform().position().x, before.x + 1.5f) << "moves on with avoidance " << avoidance;
+  }
+  f.stepSeconds(10);
+  EXPECT_LT(flatDistance(agent.transform().position(), {15, 0, 0}), 0.3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(AvoidanceOnAndOff, NavMeshAgents, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("InTheCrowd") : std::string("FollowingAlone");
+                         });
 
 TEST(NavMeshBuild, WalkableStaticBoxesAreGroundAndOtherSolidStaticShapesAreCutOut) {
   test::EngineFixture f;

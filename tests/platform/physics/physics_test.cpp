@@ -7,6 +7,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -174,17 +175,31 @@ TEST_F(Physics3D, GravitySwitchedOnMidFlightBendsTheFlightFromThatStep) {
   EXPECT_NEAR(r.velocity().x, 5, 1e-4f);
 }
 
-TEST_F(Physics3D, MovingATransformTeleportsItsBodyAndStaticCollider) {
+TEST_F(Physics3D, MovingATransformTeleportsItsBodyAndStaticColliderForEveryKindOfQuery) {
   GameObject& wall = object("wall", Vector3(0, 0, 10));
   box(wall, Vector3(2, 2, 2));
   GameObject& b = ball("ball", Vector3(0, 0, 20));
+  GameObject& k = ball("kinematic", Vector3(5, 0, 20));
+  k.getComponent<Rigidbody>()->setKinematic(true);
   ASSERT_TRUE(Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50));
   wall.transform().setPosition(Vector3(30, 0, 10));
   b.transform().setPosition(Vector3(0, 0, 15));
-  auto hit = Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50);
-  ASSERT_TRUE(hit);
-  EXPECT_EQ(&hit->object(), &b);
-  EXPECT_NEAR(hit->distance, 14.5f, 1e-3f);
+  k.transform().setPosition(Vector3(-5, 0, 15));
+  // Default rays walk the engine's trees; rays that include layer 2 and sphere overlaps walk
+  // Bullet's broadphase: all see the moves at once, before any step.
+  for (int mask : {kDefaultRaycastLayers, kAllLayers}) {
+    SCOPED_TRACE(mask);
+    auto hit = Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50, mask);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(&hit->object(), &b);
+    EXPECT_NEAR(hit->distance, 14.5f, 1e-3f);
+    auto side = Physics::raycast(Vector3(0, 0, 15), Vector3(-1, 0, 0), 50, mask);
+    ASSERT_TRUE(side);
+    EXPECT_EQ(&side->object(), &k);
+  }
+  EXPECT_THAT(Physics::overlapSphere(Vector3(-5, 0, 15), 0.2f),
+              ::testing::ElementsAre(k.getComponent<SphereCollider>().get()));
+  EXPECT_TRUE(Physics::overlapSphere(Vector3(5, 0, 20), 0.2f).empty()) << "nothing left where it was";
   steps(1);  // the teleported body keeps its place (no velocity came of the move)
   EXPECT_NEAR(b.transform().position().z, 15, 1e-5f);
 }
@@ -475,3 +490,184 @@ TEST_F(Physics3D, AColliderCannotBeNamedWithoutAShape) {
 }
 
 }  // namespace
+
+// ---- layers -------------------------------------------------------------------------------
+
+TEST(PhysicsLayers, IgnoredLayerPairsPassThroughEachOtherAndOtherPairsStillCollide) {
+  // Two balls fly at each other along x on the given layers; a third ball on layer 0 crosses the
+  // second's path from z so it meets a layer-2 ball, which must still collide with it.
+  struct Case {
+    const char* what;
+    int layerA, layerB;
+    bool collide;
+  } cases[] = {
+      {"two bullets on 'Ignore Raycast' (settings.json)", 2, 2, false},
+      {"a bullet and a body on the default layer", 2, 0, true},
+      {"two bodies on the default layer", 0, 0, true},
+      {"a pair named by number in the test's settings", 9, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::EngineFixture f({"Test"},
+                          R"({"physics": {"ignoreCollisions": [["Ignore Raycast", "Ignore Raycast"], [8, 9]]}})");
+    Scene& s = f.emptyScene();
+    auto ball = [&](const char* name, Vector3 p, Vector3 v, int layer) -> Rigidbody& {
+      GameObject& o = s.createObject(name);
+      o.setLayer(layer);
+      o.transform().setPosition(p);
+      o.addComponent<SphereCollider>().radius = 0.5f;
+      auto& r = o.addComponent<Rigidbody>();
+      r.setUseGravity(false);
+      r.setVelocity(v);
+      return r;
+    };
+    Rigidbody& a = ball("a", Vector3(-3, 0, 0), Vector3(5, 0, 0), c.layerA);
+    Rigidbody& b = ball("b", Vector3(3, 0, 0), Vector3(-5, 0, 0), c.layerB);
+    f.step(60, kStep);
+    EXPECT_EQ(a.transform().position().x > 1, !c.collide) << "a at " << a.transform().position().x;
+    EXPECT_EQ(b.transform().position().x < -1, !c.collide) << "b at " << b.transform().position().x;
+  }
+}
+
+TEST(PhysicsLayers, ABadPairInTheSettingsIsSkippedWithOneWarning) {
+  test::EngineFixture f({"Test"}, R"({"physics": {"ignoreCollisions": [["Ignore Raycast", "Nowhere"], [1, 40]]}})");
+  LogCapture log;
+  Scene& s = f.emptyScene();
+  s.createObject("wall").addComponent<BoxCollider>();
+  f.step(1, kStep);
+  EXPECT_EQ(log.countContaining("'physics.ignoreCollisions' entry 0"), 1) << log.dump();
+  EXPECT_EQ(log.countContaining("'physics.ignoreCollisions' entry 1"), 1) << log.dump();
+}
+
+TEST_F(Physics3D, RaysThatLeaveOutEveryBodysLayerFindTheSameStaticHitsAsFullRays) {
+  // A wall behind a moving body on layer 9 and a static post on layer 0 to one side.
+  box(object("wall", Vector3(0, 0, 20)), Vector3(10, 4, 1));
+  box(object("post", Vector3(4, 0, 10)), Vector3(1, 4, 1));
+  GameObject& mover = ball("mover", Vector3(0, 0, 10), 1.0f);
+  mover.setLayer(9);
+  mover.getComponent<Rigidbody>()->setVelocity(Vector3(0, 0, 1));
+  steps(5);
+  const int world = 1 << 0;
+  auto full = Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(&full->object(), &mover) << "a full ray stops at the body";
+  auto staticOnly = Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50, world);
+  ASSERT_TRUE(staticOnly);
+  EXPECT_EQ(staticOnly->object().name(), "wall");
+  EXPECT_NEAR(staticOnly->distance, 19.5f, 1e-3f);
+  EXPECT_NEAR(staticOnly->normal.z, -1, 1e-4f);
+  auto side = Physics::raycast(Vector3(0, 0, 10), Vector3(1, 0, 0), 50, world);
+  ASSERT_TRUE(side);
+  EXPECT_EQ(side->object().name(), "post") << "the body the ray starts inside is on a left-out layer anyway";
+  EXPECT_EQ(Physics::raycastAll(Vector3(0, 0, 0), Vector3(0, 0, 1), 50, world).size(), 1u);
+  // A static collider moved by a component is found where it now stands.
+  scene->findObject("post")->transform().setPosition(Vector3(6, 0, 10));
+  EXPECT_NEAR(Physics::raycast(Vector3(0, 0, 10), Vector3(1, 0, 0), 50, world)->distance, 5.5f, 1e-3f);
+  // Once the body moves onto a layer the ray asks for, the ray meets it again (from the next step).
+  mover.setLayer(0);
+  steps(1);
+  EXPECT_EQ(&Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50, world)->object(), &mover);
+}
+
+// How far a hit point lies from its box's surface (0 when on it), in metres.
+float surfaceGap(const RaycastHit& h) {
+  const Transform& t = h.collider->transform();
+  const Vector3 local = glm::inverse(t.rotation()) * (h.point - t.position());
+  const Vector3 half = static_cast<BoxCollider*>(h.collider)->size * 0.5f;
+  const Vector3 out = glm::abs(local) - half;
+  return std::max({out.x, out.y, out.z});
+}
+
+TEST_F(Physics3D, TheEnginesOwnRayWalkFindsWhatBulletsFindsWithPointsExactlyOnTheSurface) {
+  // Boxes turned every which way; one body on layer 2 far off makes rays that include layer 2 take
+  // Bullet's own walk (and its iterative convex cast), while default rays take the engine's trees
+  // and exact slab tests. Bullet's points may lie up to about a centimetre off the surface.
+  Random rng(99);
+  for (int i = 0; i < 60; ++i) {
+    GameObject& o = object("box", Vector3(rng.nextFloat() * 40 - 20, rng.nextFloat() * 10, rng.nextFloat() * 40 - 20));
+    o.transform().setRotation(
+        math::euler(Vector3(rng.nextFloat() * 360, rng.nextFloat() * 360, rng.nextFloat() * 360)));
+    box(o, Vector3(0.2f + rng.nextFloat() * 4, 0.2f + rng.nextFloat() * 4, 0.2f + rng.nextFloat() * 4));
+  }
+  ball("far", Vector3(500, 0, 500)).setLayer(2);
+  steps(1);
+  int hits = 0, otherCollider = 0, offSurface = 0, farApart = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const Vector3 from(rng.nextFloat() * 60 - 30, rng.nextFloat() * 14 - 2, rng.nextFloat() * 60 - 30);
+    const Vector3 dir(rng.nextFloat() * 2 - 1, rng.nextFloat() * 2 - 1, rng.nextFloat() * 2 - 1);
+    auto mine = Physics::raycast(from, dir, 30);
+    auto theirs = Physics::raycast(from, dir, 30, kAllLayers);
+    if (mine.has_value() != theirs.has_value() || (mine && mine->collider != theirs->collider)) {
+      ++otherCollider;
+      continue;
+    }
+    if (!mine) continue;
+    ++hits;
+    if (std::abs(surfaceGap(*mine)) > 1e-4f) ++offSurface;
+    if (std::abs(surfaceGap(*theirs)) > 0.015f) ++farApart;
+  }
+  EXPECT_GT(hits, 300);
+  EXPECT_LE(otherCollider, hits / 25) << "only rays that graze an edge within Bullet's tolerance may differ";
+  EXPECT_EQ(offSurface, 0);
+  EXPECT_EQ(farApart, 0) << "both name the same surface";
+}
+
+TEST(PhysicsDeterminism, TheSameSceneAndSeedGiveTheSameRunOfBulletsSweepsAndMovingBodies) {
+  // Bullets (layer 2, no gravity) fly through a field of boxes and kinematic capsules that move
+  // every frame; each frame every bullet sweeps its path. Two runs must match to the bit.
+  auto run = [](std::vector<Vector3>& poses, int& hits) {
+    test::EngineFixture f;
+    Scene& s = f.emptyScene();
+    s.createObject("ground").addComponent<BoxCollider>().size = Vector3(100, 1, 100);
+    s.findObject("ground")->transform().setPosition(Vector3(0, -0.5f, 0));
+    Random rng(5);
+    for (int i = 0; i < 20; ++i) {
+      GameObject& o = s.createObject("box");
+      o.transform().setPosition(Vector3(rng.nextFloat() * 40 - 20, 1, rng.nextFloat() * 40 - 20));
+      o.addComponent<BoxCollider>().size = Vector3(2, 2, 2);
+    }
+    std::vector<Transform*> movers;
+    for (int i = 0; i < 10; ++i) {
+      GameObject& o = s.createObject("mover");
+      o.setLayer(9);
+      o.transform().setPosition(Vector3(rng.nextFloat() * 40 - 20, 1, rng.nextFloat() * 40 - 20));
+      o.addComponent<CapsuleCollider>();
+      o.addComponent<Rigidbody>().setKinematic(true);
+      movers.push_back(&o.transform());
+    }
+    std::vector<Rigidbody*> bullets;
+    std::vector<Vector3> previous;
+    for (int i = 0; i < 60; ++i) {
+      GameObject& o = s.createObject("bullet");
+      o.setLayer(2);
+      const Vector3 p(rng.nextFloat() * 40 - 20, 0.5f + rng.nextFloat(), rng.nextFloat() * 40 - 20);
+      o.transform().setPosition(p);
+      o.addComponent<SphereCollider>().radius = 0.1f;
+      auto& r = o.addComponent<Rigidbody>();
+      r.mass = 0.01f;
+      r.setUseGravity(false);
+      const float a = rng.nextFloat() * 6.2831853f;
+      r.setVelocity(Vector3(std::cos(a), 0, std::sin(a)) * 40.0f);
+      bullets.push_back(&r);
+      previous.push_back(p);
+    }
+    for (int frame = 0; frame < 120; ++frame) {
+      for (std::size_t i = 0; i < movers.size(); ++i)
+        movers[i]->setPosition(movers[i]->position() + Vector3(std::sin(frame * 0.1f + i), 0, 0) * 0.2f);
+      for (std::size_t i = 0; i < bullets.size(); ++i) {
+        const Vector3 now = bullets[i]->transform().position();
+        hits += Physics::raycast(previous[i], now - previous[i], glm::length(now - previous[i])).has_value();
+        previous[i] = now;
+      }
+      f.step(1, kStep);
+    }
+    for (Rigidbody* b : bullets) poses.push_back(b->transform().position());
+  };
+  std::vector<Vector3> first, second;
+  int hitsFirst = 0, hitsSecond = 0;
+  run(first, hitsFirst);
+  run(second, hitsSecond);
+  EXPECT_GT(hitsFirst, 10);
+  EXPECT_EQ(hitsFirst, hitsSecond);
+  EXPECT_EQ(first, second);
+}

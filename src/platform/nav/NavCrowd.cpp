@@ -1,0 +1,148 @@
+// The crowd: Detour's crowd simulates every agent on the mesh once per frame (path corridor,
+// steering, avoidance of other agents, collision with the mesh's edges). Before its update each
+// agent's parameters and destination are pushed to it only when they changed; after it, the
+// crowd's positions and velocities are written back to the agents' objects. The crowd has a
+// fixed capacity and agent radius; an outgrown one is replaced with its agents carried over.
+#include <recastnavigation/DetourCommon.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "platform/core/Time.h"
+#include "platform/nav/NavInternal.h"
+
+namespace tri {
+
+using namespace nav_detail;
+
+dtCrowdAgentParams NavigationWorld::Impl::paramsFor(NavMeshAgent& a, float maxSpeed) const {
+  dtCrowdAgentParams p;
+  std::memset(&p, 0, sizeof(p));
+  p.radius = sanitized(a.radius, settings.agentRadius, 0.01f);
+  p.height = sanitized(a.height, settings.agentHeight, 0.01f);
+  p.maxAcceleration = sanitized(a.acceleration, 8.0f, 0.0f);
+  p.maxSpeed = maxSpeed;
+  p.collisionQueryRange = p.radius * 12.0f;
+  p.pathOptimizationRange = p.radius * 30.0f;
+  p.separationWeight = 2.0f;
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
+                  DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+  p.obstacleAvoidanceType = 0;
+  p.queryFilterType = 0;
+  p.userData = &a;
+  return p;
+}
+
+bool NavigationWorld::Impl::ensureCrowd(int needed, float radius) {
+  if (!mesh) return false;
+  if (crowd && needed <= crowdCapacity && radius <= crowdRadius) return true;
+  int capacity = std::max({64, crowdCapacity, static_cast<int>(std::bit_ceil(static_cast<unsigned>(needed)))});
+  float maxRadius = std::max({settings.agentRadius, crowdRadius, radius});
+  dtCrowd* fresh = dtAllocCrowd();
+  if (!fresh || !fresh->init(capacity, maxRadius, mesh.get())) {
+    dtFreeCrowd(fresh);
+    return false;
+  }
+  dtObstacleAvoidanceParams avoid;
+  avoid.velBias = 0.5f;
+  avoid.weightDesVel = 2.0f;
+  avoid.weightCurVel = 0.75f;
+  avoid.weightSide = 0.75f;
+  avoid.weightToi = 2.5f;
+  avoid.horizTime = 2.5f;
+  avoid.gridSize = 33;
+  avoid.adaptiveDivs = 5;
+  avoid.adaptiveRings = 2;
+  avoid.adaptiveDepth = 1;
+  fresh->setObstacleAvoidanceParams(0, &avoid);
+  dtCrowd* old = crowd;
+  crowd = fresh;
+  crowdCapacity = capacity;
+  crowdRadius = maxRadius;
+  for (NavMeshAgent* a : agents) {
+    if (a->crowdIndex_ < 0 || !old) continue;
+    const dtCrowdAgent* ag = old->getAgent(a->crowdIndex_);
+    float pos[3] = {ag->npos[0], ag->npos[1], ag->npos[2]};
+    a->crowdIndex_ = -1;
+    addToCrowd(*a, pos);
+  }
+  dtFreeCrowd(old);
+  return true;
+}
+
+bool NavigationWorld::Impl::addToCrowd(NavMeshAgent& a, const float* pos) {
+  a.appliedSpeed_ = wantedSpeed(a);
+  a.appliedAcceleration_ = a.acceleration;
+  a.appliedRadius_ = a.radius;
+  a.appliedHeight_ = a.height;
+  dtCrowdAgentParams p = paramsFor(a, a.stopped_ ? 0.0f : a.appliedSpeed_);
+  int idx = crowd->addAgent(pos, &p);
+  if (idx < 0) return false;
+  a.crowdIndex_ = idx;
+  a.destinationDirty_ = a.hasDestination_;
+  a.lastFullRequest_ = -1e30;
+  return true;
+}
+
+void NavigationWorld::Impl::pushParams(NavMeshAgent& a, float maxSpeed) {
+  dtCrowdAgentParams p = paramsFor(a, maxSpeed);
+  crowd->updateAgentParameters(a.crowdIndex_, &p);
+}
+
+void NavigationWorld::Impl::step(float dt) {
+  if (tornDown) return;
+  if (!mesh) {
+    if (agents.empty() || triedLazyBuild) return;
+    triedLazyBuild = true;
+    if (!buildNow()) return;
+  }
+  for (std::size_t i = 0; i < agents.size(); ++i) {
+    NavMeshAgent& a = *agents[i];
+    // A switch of avoidance moves the agent between the crowd and the walkers, where it stands.
+    if ((a.avoidance && a.walkerIndex_ >= 0) || (!a.avoidance && a.crowdIndex_ >= 0)) a.teleported_ = true;
+    if (a.teleported_) place(a);
+  }
+  if (!(dt > 0)) return;  // paused: nothing moves, velocities are kept for the resume
+
+  const double now = Time::timeAsDouble();
+  ++stamp;
+  const std::size_t wanted = std::bit_ceil(agents.size() * 2 + 16);
+  if (targets.size() < wanted) targets.assign(wanted, Target{});
+  if (crowd) stepCrowd(dt, now);
+  stepWalkers(dt);
+}
+
+void NavigationWorld::Impl::stepCrowd(float dt, double now) {
+  for (NavMeshAgent* a : agents) {
+    if (a->crowdIndex_ < 0) continue;
+    if (a->radius != a->appliedRadius_ || a->height != a->appliedHeight_ ||
+        a->acceleration != a->appliedAcceleration_) {
+      if (!ensureCrowd(static_cast<int>(agents.size()), sanitized(a->radius, settings.agentRadius, 0.01f))) continue;
+      a->appliedRadius_ = a->radius;
+      a->appliedHeight_ = a->height;
+      a->appliedAcceleration_ = a->acceleration;
+      a->appliedSpeed_ = -1;  // forces the push below
+    }
+    if (a->destinationDirty_) {
+      applyDestination(*a, now);
+    } else if (!a->hasDestination_) {
+      const unsigned char state = crowd->getAgent(a->crowdIndex_)->targetState;
+      if (state != DT_CROWDAGENT_TARGET_NONE && state != DT_CROWDAGENT_TARGET_VELOCITY)
+        crowd->resetMoveTarget(a->crowdIndex_);
+    }
+    const float speed = steeringSpeed(*a);
+    if (speed != a->appliedSpeed_) {
+      a->appliedSpeed_ = speed;
+      pushParams(*a, speed);
+    }
+  }
+  crowd->update(dt, nullptr);
+  for (NavMeshAgent* a : agents) {
+    if (a->crowdIndex_ < 0) continue;
+    refinePartialEnd(*a);
+    turnAndWrite(*a, dt);
+  }
+}
+
+}  // namespace tri

@@ -1,0 +1,169 @@
+#pragma once
+// Private to the navigation sources: the Detour side of one scene's navigation. No component
+// includes this header.
+#include <recastnavigation/DetourCrowd.h>
+#include <recastnavigation/DetourNavMesh.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/core/Scene.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshBuilder.h"
+#include "platform/nav/NavigationWorld.h"
+
+namespace tri {
+
+namespace nav_detail {
+
+inline constexpr float kInf = std::numeric_limits<float>::infinity();
+// How far (metres) an agent may stand from the mesh and still be put on it.
+inline constexpr float kPlaceReach = 2.0f;
+// An outside move of the object shorter than this (metres) slides the agent; a longer one places it anew.
+inline constexpr float kNudgeReach = 1.0f;
+// A moving destination within this many metres of the last one slides the path's end along the
+// mesh instead of searching the whole path again.
+inline constexpr float kRetargetReach = 3.0f;
+// The slid path is searched again from scratch at least this often (seconds of game time), and a
+// destination that cannot be slid is searched at most this often.
+inline constexpr double kReplanPeriod = 2.0;
+inline constexpr double kMinReplanInterval = 0.25;
+inline constexpr int kCornerBuffer = 64;
+inline constexpr int kQueryNodes = 2048;
+// Agents without avoidance: how many polygons of the shared field a plan looks ahead, how near a
+// waypoint counts as reached (metres), how often a plan is made again anyway (frames) and how
+// many shared fields are kept.
+inline constexpr int kWalkAhead = 16;
+inline constexpr int kWalkPathMax = 256;
+inline constexpr float kWaypointReach = 0.5f;
+inline constexpr int kReplanFrames = 30;
+inline constexpr std::size_t kMaxFields = 8;
+
+inline float sanitized(float v, float fallback, float min) { return std::isfinite(v) && v >= min ? v : fallback; }
+
+inline float distance3(const float* a, const float* b) {
+  const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace nav_detail
+
+struct NavigationWorld::Impl {
+  explicit Impl(Scene& s) : scene(s) {}
+  ~Impl() { release(); }
+
+  Scene& scene;
+  nav::BuildSettings settings;
+  nav::NavMeshPtr mesh;
+  dtNavMeshQuery* query = nullptr;
+  dtCrowd* crowd = nullptr;
+  int crowdCapacity = 0;
+  float crowdRadius = 0;
+  dtQueryFilter filter;
+  std::string error;
+  int polygons = 0;
+  Vector3 boundsMin{0}, boundsMax{0};
+  bool triedLazyBuild = false;
+  bool fromCache = false;
+  bool tornDown = false;
+  bool timing = false;
+  double timedSeconds = 0;
+  std::vector<NavMeshAgent*> agents;
+
+  // Destinations resolved to the mesh this frame: agents chasing the same point share one search.
+  struct Target {
+    std::uint64_t stamp = 0;
+    Vector3 key{0};
+    dtPolyRef ref = 0;
+    float point[3] = {0, 0, 0};
+  };
+  std::vector<Target> targets;
+  Target spill;
+  std::uint64_t stamp = 0;
+  float corners[nav_detail::kCornerBuffer * 3];
+  unsigned char cornerFlags[nav_detail::kCornerBuffer];
+  dtPolyRef cornerPolys[nav_detail::kCornerBuffer];
+
+  // The shared distance fields over the mesh's polygons (NavPathField.cpp): one per destination
+  // polygon, from which every agent without avoidance heading there reads its way.
+  struct PathField {
+    dtPolyRef root = 0;
+    std::vector<float> cost;  // metres from each polygon's centre to the root's, along polygons
+    std::vector<int> next;    // the neighbour one step nearer the root; -1 at the root or unreached
+    std::uint64_t lastUsed = 0;
+  };
+  std::vector<PathField> fields;
+  std::vector<float> polyCentres;  // x, y, z per polygon of the (single) tile
+  dtPolyRef polyBase = 0;
+  std::vector<std::pair<float, int>> heap;  // kept between searches so a search does not allocate
+  std::uint64_t fieldClock = 0;
+  int polyIndex(dtPolyRef ref) const;
+  void preparePolygons();
+  const PathField* fieldFor(dtPolyRef root);
+
+  // Agents without avoidance (NavWalkers.cpp): each follows the shared field with a short funnel.
+  struct Walker {
+    NavMeshAgent* agent = nullptr;
+    dtPolyRef ref = 0;
+    float pos[3] = {0, 0, 0};
+    float vel[3] = {0, 0, 0};
+    float corner[3] = {0, 0, 0};  // the waypoint it steers to
+    bool hasCorner = false;
+    bool cornerIsEnd = false;   // the waypoint is where the path ends
+    float restAfterCorner = 0;  // metres of path beyond the waypoint
+    bool needsPlan = false;
+    int framesSincePlan = 0;
+    dtPolyRef destRef = 0;
+    float dest[3] = {0, 0, 0};
+  };
+  std::vector<Walker> walkers;
+  std::vector<int> freeWalkers;
+  dtPolyRef walkPath[nav_detail::kWalkPathMax];
+  float straight[3 * 3];
+  unsigned char straightFlags[3];
+  dtPolyRef straightRefs[3];
+  int addWalker(NavMeshAgent& a, dtPolyRef ref, const float* pos);
+  void removeWalker(NavMeshAgent& a);
+  bool nudgeWalker(NavMeshAgent& a);
+  void planWalker(Walker& w);
+  void stepWalkers(float dt);
+  float walkerRemaining(const NavMeshAgent& a) const;
+
+  // The mesh and the crowd (NavigationWorld.cpp).
+  void release();
+  bool buildNow();
+  nav::BuildResult buildOrLoad(const nav::Geometry& g);
+
+  // What the mesh is built from (NavGeometry.cpp).
+  nav::Geometry gather() const;
+
+  // The crowd and its frame (NavCrowd.cpp).
+  dtCrowdAgentParams paramsFor(NavMeshAgent& a, float maxSpeed) const;
+  float wantedSpeed(const NavMeshAgent& a) const { return nav_detail::sanitized(a.speed, 0.0f, 0.0f); }
+  bool ensureCrowd(int needed, float radius);
+  bool addToCrowd(NavMeshAgent& a, const float* pos);
+  void pushParams(NavMeshAgent& a, float maxSpeed);
+  void step(float dt);
+  void stepCrowd(float dt, double now);
+
+  // Each agent's place, destination, speed and pose (NavSteering.cpp).
+  bool nearest(const Vector3& p, const Vector3& halfExtents, dtPolyRef& ref, float* out) const;
+  bool placeAt(NavMeshAgent& a, const Vector3& p);
+  bool nudge(NavMeshAgent& a);
+  void place(NavMeshAgent& a);
+  void writePose(NavMeshAgent& a, const Vector3& p, const Quaternion& q);
+  const Target* resolve(const Vector3& p);
+  void applyDestination(NavMeshAgent& a, double now);
+  float remaining(const NavMeshAgent& a);
+  float steeringSpeed(NavMeshAgent& a);
+  void refinePartialEnd(NavMeshAgent& a);
+  void turnAndWrite(NavMeshAgent& a, float dt);
+  // Puts the agent at `pos` with `vel`, turning its object toward the velocity.
+  void applyMotion(NavMeshAgent& a, const Vector3& pos, const Vector3& vel, float dt);
+};
+
+}  // namespace tri

@@ -1,0 +1,97 @@
+// Shared path planning toward a destination: one Dijkstra search over the mesh's polygons from
+// the destination's polygon gives every polygon its distance to it and the neighbour one step
+// nearer, so any number of agents heading there read their way off one table instead of each
+// searching. Distances run between polygon centres, so they are estimates of the walked length;
+// the agents' short funnel over the next polygons (NavWalkers.cpp) turns them into straight legs.
+// A field depends on the mesh and its root polygon only, so it stays valid while the mesh does;
+// the few most recently used ones are kept. Assumes the single-tile mesh the builder makes.
+#include <algorithm>
+#include <functional>
+
+#include "platform/nav/NavInternal.h"
+
+namespace tri {
+
+using namespace nav_detail;
+
+int NavigationWorld::Impl::polyIndex(dtPolyRef ref) const {
+  if (!mesh || !ref) return -1;
+  unsigned int salt = 0, tileIndex = 0, poly = 0;
+  mesh->decodePolyId(ref, salt, tileIndex, poly);
+  if (tileIndex != 0 || poly >= polyCentres.size() / 3) return -1;
+  return static_cast<int>(poly);
+}
+
+void NavigationWorld::Impl::preparePolygons() {
+  fields.clear();
+  polyCentres.clear();
+  polyBase = 0;
+  if (!mesh) return;
+  const dtNavMesh* m = mesh.get();
+  const dtMeshTile* tile = m->getTile(0);
+  if (!tile || !tile->header) return;
+  polyBase = m->getPolyRefBase(tile);
+  polyCentres.resize(static_cast<std::size_t>(tile->header->polyCount) * 3, 0.0f);
+  for (int i = 0; i < tile->header->polyCount; ++i) {
+    const dtPoly& p = tile->polys[i];
+    float* c = &polyCentres[static_cast<std::size_t>(i) * 3];
+    for (int k = 0; k < p.vertCount; ++k)
+      for (int axis = 0; axis < 3; ++axis) c[axis] += tile->verts[p.verts[k] * 3 + axis];
+    for (int axis = 0; axis < 3; ++axis) c[axis] /= std::max<int>(1, p.vertCount);
+  }
+}
+
+const NavigationWorld::Impl::PathField* NavigationWorld::Impl::fieldFor(dtPolyRef root) {
+  const int rootIndex = polyIndex(root);
+  if (rootIndex < 0) return nullptr;
+  ++fieldClock;
+  for (PathField& f : fields)
+    if (f.root == root) {
+      f.lastUsed = fieldClock;
+      return &f;
+    }
+  PathField* f = nullptr;
+  if (fields.size() < kMaxFields) {
+    f = &fields.emplace_back();
+  } else {
+    f = &*std::min_element(fields.begin(), fields.end(),
+                           [](const PathField& a, const PathField& b) { return a.lastUsed < b.lastUsed; });
+  }
+  f->root = root;
+  f->lastUsed = fieldClock;
+  const std::size_t n = polyCentres.size() / 3;
+  f->cost.assign(n, kInf);
+  f->next.assign(n, -1);
+
+  const dtNavMesh* m = mesh.get();
+  const dtMeshTile* tile = m->getTile(0);
+  using Entry = std::pair<float, int>;
+  heap.clear();
+  f->cost[static_cast<std::size_t>(rootIndex)] = 0;
+  heap.emplace_back(0.0f, rootIndex);
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), std::greater<Entry>());
+    const auto [d, i] = heap.back();
+    heap.pop_back();
+    if (d > f->cost[static_cast<std::size_t>(i)]) continue;
+    const float* ci = &polyCentres[static_cast<std::size_t>(i) * 3];
+    for (unsigned int k = tile->polys[i].firstLink; k != DT_NULL_LINK; k = tile->links[k].next) {
+      const dtPolyRef nref = tile->links[k].ref;
+      const int j = polyIndex(nref);
+      if (j < 0) continue;
+      // The default filter's test, spelled out: the library's own is out of line in this build.
+      const unsigned short flags = tile->polys[j].flags;
+      if (!(flags & filter.getIncludeFlags()) || (flags & filter.getExcludeFlags())) continue;
+      const float nd = d + distance3(ci, &polyCentres[static_cast<std::size_t>(j) * 3]);
+      if (nd < f->cost[static_cast<std::size_t>(j)]) {
+        f->cost[static_cast<std::size_t>(j)] = nd;
+        f->next[static_cast<std::size_t>(j)] = i;
+        heap.emplace_back(nd, j);
+        std::push_heap(heap.begin(), heap.end(), std::greater<Entry>());
+      }
+    }
+  }
+  return f;
+}
+
+}  // namespace tri

@@ -1,0 +1,190 @@
+// The engine's own trees for ray queries, beside Bullet's broadphase. Static colliders live in one
+// tree, bodies and body triggers on every layer but 2 ("Ignore Raycast") in another. A ray whose
+// layer mask leaves out every layer a body is on walks the static tree alone; one that leaves out
+// layer 2 (default rays) walks both; any other walks Bullet's broadphase. So sight rays against the
+// static world never meet the moving bodies, and bullet sweeps never meet the crowd of bullets on
+// layer 2. Leaves hold the Bullet objects; they are moved where Bullet's objects are moved (a
+// little loose for bodies, which move every step), and the trees are kept balanced (the static one
+// rebuilt after a change, the body one rotated a little each step). Boxes are tested by an exact
+// slab test; other shapes by their bounds, then by Bullet's own test. Assumes a leaf's object and
+// proxy stay valid until it is removed, which place/unplace and the body rebuild guarantee.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/PhysicsInternal.h"
+
+namespace tri {
+
+using physics_detail::BodyData;
+using physics_detail::ColliderData;
+namespace pd = physics_detail;
+
+void PhysicsWorld::Impl::indexStatic(ColliderData& c) {
+  if (!c.object || c.body) return;
+  btVector3 lo, hi;
+  c.object->getCollisionShape()->getAabb(c.object->getWorldTransform(), lo, hi);
+  const btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
+  if (c.staticLeaf)
+    staticTree.update(c.staticLeaf, const_cast<btDbvtVolume&>(volume));
+  else
+    c.staticLeaf = staticTree.insert(volume, c.object.get());
+  staticTreeSettled = false;
+}
+
+void PhysicsWorld::Impl::indexBodyObject(btCollisionObject* o, btDbvtNode*& leaf) {
+  const btBroadphaseProxy* proxy = o ? o->getBroadphaseHandle() : nullptr;
+  const int group = proxy ? proxy->m_collisionFilterGroup : 0;
+  const bool wanted =
+      proxy && proxy->m_collisionFilterMask != 0 && ((group & pd::kLayerPerChild) || pd::layerOfGroup(group) != 2);
+  if (!wanted) return unindexLeaf(leaf);
+  btVector3 lo, hi;
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+  btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
+  // Some slack, so a body walking a few metres a second is re-sorted only every few frames.
+  if (leaf)
+    bodyTree.update(leaf, volume, 0.4f);
+  else
+    leaf = bodyTree.insert(volume, o);
+}
+
+void PhysicsWorld::Impl::indexBody(BodyData& b) {
+  if (b.inWorld)
+    indexBodyObject(b.rb.get(), b.queryLeaf);
+  else
+    unindexLeaf(b.queryLeaf);
+  for (ColliderData* c : b.triggers) indexBodyObject(c->object.get(), c->bodyLeaf);
+}
+
+void PhysicsWorld::Impl::unindexLeaf(btDbvtNode*& leaf) {
+  if (!leaf) return;
+  bodyTree.remove(leaf);
+  leaf = nullptr;
+}
+
+void PhysicsWorld::Impl::unindexStatic(ColliderData& c) {
+  if (!c.staticLeaf) return;
+  staticTree.remove(c.staticLeaf);
+  c.staticLeaf = nullptr;
+  staticTreeSettled = false;
+}
+
+void PhysicsWorld::Impl::refreshBodyLayers() {
+  if (!bodyLayersDirty) return;
+  bodyLayersDirty = false;
+  bodySolidLayers = bodyTriggerLayers = 0;
+  for (const BodyData* b : bodies) {
+    if (b->inWorld) {
+      for (const ColliderData* c : b->solids) bodySolidLayers |= 1u << (c->builtLayer & 31);
+      if (b->compound) bodySolidLayers |= 1u << (b->owner.gameObject().layer() & 31);
+    }
+    for (const ColliderData* c : b->triggers) bodyTriggerLayers |= 1u << (c->builtLayer & 31);
+  }
+}
+
+namespace {
+
+// A ray against a box by its slabs, in the box's frame: the fraction along from→to where the ray
+// enters the box and the outward normal there (world space). False when it misses or starts inside
+// (rays never hit what they start inside). The same answer Bullet's convex cast gives, without its
+// iterations.
+bool rayHitsBox(const btBoxShape& box, const btTransform& pose, const btVector3& from, const btVector3& to,
+                btScalar& fraction, btVector3& normal) {
+  const btVector3 half = box.getHalfExtentsWithMargin();
+  const btVector3 f = pose.invXform(from);
+  const btVector3 d = pose.invXform(to) - f;
+  btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+  int axis = -1;
+  btScalar side = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(d[i]) < 1e-12f) {
+      if (std::abs(f[i]) > half[i]) return false;
+      continue;
+    }
+    btScalar t1 = (-half[i] - f[i]) / d[i], t2 = (half[i] - f[i]) / d[i];
+    btScalar s = -1;
+    if (t1 > t2) {
+      std::swap(t1, t2);
+      s = 1;
+    }
+    if (t1 > enter) {
+      enter = t1;
+      axis = i;
+      side = s;
+    }
+    leave = std::min(leave, t2);
+    if (enter > leave) return false;
+  }
+  if (axis < 0 || enter < 0 || enter > 1 || leave < 0) return false;
+  btVector3 local(0, 0, 0);
+  local[axis] = side;
+  fraction = enter;
+  normal = pose.getBasis() * local;
+  return true;
+}
+
+// Walks a query tree's leaves (Bullet objects) along a ray, testing each one the callback accepts.
+struct TreeRayWalk : btDbvt::ICollide {
+  TreeRayWalk(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& c)
+      : from(btQuaternion::getIdentity(), f), to(btQuaternion::getIdentity(), t), cb(c) {}
+  void Process(const btDbvtNode* leaf) override {
+    auto* o = static_cast<btCollisionObject*>(leaf->data);
+    if (!cb.needsCollision(o->getBroadphaseHandle())) return;
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      btScalar fraction;
+      btVector3 normal;
+      if (rayHitsBox(*static_cast<const btBoxShape*>(shape), o->getWorldTransform(), from.getOrigin(), to.getOrigin(),
+                     fraction, normal) &&
+          fraction < cb.m_closestHitFraction) {
+        btCollisionWorld::LocalRayResult hit(o, nullptr, normal, fraction);
+        cb.addSingleResult(hit, true);
+      }
+      return;
+    }
+    // Tree leaves of moving bodies are kept a little loose; their shape's own bounds say cheaply
+    // whether the (costly) exact test can hit at all.
+    btVector3 lo, hi, normal;
+    btScalar param = 1;
+    shape->getAabb(o->getWorldTransform(), lo, hi);
+    if (!btRayAabb(from.getOrigin(), to.getOrigin(), lo, hi, param, normal)) return;
+    btCollisionWorld::rayTestSingle(from, to, o, shape, o->getWorldTransform(), cb);
+  }
+  btTransform from, to;
+  btCollisionWorld::RayResultCallback& cb;
+};
+
+}  // namespace
+
+void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, int layerMask,
+                                 btCollisionWorld::RayResultCallback& cb) {
+  refreshBodyLayers();
+  const std::uint32_t bodyLayers =
+      bodySolidLayers | ((cb.m_collisionFilterMask & pd::kBodyTrigger) ? bodyTriggerLayers : 0u);
+  const bool bodies = (static_cast<std::uint32_t>(layerMask) & bodyLayers) != 0;
+  if (bodies && (layerMask & (1 << 2))) {
+    flushBounds();
+    world.rayTest(from, to, cb);
+    return;
+  }
+  btVector3 dir = to - from;
+  const btScalar length = dir.length();
+  dir /= length;
+  const btVector3 inverse(dir[0] == 0 ? BT_LARGE_FLOAT : 1 / dir[0], dir[1] == 0 ? BT_LARGE_FLOAT : 1 / dir[1],
+                          dir[2] == 0 ? BT_LARGE_FLOAT : 1 / dir[2]);
+  unsigned int signs[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
+  if (!staticTreeSettled) {
+    // Leaves inserted one at a time make a lopsided tree; a static world changes seldom, so
+    // rebalancing it whole at the first query after a change pays for itself at once.
+    staticTree.optimizeTopDown();
+    staticTreeSettled = true;
+  }
+  TreeRayWalk walk(from, to, cb);
+  if (staticTree.m_root)
+    staticTree.rayTestInternal(staticTree.m_root, from, to, inverse, signs, length, btVector3(0, 0, 0),
+                               btVector3(0, 0, 0), rayStack, walk);
+  if (bodies && bodyTree.m_root)
+    bodyTree.rayTestInternal(bodyTree.m_root, from, to, inverse, signs, length, btVector3(0, 0, 0), btVector3(0, 0, 0),
+                             rayStack, walk);
+}
+
+}  // namespace tri
