@@ -16,12 +16,14 @@
 #include "combat/gunHandlerScriptEnemys.h"
 #include "combat/policeChaseTargetScript.h"
 #include "mission/GameplayScriptNew.h"
-#include "platform/runtime/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavigationWorld.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/readymade/HealthController.h"
+#include "platform/runtime/Engine.h"
 #include "platform/scene/Assets.h"
 #include "support/AllocCounter.h"
 #include "support/EngineFixture.h"
@@ -93,9 +95,23 @@ struct Battle {
 
 void runBattle(benchmark::State& state, int enemies, int parts) {
   Battle b(enemies, parts);
+  PhysicsWorld& physics = b.f.scene().system<PhysicsWorld>();
+  NavigationWorld& nav = b.f.scene().system<NavigationWorld>();
+  physics.setTiming(true);
+  nav.setTiming(true);
+  const PhysicsWorld::Timings before = physics.timings();
+  const double navBefore = nav.timedSeconds();
   const long allocsBefore = benchAllocations();
   for (auto _ : state) b.frame();
-  state.counters["allocs/frame"] = double(benchAllocations() - allocsBefore) / double(state.iterations());
+  const double n = static_cast<double>(state.iterations());
+  state.counters["allocs/frame"] = double(benchAllocations() - allocsBefore) / n;
+  // Where the frame went, in microseconds per frame: Bullet's step, the rest of the physics
+  // (sync, write-back, events) and moving the agents; rays and behaviours are the remainder.
+  const PhysicsWorld::Timings& after = physics.timings();
+  state.counters["us_simulate"] = (after.simulate - before.simulate) * 1e6 / n;
+  state.counters["us_physicsRest"] =
+      ((after.sync - before.sync) + (after.writeBack - before.writeBack) + (after.events - before.events)) * 1e6 / n;
+  state.counters["us_nav"] = (nav.timedSeconds() - navBefore) * 1e6 / n;
   state.counters["bullets"] = b.bulletsInFlight();
   state.counters["enemies"] = static_cast<double>(b.f.scene().findAll<TargetScript>().size());
   state.counters["objects"] = static_cast<double>(b.f.scene().objectCount());
