@@ -39,9 +39,11 @@ TEST_F(Missions, EachStartsOnItsOwnGroundWithOnlyItsEnemiesAwakeAndOnTheNavigati
     auto below = Physics::raycast(start + Vector3(0, 2, 0), Vector3(0, -1, 0), 5);
     ASSERT_TRUE(below);
     EXPECT_EQ(below->object().tag(), "Ground") << below->object().path();
-    for (BoxCollider* c : f.scene().findAll<BoxCollider>())
-      if (c->isTrigger && (c->gameObject().tag() == "Water" || c->gameObject().tag() == "Fail"))
+    for (BoxCollider* c : f.scene().findAll<BoxCollider>()) {
+      if (c->isTrigger && (c->gameObject().tag() == "Water" || c->gameObject().tag() == "Fail")) {
         EXPECT_FALSE(inside(*c, start)) << "starts in " << c->gameObject().path();
+      }
+    }
 
     click("Canvas/ObjectiveDialog/OkButton");
     f.stepSeconds(0.5f);
