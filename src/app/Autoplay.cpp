@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "combat/TargetScript.h"
-#include "combat/TargetScriptPlayer.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -31,12 +30,12 @@ namespace {
 constexpr int kFinger = 9;          // a finger id no script or window touch uses at once
 constexpr double kClickGap = 0.25;  // real seconds between two clicks
 constexpr double kSameClickGap = 1.2;
-constexpr float kStandRange = 18;     // metres: closer than this, in sight, the robot stands and shoots
+constexpr float kStandRange = 18;     // metres: closer than this, in sight, the robot stops closing in
 constexpr float kFireRange = 39;      // the guns pull toward enemies within 40
 constexpr float kFireCone = 25;       // degrees between the aim and the enemy
 constexpr float kFinishReach = 120;   // metres from the start within which a finish zone counts
 constexpr int kMaxFlights = 4;        // take-offs per attempt
-constexpr float kCruiseAltitude = 5;  // metres: clear of the ground, under the enemies' sight
+constexpr float kCruiseAltitude = 5;  // metres: clear of the ground, which would land the bird
 
 bool shown(Scene& s, const std::string& path) {
   Ptr<GameObject> o = s.findPath(path);
@@ -222,11 +221,14 @@ void Autoplay::report(Scene& s, const char* outcome) {
 }
 
 void Autoplay::gameplay(Scene& s) {
-  if (attempt_.scene != &s) {
+  // A handle reads null once its scene is gone; a reloaded scene may sit at the old one's address.
+  if (!attempt_.sceneMark || attempt_.scene != &s) {
     liftFinger();
     stickHeld_ = false;
     attempt_ = Attempt{};
     attempt_.scene = &s;
+    if (s.rootObjects().empty()) return;
+    attempt_.sceneMark = Handle<GameObject>(s.rootObjects().front());
   }
   if (attempt_.mission == 0) {
     int m = 0;

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/core/Math.h"
+#include "platform/core/Object.h"
 
 namespace tri {
 
@@ -51,7 +52,8 @@ class Autoplay {
   };
   struct Attempt {
     const Scene* scene = nullptr;
-    int mission = 0;  // from the mission label; 0 until read
+    Handle<GameObject> sceneMark;  // an object of that scene, to tell a reload from it
+    int mission = 0;               // from the mission label; 0 until read
     double gameTime = 0;
     bool reported = false;
     bool reviveUsed = false;

@@ -76,6 +76,31 @@ TEST_F(AutoplayRun, StartsAtTheHighestOpenMission) {
   EXPECT_EQ(prefs["UserCash"], 5100);
 }
 
+// Robots that fall to one hit: the player takes the revive, loses, restarts, and gives up after the
+// sixth loss of the same mission with exit status 1, nothing paid.
+TEST_F(AutoplayRun, LosingRestartsTheMissionAndGivesUpAfterSixLosses) {
+  const auto assets = dir / "assets";
+  std::filesystem::copy(TRIMORPH_SOURCE_ASSETS, assets, std::filesystem::copy_options::recursive);
+  nlohmann::json scene = nlohmann::json::parse(readWholeFile(assets / "scenes" / "Gameplay.json"));
+  for (auto& root : scene["objects"])
+    if (root["name"] == "Player")
+      for (auto& form : root["children"])
+        for (auto& c : form["components"])
+          if (c["type"] == "TargetScriptPlayer") c["damage"] = 1000;
+  write("assets/scenes/Gameplay.json", scene.dump());
+  write("weak/prefs.json", R"({"totalLevels": 3})");
+  BinaryRun r = runBinary(
+      {"--headless", "--autoplay", "--dt", "0.02", "--assets", assets.string(), "--data-dir", (dir / "weak").string()},
+      dir);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_EQ(r.err, "trimorph: autoplay: gave up before the last mission was won\n");
+  std::vector<std::string> lines = autoplayLines(r);
+  ASSERT_EQ(lines.size(), 7u) << r.out;
+  for (int i = 0; i < 6; ++i) EXPECT_THAT(lines[i], StartsWith("autoplay: mission 3 lost in "));
+  EXPECT_EQ(lines[6], "autoplay: mission 3 lost 6 times; giving up");
+  EXPECT_EQ(nlohmann::json::parse(prefsText("weak"))["totalLevels"], 3);
+}
+
 }  // namespace
 }  // namespace tri::test
 
