@@ -48,7 +48,7 @@ void BM_AutoplayWholeGame(benchmark::State& state) {
     copyGameAssets(f);
     const auto begin = std::chrono::steady_clock::now();
     f.load("MBL");
-    Autoplay player(f.engine());
+    Autoplay player(f.engine(), 1);
     player.attach();
     gameSeconds = 0;
     frames = 0;

@@ -76,7 +76,7 @@ Box worldBox(const BoxCollider& c) {
 
 }  // namespace
 
-Autoplay::Autoplay(Engine& engine) : engine_(engine) {}
+Autoplay::Autoplay(Engine& engine, std::uint64_t seed) : engine_(engine), random_(seed) {}
 
 void Autoplay::attach() {
   engine_.addFrameStartHook([this] { step(); });
@@ -399,9 +399,13 @@ void Autoplay::fight(Scene& s, GameObject& body, bool tank) {
   if (now < attempt_.sidestepUntil) {
     way += 90 * attempt_.sidestepSign;
   } else if (stand && !tank) {
-    // In a fight the robot keeps running across the enemies' aim, turning every second and a half:
-    // their bullets take a while to arrive.
-    way += std::fmod(now, 3.0) < 1.5 ? 90.0f : -90.0f;
+    // In a fight the robot keeps running across the enemies' aim, turning back after one to two
+    // seconds (the run's seed decides): their bullets take a while to arrive.
+    if (now >= attempt_.strafeUntil) {
+      attempt_.strafeSign = -attempt_.strafeSign;
+      attempt_.strafeUntil = now + 1.0 + random_.nextFloat();
+    }
+    way += 90 * attempt_.strafeSign;
   }
   // Around water: the first heading near the wanted one that keeps the next steps dry.
   bool found = false;

@@ -20,6 +20,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+#include "platform/core/Random.h"
 
 namespace tri {
 
@@ -32,7 +33,9 @@ class Autoplay {
   // Gives up after this many lost attempts of one mission (the run would never end otherwise).
   static constexpr int kMaxAttempts = 6;
 
-  explicit Autoplay(Engine& engine);
+  // `seed` varies the player's own choices (how long it runs one way while dodging); its own
+  // generator, so the game's random source is left alone.
+  Autoplay(Engine& engine, std::uint64_t seed);
 
   // Registers step() as a frame-start hook of the engine; the Autoplay must outlive the engine's
   // frames.
@@ -65,6 +68,8 @@ class Autoplay {
     double lastPlaceTime = -1;
     double sidestepUntil = -1;
     float sidestepSign = 1;
+    double strafeUntil = -1;  // running across the enemies' aim in one direction until then
+    float strafeSign = 1;
     float healthLeft = 0;  // of all enemies, in the previous frame
     double lastHit = -1;   // game time when an enemy last lost health
     float lastFacing = 0;  // the tank's heading in the previous frame
@@ -91,6 +96,7 @@ class Autoplay {
   bool inWater(Scene& s, const Vector3& point) const;
 
   Engine& engine_;
+  Random random_;
   bool finished_ = false;
   bool gaveUp_ = false;
   int missionCount_ = 0;  // mission buttons seen in the mission selection

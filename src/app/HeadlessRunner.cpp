@@ -212,7 +212,7 @@ int runParsed(const RunOptions& o, std::ostream& err) {
   HeadlessRunner runner(*engine, std::move(script));
   std::unique_ptr<Autoplay> autoplay;
   if (o.autoplay) {
-    autoplay = std::make_unique<Autoplay>(*engine);
+    autoplay = std::make_unique<Autoplay>(*engine, o.seed);
     autoplay->attach();
   }
   runner.run(o.autoplay && !o.framesGiven ? kAutoplayFrames : o.frames, o.dt);
