@@ -10,8 +10,9 @@
 namespace tri::test {
 namespace {
 
-using ::testing::HasSubstr;
 using ::testing::StartsWith;
+
+const std::vector<int> kAllTen = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 class AutoplayRun : public BinaryTest {
  public:
@@ -22,11 +23,17 @@ class AutoplayRun : public BinaryTest {
   }
   std::string prefsText(const std::string& folder) { return readWholeFile(dir / folder / "prefs.json"); }
 
-  static std::vector<std::string> autoplayLines(const BinaryRun& r) {
+  static std::vector<std::string> autoplayLines(const BinaryRun& r, const std::string& has = "") {
     std::vector<std::string> lines;
     for (const std::string& l : r.outLines())
-      if (l.rfind("autoplay: ", 0) == 0) lines.push_back(l);
+      if (l.rfind("autoplay: ", 0) == 0 && l.find(has) != std::string::npos) lines.push_back(l);
     return lines;
+  }
+  // The missions won, in the order of their lines (a lost attempt may come before a win).
+  static std::vector<int> won(const BinaryRun& r) {
+    std::vector<int> missions;
+    for (const std::string& l : autoplayLines(r, " won in ")) missions.push_back(std::stoi(l.substr(18)));
+    return missions;
   }
 };
 
@@ -36,13 +43,10 @@ TEST_F(AutoplayRun, AFreshInstallWinsAllTenMissionsTheSameWayForTheSameSeed) {
   BinaryRun first = play("first", "5");
   ASSERT_EQ(first.exitCode, 0) << first.err << first.out;
   EXPECT_EQ(first.err, "");
-  std::vector<std::string> lines = autoplayLines(first);
-  ASSERT_EQ(lines.size(), 10u) << first.out;
-  for (int m = 1; m <= 10; ++m) {
-    SCOPED_TRACE(lines[m - 1]);
-    EXPECT_THAT(lines[m - 1], StartsWith("autoplay: mission " + std::to_string(m) + " won in "));
-    EXPECT_THAT(lines[m - 1], HasSubstr(" s of game time, "));
-  }
+  EXPECT_EQ(won(first), kAllTen) << first.out;
+  for (const std::string& line : autoplayLines(first))
+    EXPECT_THAT(line, ::testing::MatchesRegex("autoplay: mission [0-9]+ (won|lost) in [0-9]+\\.[0-9][0-9] s of game "
+                                              "time, [0-9]+ of [0-9]+ enemies destroyed"));
   nlohmann::json prefs = nlohmann::json::parse(prefsText("first"));
   EXPECT_EQ(prefs["totalLevels"], 11) << prefs.dump();
   EXPECT_EQ(prefs["UserCash"], 27500) << prefs.dump();
@@ -56,7 +60,7 @@ TEST_F(AutoplayRun, AFreshInstallWinsAllTenMissionsTheSameWayForTheSameSeed) {
 TEST_F(AutoplayRun, AnotherSeedStillWinsEveryMission) {
   BinaryRun r = play("other", "987654321");
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-  EXPECT_EQ(autoplayLines(r).size(), 10u) << r.out;
+  EXPECT_EQ(won(r), kAllTen) << r.out;
   nlohmann::json prefs = nlohmann::json::parse(prefsText("other"));
   EXPECT_EQ(prefs["totalLevels"], 11);
   EXPECT_EQ(prefs["UserCash"], 27500);
@@ -68,9 +72,7 @@ TEST_F(AutoplayRun, StartsAtTheHighestOpenMission) {
   write("late/prefs.json", R"({"totalLevels": 10, "UserCash": 100})");
   BinaryRun r = play("late", "1");
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-  std::vector<std::string> lines = autoplayLines(r);
-  ASSERT_EQ(lines.size(), 1u) << r.out;
-  EXPECT_THAT(lines[0], StartsWith("autoplay: mission 10 won in "));
+  EXPECT_EQ(won(r), std::vector<int>{10}) << r.out;
   nlohmann::json prefs = nlohmann::json::parse(prefsText("late"));
   EXPECT_EQ(prefs["totalLevels"], 11);
   EXPECT_EQ(prefs["UserCash"], 5100);
