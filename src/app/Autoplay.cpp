@@ -296,8 +296,8 @@ void Autoplay::gameplay(Scene& s) {
 void Autoplay::drive(Scene& s) {
   Ptr<GameObject> robot = s.findPath("Player/RoboPlayer");
   if (!attempt_.finishLooked && robot && robot->activeInHierarchy()) {
-    // A finish zone within reach of the start makes it a flight; missions lie far enough apart
-    // that another mission's finish is never the nearest.
+    // A finish zone within reach of the start makes it a flight. Only the played mission's layout
+    // is awake, beside the scene's own zones, so no other mission's finish is in view.
     attempt_.finishLooked = true;
     float nearest = kFinishReach;
     for (BoxCollider* c : s.findAll<BoxCollider>()) {

@@ -9,10 +9,10 @@
 // hook of the engine (attach()), so any frame loop drives it: the headless runner or the window.
 //
 // Its plan: in the menu, open the shop, select the robot on display and pick the highest open
-// mission; in a mission, confirm the objective, then either fly the bird to the mission's finish
-// zone (when its layout has one) or walk toward the nearest enemy, turning the camera onto it and
-// pressing the fire button while it is in sight; accept one revive per attempt; after a win press
-// next, after a loss restart. One log line per mission outcome.
+// mission; in a mission, confirm the objective, then either fly the bird to the finish zone (when
+// one lies near the start) or walk toward the nearest enemy, turning the camera onto it, pressing
+// the fire button while it is in sight and running across the enemies' aim; accept one revive per
+// attempt; after a win press next, after a loss restart. One log line per mission outcome.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -84,8 +84,8 @@ class Autoplay {
   void fly(Scene& s, GameObject& bird);
   void report(Scene& s, const char* outcome);
 
-  // A click through the hit test, at most one per `gap` of real time overall and not the same
-  // element again within a second, so dialogs and panels have time to open and close.
+  // A click through the hit test, at most one per quarter second of real time and not the same
+  // element again for a little longer, so dialogs and panels have time to open and close.
   bool click(Scene& s, const std::string& path);
   void stick(Scene& s, float h, float v);
   void releaseStick(Scene& s);
