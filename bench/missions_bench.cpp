@@ -38,6 +38,21 @@ void BM_GameplaySceneLoadWithNavigationMesh(benchmark::State& state) {
 }
 BENCHMARK(BM_GameplaySceneLoadWithNavigationMesh)->DenseRange(1, 10)->Unit(benchmark::kMillisecond);
 
+// The same with the mesh read from a cache folder that a first load filled (the game's runs keep
+// one in the user's cache folder).
+void BM_GameplaySceneLoadWithCachedNavigationMesh(benchmark::State& state) {
+  LogCapture quiet;
+  test::EngineFixture f({"MBL", "Gameplay"});
+  copyGameAssets(f);
+  f.cacheDir = f.data.parent_path() / "cache";
+  f.engine().prefs().setInt("CurrentLevel", static_cast<int>(state.range(0)));
+  f.load("Gameplay");
+  bool cached = true;
+  for (auto _ : state) cached = f.load("Gameplay").system<NavigationWorld>().meshFromCache() && cached;
+  if (!cached) state.SkipWithError("the mesh was built, not read from the cache");
+}
+BENCHMARK(BM_GameplaySceneLoadWithCachedNavigationMesh)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
 void BM_AutoplayWholeGame(benchmark::State& state) {
   LogCapture quiet;
   double gameSeconds = 0, wallSeconds = 0;
