@@ -8,6 +8,8 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 
+#include <optional>
+
 namespace tri::test {
 namespace {
 
@@ -65,6 +67,42 @@ TEST_F(Missions, EachStartsOnItsOwnGroundWithOnlyItsEnemiesAwakeAndOnTheNavigati
     }
     previousEnemies = enemies;
     previousVehicles = vehicles;
+  }
+}
+
+// The layout that wakes follows the mission the set-up plays: the one its testing mode stores
+// first, none for a stored number the scene cannot play (mission 1 on the scene's own floor).
+TEST_F(Missions, OnlyTheLayoutOfTheMissionPlayedWakes) {
+  struct Case {
+    const char* name;
+    int stored;
+    std::optional<int> testing;  // TestingLevelNo in testing mode
+    const char* label;
+    const char* awake;  // the layout awake, or null for none
+  } cases[] = {
+      {"stored 7", 7, std::nullopt, "MISSION 7", "Missions/Mission7"},
+      {"testing mode 5 over a stored 7", 7, 5, "MISSION 5", "Missions/Mission5"},
+      {"stored 11", 11, std::nullopt, "MISSION 1", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshRun();
+    store("CurrentLevel", c.stored);
+    auto scene = gameplayJson();
+    if (c.testing) {
+      auto& g = component(scene, "GameController", "GameplayScriptNew");
+      g["TestingMood"] = true;
+      g["TestingLevelNo"] = *c.testing;
+    }
+    loadGameplay(scene);
+    EXPECT_EQ(text("Canvas/HUD/MissionLabel"), c.label);
+    int awake = 0;
+    for (Transform* layout : object("Missions").transform().children())
+      if (layout->gameObject().activeSelf()) {
+        ++awake;
+        EXPECT_EQ(layout->gameObject().path(), c.awake);
+      }
+    EXPECT_EQ(awake, c.awake ? 1 : 0);
   }
 }
 
