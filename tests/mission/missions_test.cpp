@@ -1,14 +1,14 @@
 // The ten missions of the real gameplay scene: each starts on its own ground, away from every
 // hazard, with its own enemy group alone awake and every enemy on the navigation mesh; the fights
 // grow harder from mission to mission.
+#include <optional>
+
 #include "combat/TargetScript.h"
 #include "combat/policeChaseTargetScript.h"
 #include "mission/MissionFixture.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
-
-#include <optional>
 
 namespace tri::test {
 namespace {
