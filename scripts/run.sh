@@ -5,13 +5,19 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target trimorph
-# By default: the whole game from a fresh install, headless, its progress kept in a throw-away data
-# folder: the menu (settings, shop, robot 1), mission 1 won, the next button into the mission
+# By default, with a display: the game in its window from the menu, progress kept in the player's data
+# folder. Without one: the whole game from a fresh install, headless, its progress kept in a throw-away
+# data folder: the menu (settings, shop, robot 1), mission 1 won, the next button into the mission
 # selection, mission 2 won, home, robot 2 bought with the winnings and selected, the next mission
 # started with it. The input script ends the run.
 if [ $# -eq 0 ]; then
-  data=$(mktemp -d)
-  trap 'rm -rf "$data"' EXIT
-  set -- --headless --scene MBL --frames 4000 --input tests/menu/scripts/menu_road.txt --data-dir "$data"
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    set --
+  else
+    echo "run.sh: no display; playing the game headless from the menu instead of opening the window"
+    data=$(mktemp -d)
+    trap 'rm -rf "$data"' EXIT
+    set -- --headless --scene MBL --frames 4000 --input tests/menu/scripts/menu_road.txt --data-dir "$data"
+  fi
 fi
 build/trimorph "$@"

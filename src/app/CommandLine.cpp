@@ -12,7 +12,7 @@
 namespace tri {
 namespace {
 
-enum class Flag { Headless, Autoplay, Scene, Frames, Dt, DataDir, Assets, Seed, Input, Ad };
+enum class Flag { Headless, Autoplay, Scene, Frames, Dt, DataDir, Assets, Seed, Input, Ad, Screenshot };
 
 struct FlagInfo {
   const char* name;
@@ -31,6 +31,7 @@ constexpr FlagInfo kFlags[] = {
     {"--seed", Flag::Seed, true},
     {"--input", Flag::Input, true},
     {"--ad", Flag::Ad, true},
+    {"--screenshot", Flag::Screenshot, true},
 };
 
 const FlagInfo* findFlag(std::string_view name) {
@@ -67,6 +68,7 @@ std::string apply(RunOptions& o, const FlagInfo& info, const std::string& value)
       if (!(*dt > 0.0f) || *dt > 1.0f)
         return "--dt: " + quoted + " is out of range; give seconds above 0 and at most 1";
       o.dt = *dt;
+      o.dtGiven = true;
       return {};
     }
     case Flag::DataDir:
@@ -92,6 +94,15 @@ std::string apply(RunOptions& o, const FlagInfo& info, const std::string& value)
       auto eq = value.find('=');
       if (eq == std::string::npos || eq == 0) return "--ad: " + quoted + " is not KEY=VALUE";
       o.adOverrides.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+      return {};
+    }
+    case Flag::Screenshot: {
+      auto colon = value.find(':');
+      if (colon == std::string::npos || colon + 1 == value.size())
+        return "--screenshot: " + quoted + " is not FRAME:FILE";
+      auto n = text::parseInteger<std::int64_t>(value.substr(0, colon));
+      if (!n || *n < 0) return "--screenshot: " + quoted + " does not start with a frame number (0 or more)";
+      o.screenshots.push_back({*n, value.substr(colon + 1)});
       return {};
     }
   }
@@ -123,8 +134,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
       result.error = name.rfind("-", 0) == 0 ? "unknown option '" + name + "'" : "unexpected argument '" + name + "'";
       return result;
     }
-    // --ad may be given once per key; everything else once.
-    if (info->flag != Flag::Ad && !seen.insert(info->flag).second) {
+    // --ad and --screenshot may be given many times; everything else once.
+    if (info->flag != Flag::Ad && info->flag != Flag::Screenshot && !seen.insert(info->flag).second) {
       result.error = std::string(info->name) + " is given more than once";
       return result;
     }
@@ -155,15 +166,17 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
 std::string usageText() {
   return "usage: trimorph [--headless] [--autoplay] [--scene NAME] [--frames N] [--dt SECONDS]\n"
          "                [--data-dir DIR] [--assets DIR] [--seed N] [--input FILE] [--ad KEY=VALUE]...\n"
-         "                [--help]\n"
+         "                [--screenshot FRAME:FILE]... [--help]\n"
          "\n"
-         "  --headless       run without a window (this build always does)\n"
+         "  --headless       run without a window (without a display, or in a build without the\n"
+         "                   window, the game runs headless anyway)\n"
          "  --autoplay       let the game play itself from the menu through every mission; the run\n"
          "                   ends when the last mission is won (exit 0) or the player gives up (exit 1)\n"
          "  --scene NAME     scene of the build list to start in (default: the first one)\n"
-         "  --frames N       number of frames to run, 0 or more (default: 600; with --autoplay\n"
-         "                   1,000,000, well beyond a whole game)\n"
-         "  --dt SECONDS     real time per frame, above 0 and at most 1 (default: 1/60)\n"
+         "  --frames N       number of frames to run, 0 or more (default: 600 headless, 1,000,000\n"
+         "                   with --autoplay, well beyond a whole game; a window runs until it is closed)\n"
+         "  --dt SECONDS     time per frame, above 0 and at most 1 (default: 1/60 headless; a\n"
+         "                   window uses the clock)\n"
          "  --data-dir DIR   folder of the saved preferences (default: the user's data folder)\n"
          "  --assets DIR     asset folder to run on (default: the one beside the program)\n"
          "  --seed N         seed of the random source, 0 or more (default: 1)\n"
@@ -172,6 +185,8 @@ std::string usageText() {
          "                   ads.primary.rewardedReady, ads.secondary.interstitialReady,\n"
          "                   ads.secondary.rewardedLoaded (true/false); ads.primary.rewardedResult,\n"
          "                   ads.secondary.rewardedResult (Failed/Skipped/Finished)\n"
+         "  --screenshot FRAME:FILE  write the window's image after frame FRAME to FILE as PNG\n"
+         "                   (repeatable; needs the window)\n"
          "  --help           print this text and exit\n";
 }
 

@@ -15,7 +15,6 @@ struct RunOptions {
   bool autoplay = false;                         // the Autoplay player plays; excludes `input`
   std::optional<std::string> scene;              // default: first scene of the build list
   std::int64_t frames = 600;                     // frames to run; >= 0
-  bool framesGiven = false;                      // --frames was given (else autoplay runs longer)
   float dt = 1.0f / 60.0f;                       // real seconds per frame; finite, > 0, <= 1
   std::optional<std::filesystem::path> dataDir;  // default: defaultDataDir()
   std::optional<std::filesystem::path> assets;   // default: defaultAssetsDir()
@@ -23,6 +22,16 @@ struct RunOptions {
   std::optional<std::filesystem::path> input;  // input script, see InputScript.h
   // --ad KEY=VALUE, in order: simulated advert readiness and results ("ads.primary.rewardedResult=Skipped").
   std::vector<std::pair<std::string, std::string>> adOverrides;
+  // Whether --frames / --dt were given: a window runs until it is closed and on real time unless told;
+  // an autoplay runs until it is done.
+  bool framesGiven = false;
+  bool dtGiven = false;
+  // --screenshot FRAME:FILE, in order: the window's image after that frame, as PNG (window only).
+  struct Screenshot {
+    std::int64_t frame = 0;
+    std::filesystem::path file;
+  };
+  std::vector<Screenshot> screenshots;
 };
 
 struct CommandLineResult {

@@ -140,7 +140,11 @@ namespace {
 // An autoplay run without --frames ends with the game, long before this.
 constexpr std::int64_t kAutoplayFrames = 1'000'000;
 
-int runParsed(const RunOptions& o, std::ostream& err) {
+int runParsed(const RunOptions& o, std::ostream& err, const WindowPlay& window) {
+  if (o.headless && !o.screenshots.empty()) {
+    err << "trimorph: --screenshot needs the window; leave out --headless\n\n" << usageText();
+    return 2;
+  }
   InputScript script;
   if (o.input) {
     std::string error;
@@ -158,7 +162,6 @@ int runParsed(const RunOptions& o, std::ostream& err) {
       return 2;
     }
   }
-  if (!o.headless) err << "trimorph: this build has no window yet; running headless\n";
 
   EngineOptions eo;
   eo.assetsDir = o.assets ? *o.assets : defaultAssetsDir();
@@ -210,28 +213,43 @@ int runParsed(const RunOptions& o, std::ostream& err) {
   }
 
   HeadlessRunner runner(*engine, std::move(script));
+  // The autoplay rides on the engine's frames, whichever loop runs them.
   std::unique_ptr<Autoplay> autoplay;
   if (o.autoplay) {
     autoplay = std::make_unique<Autoplay>(*engine, o.seed);
     autoplay->attach();
   }
-  runner.run(o.autoplay && !o.framesGiven ? kAutoplayFrames : o.frames, o.dt);
-  const bool autoplayFailed = autoplay && !autoplay->wonAll();
-  // Teardown callbacks may still log; they run before the final flush.
-  engine.reset();
-  if (autoplayFailed) {
+  auto verdict = [&](int code) {
+    if (!autoplay || autoplay->wonAll() || code != 0) return code;
     err << "trimorph: autoplay: "
         << (autoplay->finished() ? "gave up before the last mission was won"
-                                 : "the frames ran out before the last mission was won")
+                                 : "the run ended before the last mission was won")
         << '\n';
     return 1;
+  };
+  if (!o.headless) {
+    std::optional<int> played;
+    if (window) played = window(*engine, runner, o, err);
+    if (played) {
+      engine.reset();
+      return verdict(*played);
+    }
+    if (!o.screenshots.empty()) {
+      err << "trimorph: --screenshot needs a window, and none can open here\n";
+      return 1;
+    }
+    // A window that cannot open has said why; a build without one says so here.
+    if (!window) err << "trimorph: this build has no window; playing headless\n";
   }
-  return 0;
+  runner.run(o.autoplay && !o.framesGiven ? kAutoplayFrames : o.frames, o.dt);
+  // Teardown callbacks may still log; they run before the final flush.
+  engine.reset();
+  return verdict(0);
 }
 
 }  // namespace
 
-int runTrimorph(const std::vector<std::string>& args, std::ostream& err) {
+int runTrimorph(const std::vector<std::string>& args, std::ostream& err, const WindowPlay& window) {
   CommandLineResult cl = parseCommandLine(args);
   if (!cl.ok()) {
     err << "trimorph: " << cl.error << "\n\n" << usageText();
@@ -244,7 +262,7 @@ int runTrimorph(const std::vector<std::string>& args, std::ostream& err) {
   }
   int code = 1;
   try {
-    code = runParsed(cl.options, err);
+    code = runParsed(cl.options, err, window);
   } catch (const std::exception& e) {
     err << "trimorph: stopped by an unexpected error: " << e.what() << '\n';
     code = 1;

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 namespace tri {
 
 class Engine;
+struct RunOptions;
 
 // Steps the engine's frames without a window and plays an input script into them. Frames are
 // counted from 0 over the whole run, so a scene load does not restart the script.
@@ -36,10 +39,15 @@ class HeadlessRunner {
   std::size_t next_ = 0;  // first command not yet applied
 };
 
+// Plays a run in a window (the viewer) with the runner's script feeding its frames. Returns the
+// exit code, or nullopt when no window can open here (no display): the run then goes on headless.
+using WindowPlay = std::function<std::optional<int>(Engine&, HeadlessRunner&, const RunOptions&, std::ostream& err)>;
+
 // The whole program behind main(): parses `args` (without the program name), prepares the
-// engine, loads the scene and runs it. Log lines go to standard output; messages about the run
-// itself go to `err`. Returns the exit code: 0 done, 1 the engine or scene failed (or the autoplay
-// gave up or ran out of frames), 2 bad arguments or a bad input script.
-int runTrimorph(const std::vector<std::string>& args, std::ostream& err);
+// engine, loads the scene and runs it, in `window` unless --headless is given or `window` is empty.
+// Log lines go to standard output; messages about the run itself go to `err`. Returns the exit
+// code: 0 done, 1 the engine or scene failed (or the autoplay gave up or the run ended before it
+// won the last mission), 2 bad arguments or a bad input script.
+int runTrimorph(const std::vector<std::string>& args, std::ostream& err, const WindowPlay& window = {});
 
 }  // namespace tri

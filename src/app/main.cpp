@@ -3,8 +3,15 @@
 #include <vector>
 
 #include "app/HeadlessRunner.h"
+#ifdef TRIMORPH_WITH_VIEWER
+#include "app/viewer/Viewer.h"
+#endif
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+#ifdef TRIMORPH_WITH_VIEWER
+  return tri::runTrimorph(args, std::cerr, &tri::viewer::playInWindow);
+#else
   return tri::runTrimorph(args, std::cerr);
+#endif
 }

@@ -39,8 +39,10 @@ inline std::string readWholeFile(const std::filesystem::path& p) {
   return s.str();
 }
 
-// Starts TRIMORPH_BINARY with `args` (no shell), its output going to files in `scratch`.
-inline BinaryRun runBinary(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+// Starts TRIMORPH_BINARY with `args` (no shell), its output going to files in `scratch`, with the
+// environment variables named in `unset` taken out of its environment.
+inline BinaryRun runBinary(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+                           const std::vector<std::string>& unset = {}) {
   const auto outFile = scratch / "stdout.txt";
   const auto errFile = scratch / "stderr.txt";
   std::vector<std::string> argv_s{TRIMORPH_BINARY};
@@ -55,9 +57,14 @@ inline BinaryRun runBinary(const std::vector<std::string>& args, const std::file
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   // The run's caches go to the scratch folder, never the user's own.
+  // Variables named in `unset` are left out (a run without a display, say).
   std::vector<std::string> env_s{"XDG_CACHE_HOME=" + (scratch / "cache").string()};
-  for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).substr(0, 15) != "XDG_CACHE_HOME=") env_s.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    std::string_view entry(*e);
+    bool drop = entry.substr(0, 15) == "XDG_CACHE_HOME=";
+    for (const auto& name : unset) drop = drop || entry.rfind(name + "=", 0) == 0;
+    if (!drop) env_s.emplace_back(*e);
+  }
   std::vector<char*> env;
   for (auto& e : env_s) env.push_back(e.data());
   env.push_back(nullptr);
@@ -88,9 +95,9 @@ class BinaryTest : public ::testing::Test {
   }
 
   // Runs with the data folder kept inside the scratch folder, never the user's.
-  BinaryRun run(std::vector<std::string> args) {
+  BinaryRun run(std::vector<std::string> args, const std::vector<std::string>& unsetEnv = {}) {
     args.insert(args.begin(), {"--data-dir", (dir / "data").string()});
-    return runBinary(args, dir);
+    return runBinary(args, dir, unsetEnv);
   }
   std::filesystem::path write(const std::string& relative, const std::string& text) {
     auto file = dir / relative;

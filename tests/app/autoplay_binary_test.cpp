@@ -114,7 +114,7 @@ using AutoplayCommandLine = BinaryTest;
 TEST_F(AutoplayCommandLine, RunsOutOfFramesOrRefusesAnInputScriptBesideIt) {
   BinaryRun short_ = run({"--headless", "--autoplay", "--frames", "100"});
   EXPECT_EQ(short_.exitCode, 1);
-  EXPECT_EQ(short_.err, "trimorph: autoplay: the frames ran out before the last mission was won\n");
+  EXPECT_EQ(short_.err, "trimorph: autoplay: the run ended before the last mission was won\n");
 
   const auto script = write("quit.txt", "1 quit\n");
   BinaryRun both = run({"--headless", "--autoplay", "--input", script.string()});

@@ -48,6 +48,11 @@ TEST_F(CommandLine, BadArgumentsAreRefusedWithTheReasonAndTheUsage) {
       {{"--ad", "ads.primary.defaultReady"}, "is not KEY=VALUE"},
       {{"--ad", "ads.primary.rewardedResult=Maybe"}, "ads.primary.rewardedResult"},
       {{"--ad", "ads.secret=true"}, "ads.secret"},
+      {{"--screenshot", "shot.png"}, "--screenshot: 'shot.png' is not FRAME:FILE"},
+      {{"--screenshot", "ten:shot.png"}, "does not start with a frame number"},
+      {{"--screenshot", "-1:shot.png"}, "does not start with a frame number"},
+      {{"--screenshot", "5:"}, "is not FRAME:FILE"},
+      {{"--headless", "--screenshot", "5:shot.png"}, "--screenshot needs the window"},
   };
   for (const auto& c : cases) {
     BinaryRun r = run(c.args);
@@ -151,8 +156,8 @@ TEST_F(DemoRun, SpawnedCopiesCarryTheTemplatesTreeAndAreRemovedAfterTheirLifetim
   EXPECT_THAT(lines[6], HasSubstr("has no operation 'Probe'"));
 }
 
-TEST_F(DemoRun, WithoutHeadlessItNotesThereIsNoWindowAndRunsAnyway) {
-  BinaryRun r = run({"--scene", "Demo", "--frames", "2"});
+TEST_F(DemoRun, WithoutHeadlessOrADisplayItNotesThereIsNoWindowAndRunsAnyway) {
+  BinaryRun r = run({"--scene", "Demo", "--frames", "2"}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_THAT(r.err, HasSubstr("no window"));
   EXPECT_THAT(r.outLines(), ElementsAre("demo ready"));

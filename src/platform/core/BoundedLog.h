@@ -32,6 +32,13 @@ class BoundedLog {
   }
   // Every entry ever recorded, including those since dropped.
   std::size_t total() const { return total_; }
+  // The entries recorded after the first `seen` of total(), oldest first; those already dropped are missing.
+  std::vector<Entry> since(std::size_t seen) const {
+    std::size_t firstKept = total_ - entries_.size();
+    std::size_t from = seen > firstKept ? seen - firstKept : 0;
+    if (from >= entries_.size()) return {};
+    return {entries_.begin() + static_cast<std::ptrdiff_t>(from), entries_.end()};
+  }
   void clear() {
     entries_.clear();
     total_ = 0;

@@ -20,6 +20,8 @@ int AudioLog::count(std::string_view clipName) {
 
 std::size_t AudioLog::total() { return playLog().total(); }
 
+std::vector<AudioLogEntry> AudioLog::since(std::size_t seen) { return playLog().since(seen); }
+
 void AudioLog::clear() { playLog().clear(); }
 
 }  // namespace tri

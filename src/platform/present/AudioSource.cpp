@@ -39,7 +39,7 @@ void AudioSource::play() {
   }
   playing_ = true;
   startedAt_ = now();
-  AudioLog::record({gameObject().path(), clip->name(), startedAt_, false, clamp01(volume)});
+  AudioLog::record({gameObject().path(), clip->name(), startedAt_, false, clamp01(volume), clip, loop});
 }
 
 void AudioSource::stop() {
@@ -55,7 +55,7 @@ void AudioSource::playOneShot(const std::shared_ptr<const AudioClip>& c, float v
   if (!canPlay("playOneShot()")) return;
   double t = now();
   oneShotsEndAt_ = std::max(oneShotsEndAt_, t + c->length());
-  AudioLog::record({gameObject().path(), c->name(), t, true, clamp01(volume * volumeScale)});
+  AudioLog::record({gameObject().path(), c->name(), t, true, clamp01(volume * volumeScale), c, false});
 }
 
 bool AudioSource::isPlaying() const {

@@ -77,7 +77,10 @@ void Engine::frame(float realSeconds) {
     s->runUpdate(c.deltaTime);
     s->runDelayedCalls(c.time);
     s->runLateUpdate(c.deltaTime);
+    if (presentHook_) presentHook_();
     s->processRemovals(c.time);
+  } else if (presentHook_) {
+    presentHook_();
   }
   scenes_->servePending();
 }

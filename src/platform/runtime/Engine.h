@@ -46,11 +46,16 @@ class Engine final : public EngineCore {
   Scene* currentScene() override;
 
   // One frame of `realSeconds` (> 0) in the order: input, Start, fixed steps, Update, due delayed
-  // calls, LateUpdate, end of frame (removals, then a pending scene load).
+  // calls, LateUpdate, the present hook (a window draws), end of frame (removals, then a pending
+  // scene load).
   void frame(float realSeconds);
 
   // Called at the start of every frame before anything else (input feeding by the runner/window).
   void addFrameStartHook(std::function<void()> hook) { frameStartHooks_.push_back(std::move(hook)); }
+  // Called every frame after LateUpdate and before the end of the frame, so what is drawn is the
+  // frame's own state (objects removed in it are seen one last time). One at a time; an empty function
+  // clears it. Its owner must clear it before it goes away.
+  void setPresentHook(std::function<void()> hook) { presentHook_ = std::move(hook); }
 
  private:
   EngineOptions options_;
@@ -58,6 +63,7 @@ class Engine final : public EngineCore {
   std::unique_ptr<PrefsStore> prefs_;
   std::unique_ptr<SceneManager> scenes_;
   std::vector<std::function<void()>> frameStartHooks_;
+  std::function<void()> presentHook_;
 };
 
 // Registers every engine component type and asset loader (idempotent). The game registers its own.

@@ -209,3 +209,19 @@ TEST_F(Lifecycle, FindFirstAndFindAllSeeOnlyActiveObjectsInCreationOrder) {
   EXPECT_EQ(s.findPath("A").get(), &a) << "a path finds inactive ones too";
   EXPECT_EQ(b.getComponentInParent<Recorder>().get(), &rb);
 }
+
+TEST_F(Lifecycle, ThePresentHookSeesTheFrameAfterLateUpdateBeforeItsRemovals) {
+  Scene& s = f.emptyScene();
+  GameObject& o = s.createObject("O");
+  record(o, "O");
+  f.step();
+  take();
+  Handle<GameObject> gone(&o);
+  f.engine().setPresentHook([&] { g_events.push_back(gone ? "present: O still there" : "present: O gone"); });
+  s.destroy(o);
+  f.step();
+  EXPECT_EQ(take(), (Events{"O:Update", "present: O still there", "O:OnDisable", "O:OnDestroy"}));
+  f.step();
+  EXPECT_EQ(take(), (Events{"present: O gone"}));
+  f.engine().setPresentHook({});
+}

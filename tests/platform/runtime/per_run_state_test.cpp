@@ -13,7 +13,7 @@ namespace {
 TEST(PerRunState, ASecondEngineStartsCleanAndTheFirstKeepsItsOwnState) {
   test::EngineFixture first;
   first.emptyScene();
-  AudioLog::record({"Speaker", "beep", 0, true, 1});
+  AudioLog::record({"Speaker", "beep", 0, true, 1, nullptr, false});
   ParticleLog::record({"Sparks", 0});
   Touch t;
   t.fingerId = 1;

@@ -102,6 +102,17 @@ GameObject* hitBelow(const GameObject& o, const Placed& at, glm::vec2 point) {
   return nullptr;
 }
 
+// Drawing order: the parent, then its children first to last.
+void drawBelow(GameObject& o, const Placed& at, const std::function<void(GameObject&, const UIRect&)>& visit) {
+  for (Transform* t : o.transform().children()) {
+    GameObject& child = t->gameObject();
+    if (!child.activeInHierarchy() || hiddenByCanvas(child)) continue;
+    Placed p = place(child, at.local, at.mapping);
+    visit(child, p.screen);
+    drawBelow(child, p, visit);
+  }
+}
+
 // Root canvases in drawing order.
 std::vector<Canvas*> rootCanvases(Scene& scene) {
   std::vector<Canvas*> roots;
@@ -212,6 +223,15 @@ Ptr<GameObject> hitTest(Scene& scene, glm::vec2 point) {
     if (at.screen.contains(point) && takesClicks(root)) return &root;
   }
   return nullptr;
+}
+
+void forEachDrawn(Scene& scene, const std::function<void(GameObject&, const UIRect&)>& visit) {
+  for (Canvas* canvas : rootCanvases(scene)) {
+    GameObject& root = canvas->gameObject();
+    Placed at = placeCanvas(*canvas);
+    visit(root, at.screen);
+    drawBelow(root, at, visit);
+  }
 }
 
 UIClick clickAt(Scene& scene, glm::vec2 point) {

@@ -1,6 +1,7 @@
 #pragma once
 // The UI of a scene: layout of the canvases' elements, the hit test and clicks. Screen points are in
 // screen pixels with the origin at the bottom left, like touches (Input::screenSize()).
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ Ptr<Canvas> canvasOf(const GameObject& o);
 // sortingOrder (then creation order), elements depth-first with later siblings on top. Elements in
 // inactive objects, disabled graphics and graphics with raycastTarget off take no clicks.
 Ptr<GameObject> hitTest(Scene& scene, glm::vec2 screenPoint);
+// Visits every element that is drawn, in drawing order (the reverse of the hit test's): canvases by
+// sortingOrder, each tree depth-first with a parent before its children and later siblings on top,
+// with each element's screen rectangle. Inactive objects and parts below a disabled canvas are skipped;
+// the visitor decides what a disabled graphic shows (nothing).
+void forEachDrawn(Scene& scene, const std::function<void(GameObject& element, const UIRect& screen)>& visit);
 // A click at `screenPoint`: the hit element's nearest button (on it or an ancestor, up to its
 // canvas) is clicked when it is clickable.
 UIClick clickAt(Scene& scene, glm::vec2 screenPoint);

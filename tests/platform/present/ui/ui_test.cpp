@@ -361,3 +361,43 @@ TEST(Slider, TheValueIsClampedOnSetAndWhenTheBoundsChange) {
 
 }  // namespace
 }  // namespace tri
+
+namespace tri {
+namespace {
+
+TEST(UiDrawing, ElementsAreVisitedInTheOrderTheHitTestReadsBackwardsAndHiddenPartsAreLeftOut) {
+  test::EngineFixture f;
+  Scene& s = f.loadText(R"({ "objects": [
+    { "name": "Top", "components": [ { "type": "Canvas", "sortingOrder": 5 } ],
+      "children": [ { "name": "Over", "components": [ { "type": "RectLayout" }, { "type": "Image" } ] } ] },
+    { "name": "Base", "components": [ { "type": "Canvas" } ],
+      "children": [
+        { "name": "Panel", "components": [ { "type": "Image" } ],
+          "children": [ { "name": "A", "components": [ { "type": "RectLayout" } ] },
+                        { "name": "Off", "active": false },
+                        { "name": "B", "components": [ { "type": "RectLayout", "extraSize": [50, 40, 0] } ] } ] },
+        { "name": "Hidden", "components": [ { "type": "Canvas", "enabled": false } ],
+          "children": [ { "name": "Inside" } ] },
+        { "name": "Last" } ] }
+  ] })");
+  f.step();
+  std::vector<std::string> order;
+  std::vector<UIRect> rects;
+  UI::forEachDrawn(s, [&](GameObject& o, const UIRect& r) {
+    order.push_back(o.path());
+    rects.push_back(r);
+  });
+  EXPECT_EQ(order, (std::vector<std::string>{"Base", "Base/Panel", "Base/Panel/A", "Base/Panel/B", "Base/Last", "Top",
+                                             "Top/Over"}))
+      << "canvases by sorting order, parents before children, later siblings later";
+  // Each rectangle is the one the hit test uses.
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    auto expected = UI::screenRect(*s.findPath(order[i]));
+    ASSERT_TRUE(expected) << order[i];
+    EXPECT_EQ(rects[i], *expected) << order[i];
+  }
+  EXPECT_EQ(UI::hitTest(s, {640, 360})->path(), "Top/Over") << "the last drawn is hit first";
+}
+
+}  // namespace
+}  // namespace tri

@@ -1,0 +1,50 @@
+#pragma once
+// OpenGL helpers of the window: shader programs and the textures of the engine's Texture assets.
+// Everything here needs a current OpenGL 3.3 core context.
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace tri {
+class Texture;
+}
+
+namespace tri::viewer {
+
+// Compiles and links a vertex + fragment program; throws std::runtime_error with the driver's log.
+GLuint buildProgram(const char* vertexSource, const char* fragmentSource, const char* label);
+
+// RGBA pixels of an image file (PNG, PPM, ...); empty when it cannot be read.
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgba;
+};
+Pixels loadPixels(const std::string& file);
+
+// One OpenGL texture per engine Texture, made on first use: the file's pixels for images, a 1x1 of
+// the placeholder colour for placeholder descriptions, and a white 1x1 for none. Textures live as long
+// as the cache (the engine's asset cache holds its Textures for the engine's life, so keys stay valid).
+class TextureCache {
+ public:
+  TextureCache();
+  ~TextureCache();
+  TextureCache(const TextureCache&) = delete;
+  TextureCache& operator=(const TextureCache&) = delete;
+
+  GLuint get(const std::shared_ptr<const Texture>& texture);
+  GLuint white() const { return white_; }
+  // Uploads RGBA pixels as a linear-filtered, repeating texture.
+  static GLuint upload(int width, int height, const unsigned char* rgba);
+
+ private:
+  GLuint white_ = 0;
+  std::unordered_map<const Texture*, std::pair<std::shared_ptr<const Texture>, GLuint>> textures_;
+};
+
+}  // namespace tri::viewer

@@ -1,0 +1,122 @@
+#include "app/viewer/KeyBindings.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Settings.h"
+#include "platform/present/Input.h"
+#include "platform/present/ui/UI.h"
+#include "platform/readymade/Joystick.h"
+#include "platform/runtime/Engine.h"
+#include "platform/scene/SceneManager.h"
+
+namespace tri::viewer {
+
+KeyBindings KeyBindings::fromSettings(const Settings& settings) {
+  KeyBindings kb;
+  nlohmann::json table = nlohmann::json::parse(settings.getJson("viewer.keys"), nullptr, false);
+  if (table.is_discarded() || table.is_object()) return kb;  // "{}": no table
+  if (!table.is_array()) {
+    Debug::logWarning("viewer: settings.json: viewer.keys is not a list; the keyboard does nothing");
+    return kb;
+  }
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const auto& e = table[i];
+    std::string where = "viewer: settings.json: viewer.keys[" + std::to_string(i) + "]: ";
+    if (!e.is_object() || !e.contains("key") || !e["key"].is_string()) {
+      Debug::logWarning(where + "needs a \"key\" name; entry skipped");
+      continue;
+    }
+    KeyBinding b;
+    std::string name = e["key"].get<std::string>();
+    b.key = SDL_GetKeyFromName(name.c_str());
+    if (b.key == SDLK_UNKNOWN) {
+      Debug::logWarning(where + "unknown key '" + printable(name, 40) + "'; entry skipped");
+      continue;
+    }
+    if (e.contains("stick")) {
+      const auto& s = e["stick"];
+      if (!s.is_array() || s.size() != 2 || !s[0].is_number() || !s[1].is_number()) {
+        Debug::logWarning(where + "\"stick\" must be [horizontal, vertical]; entry skipped");
+        continue;
+      }
+      b.kind = KeyBinding::Kind::Stick;
+      b.stick = {std::clamp(s[0].get<float>(), -1.0f, 1.0f), std::clamp(s[1].get<float>(), -1.0f, 1.0f)};
+    } else if (e.contains("click")) {
+      const auto& c = e["click"];
+      std::vector<std::string> paths;
+      if (c.is_string()) paths.push_back(c.get<std::string>());
+      if (c.is_array())
+        for (const auto& p : c)
+          if (p.is_string()) paths.push_back(p.get<std::string>());
+      if (paths.empty()) {
+        Debug::logWarning(where + "\"click\" must name object paths; entry skipped");
+        continue;
+      }
+      b.kind = KeyBinding::Kind::Click;
+      b.paths = std::move(paths);
+    } else if (e.value("back", false)) {
+      b.kind = KeyBinding::Kind::Back;
+    } else {
+      Debug::logWarning(where + "needs \"stick\", \"click\" or \"back\"; entry skipped");
+      continue;
+    }
+    kb.bindings_.push_back(std::move(b));
+  }
+  return kb;
+}
+
+bool KeyBindings::key(Engine& engine, SDL_Keycode key, bool down, bool repeat) {
+  bool bound = false;
+  for (const KeyBinding& b : bindings_) {
+    if (b.key != key) continue;
+    bound = true;
+    if (b.kind == KeyBinding::Kind::Stick) {
+      auto it = std::find(held_.begin(), held_.end(), key);
+      if (down && it == held_.end()) held_.push_back(key);
+      if (!down && it != held_.end()) held_.erase(it);
+      continue;
+    }
+    if (!down || repeat) continue;
+    if (b.kind == KeyBinding::Kind::Back) {
+      Input::queueBackKey();
+      continue;
+    }
+    Scene* scene = engine.scenes().current();
+    if (!scene) continue;
+    for (const std::string& path : b.paths) {
+      Ptr<GameObject> o = scene->findPath(path);
+      if (!o || !o->activeInHierarchy()) continue;
+      // Whatever covers the button takes the click instead, as it would from a finger; that is no error.
+      UI::clickPath(*scene, path);
+      break;
+    }
+  }
+  return bound;
+}
+
+void KeyBindings::applyStick(Engine& engine) {
+  glm::vec2 d(0, 0);
+  for (const KeyBinding& b : bindings_)
+    if (b.kind == KeyBinding::Kind::Stick && std::find(held_.begin(), held_.end(), b.key) != held_.end()) d += b.stick;
+  d = glm::clamp(d, glm::vec2(-1), glm::vec2(1));
+  bool hold = !held_.empty();
+  Scene* scene = engine.scenes().current();
+  Joystick* stick = scene ? scene->findFirst<Joystick>().get() : nullptr;
+  // A new scene's stick starts released, so keys still held through a load take hold of it again.
+  if (hold == stickHeld_ && d == lastStick_ && stick == lastJoystick_.get()) return;
+  lastJoystick_ = stick;
+  if (!stick || (!hold && !stickHeld_)) return;
+  if (hold)
+    stick->holdAt(d.x, d.y);
+  else
+    stick->releaseStick();
+  stickHeld_ = hold;
+  lastStick_ = d;
+}
+
+void KeyBindings::releaseAll() { held_.clear(); }
+
+}  // namespace tri::viewer

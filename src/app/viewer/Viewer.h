@@ -1,0 +1,79 @@
+#pragma once
+// The desktop window: an SDL2 window with an OpenGL 3.3 core context that plays the engine's frames.
+// Each frame it turns window events into engine input (the left mouse button and real touches as
+// touches, keys through the settings' key table, F1 for the overlay), steps the engine by the clock's
+// real time (or a fixed step when asked), draws the scene from the main camera and the UI on top, mixes
+// the audio, writes the screenshots due and swaps with vsync. The engine itself stays headless-capable:
+// nothing of SDL or OpenGL reaches the engine's or the game's headers.
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace tri {
+class Engine;
+class HeadlessRunner;
+struct RunOptions;
+}  // namespace tri
+
+namespace tri::viewer {
+
+struct FrameParts;
+
+struct ViewerOptions {
+  int width = 1280;  // window size in screen pixels at start
+  int height = 720;
+  bool vsync = true;
+  std::optional<float> fixedDt;  // seconds per frame; nullopt: the clock's real time
+  bool audio = true;
+  std::string title = "trimorph";
+};
+
+class Viewer {
+ public:
+  // Opens the window for `engine` (which must outlive it). Null with `error` set when no window can
+  // open here (no display, or no OpenGL 3.3 core).
+  static std::unique_ptr<Viewer> open(Engine& engine, const ViewerOptions& options, std::string* error);
+  ~Viewer();
+  Viewer(const Viewer&) = delete;
+  Viewer& operator=(const Viewer&) = delete;
+
+  // One frame: events, the script's commands for frame `index` (when `script` is given), the engine's
+  // frame (which draws the scene and the UI after LateUpdate), the overlay, due screenshots, audio,
+  // swap. False once the window was closed or the game quit.
+  bool frame(std::int64_t index, HeadlessRunner* script = nullptr);
+  // Draws the engine's current state without stepping it (benchmarks); no swap.
+  void render();
+  // Writes the image drawn last as PNG after frame `index` has been drawn.
+  void screenshotAfter(std::int64_t index, std::filesystem::path file);
+  // Screenshots that could not be written, one message each.
+  const std::vector<std::string>& screenshotErrors() const;
+  // Reads back the drawn image (RGBA rows, top row first).
+  std::vector<unsigned char> readPixels(int& width, int& height) const;
+
+  glm::ivec2 drawableSize() const;
+  const FrameParts& parts() const;
+  std::uint32_t windowId() const;
+  bool audioAvailable() const;
+  void setOverlayVisible(bool on);
+
+ private:
+  struct Impl;
+  explicit Viewer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// The run behind `trimorph` without --headless: opens the window and plays `runner`'s script in it
+// for the run's frames (until closed when --frames is not given). nullopt when no window can open.
+std::optional<int> playInWindow(Engine& engine, HeadlessRunner& runner, const RunOptions& options, std::ostream& err);
+
+// Writes RGBA rows (top row first) as a PNG file; false with `error` set when it cannot.
+bool writePng(const std::filesystem::path& file, int width, int height, const std::vector<unsigned char>& rgba,
+              std::string* error);
+
+}  // namespace tri::viewer

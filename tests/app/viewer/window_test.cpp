@@ -1,0 +1,467 @@
+// The window under a real (virtual) display: scripted runs with screenshots, what is drawn where the
+// UI says, SDL events reaching the game's own wiring, resizing, closing and the audio mix. Run by
+// scripts/with-display.sh under Xvfb; every test skips when there is no display.
+#include <SDL.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "app/RunBinary.h"
+#include "app/viewer/KeyBindings.h"
+#include "app/viewer/Overlay.h"
+#include "app/viewer/Viewer.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Settings.h"
+#include "platform/present/Camera.h"
+#include "platform/present/Input.h"
+#include "platform/present/ui/UI.h"
+#include "platform/readymade/Joystick.h"
+#include "platform/runtime/Engine.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/services/Prefs.h"
+#include "support/GameFlags.h"
+
+namespace tri::test {
+namespace {
+
+// The OpenGL driver keeps caches until the process ends and is unloaded when the display closes; kept
+// loaded, its allocations can be told apart from ours by the leak checker's suppressions (lsan.supp).
+struct KeepDriversLoaded : ::testing::Environment {
+  void SetUp() override {
+    for (const char* lib : {"libGLX_mesa.so.0", "libglapi.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+      dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+  }
+};
+const auto* const kKeepDrivers = ::testing::AddGlobalTestEnvironment(new KeepDriversLoaded);
+
+bool haveDisplay() {
+  const char* d = std::getenv("DISPLAY");
+  return d && *d;
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+// An image that shows something: many colours and real contrast, not one flat fill.
+void expectNotBlank(const unsigned char* rgba, int w, int h, const std::string& what) {
+  std::set<int> colours;
+  int lo = 255, hi = 0;
+  for (int i = 0; i < w * h; i += 97) {
+    const unsigned char* p = rgba + static_cast<std::size_t>(i) * 4;
+    colours.insert((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
+    int lum = (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+    lo = std::min(lo, lum);
+    hi = std::max(hi, lum);
+  }
+  EXPECT_GT(colours.size(), 12u) << what << " has hardly any colours";
+  EXPECT_GT(hi - lo, 80) << what << " has no contrast";
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveDisplay()) GTEST_SKIP() << "no display (run under scripts/with-display.sh)";
+    resetGameFlags();
+    registerEngineTypes();
+    registerGameTypes();
+    data_ = uniqueTempDir("window");
+  }
+  void TearDown() override {
+    viewer.reset();
+    engine.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(data_, ec);
+  }
+
+  void open(const std::string& scene = "Gameplay", bool audio = false) {
+    EngineOptions o;
+    o.assetsDir = TRIMORPH_SOURCE_ASSETS;
+    o.dataDir = data_;
+    engine = std::make_unique<Engine>(o);
+    std::string error;
+    ASSERT_TRUE(engine->scenes().loadNow(scene, &error)) << error;
+    viewer::ViewerOptions vo;
+    vo.fixedDt = 1.0f / 60.0f;
+    vo.vsync = false;
+    vo.audio = audio;
+    viewer = viewer::Viewer::open(*engine, vo, &error);
+    ASSERT_TRUE(viewer) << error;
+  }
+
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(viewer->frame(frame_++));
+  }
+
+  Scene& scene() { return engine->scene(); }
+  GameObject& object(const std::string& path) {
+    Ptr<GameObject> o = scene().findPath(path);
+    if (!o) throw std::runtime_error("no object " + path);
+    return *o;
+  }
+  UIRect rectOf(const std::string& path) {
+    auto r = UI::screenRect(object(path));
+    if (!r) throw std::runtime_error(path + " is not on screen");
+    return *r;
+  }
+
+  // Pixel at screen point `p` (origin bottom-left, like touches) of the image drawn last.
+  Rgb pixel(glm::vec2 p) {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px = viewer->readPixels(w, h);
+    int x = std::clamp(static_cast<int>(p.x), 0, w - 1);
+    int y = std::clamp(h - 1 - static_cast<int>(p.y), 0, h - 1);
+    const unsigned char* q = px.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x) * 4;
+    return {q[0], q[1], q[2]};
+  }
+
+  // A left click as SDL delivers it from the mouse, at screen point `p`.
+  void mouseClick(glm::vec2 p) {
+    glm::ivec2 size = viewer->drawableSize();
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.windowID = viewer->windowId();
+      e.button.which = 0;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+      e.button.x = static_cast<int>(p.x);
+      e.button.y = size.y - static_cast<int>(p.y);
+      SDL_PushEvent(&e);
+      frames(1);
+    }
+  }
+
+  // A tap of a real finger, as SDL delivers touches: positions are fractions of the window, y down.
+  void fingerTap(glm::vec2 p) {
+    glm::vec2 size = viewer->drawableSize();
+    for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.tfinger.touchId = 7;
+      e.tfinger.fingerId = 42;
+      e.tfinger.x = p.x / size.x;
+      e.tfinger.y = 1.0f - p.y / size.y;
+      e.tfinger.pressure = 1;
+      SDL_PushEvent(&e);
+      frames(1);
+    }
+  }
+
+  void key(SDL_Keycode k, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = viewer->windowId();
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = k;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(k);
+    SDL_PushEvent(&e);
+  }
+
+  // Closes the objective dialog the mission starts with, by mouse, and lets its close animation end.
+  void startMission() {
+    frames(5);
+    mouseClick(rectOf("Canvas/ObjectiveDialog/OkButton").centre());
+    frames(90);
+    ASSERT_FALSE(object("Canvas/ObjectiveDialog").activeInHierarchy());
+  }
+
+  std::filesystem::path data_;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<viewer::Viewer> viewer;
+  std::int64_t frame_ = 0;
+};
+
+TEST_F(WindowTest, TheHudPauseButtonIsDrawnWhereItsRectangleSaysAndAMouseClickThereOpensThePauseDialog) {
+  open();
+  startMission();
+  UIRect pause = rectOf("Canvas/HUD/PauseButton");
+  // Its image is rgba(0.2, 0.25, 0.3, 1); a corner inside keeps clear of the label's text.
+  Rgb inside = pixel(pause.min + glm::vec2(5, 5));
+  EXPECT_NEAR(inside.r, 51, 3);
+  EXPECT_NEAR(inside.g, 64, 3);
+  EXPECT_NEAR(inside.b, 77, 3);
+  Rgb outside = pixel({pause.max.x + 12, pause.centre().y});
+  EXPECT_GT(std::abs(outside.r - 51) + std::abs(outside.g - 64) + std::abs(outside.b - 77), 30)
+      << "the button's colour runs past its rectangle";
+
+  ASSERT_FALSE(object("Canvas/PauseDialog").activeInHierarchy());
+  mouseClick(pause.centre());
+  frames(2);
+  EXPECT_TRUE(object("Canvas/PauseDialog").activeInHierarchy());
+  EXPECT_EQ(engine->clock().timeScale, 0.0f);
+}
+
+TEST_F(WindowTest, ARealFingerTappingThePauseButtonOpensThePauseDialog) {
+  open();
+  startMission();
+  fingerTap(rectOf("Canvas/HUD/PauseButton").centre());
+  frames(2);
+  EXPECT_TRUE(object("Canvas/PauseDialog").activeInHierarchy());
+}
+
+TEST_F(WindowTest, KeysDriveTheOnScreenControlsThroughTheTable) {
+  open();
+  startMission();
+  auto* stick = scene().findFirst<Joystick>().get();
+  ASSERT_NE(stick, nullptr);
+
+  key(SDLK_w, true);
+  key(SDLK_d, true);
+  frames(2);
+  EXPECT_TRUE(stick->isHeld());
+  EXPECT_FLOAT_EQ(stick->vertical(), 1.0f);
+  EXPECT_FLOAT_EQ(stick->horizontal(), 1.0f);
+  key(SDLK_w, false);
+  key(SDLK_d, false);
+  frames(2);
+  EXPECT_FALSE(stick->isHeld());
+
+  // "2" clicks the tank button: the robot changes into the tank by the game's own wiring.
+  key(SDLK_2, true);
+  key(SDLK_2, false);
+  frames(240);
+  EXPECT_TRUE(object("Player/TankPlayer").activeInHierarchy());
+  EXPECT_FALSE(object("Player/RoboPlayer").activeInHierarchy());
+
+  // Escape is the back key, which pauses the mission.
+  key(SDLK_ESCAPE, true);
+  key(SDLK_ESCAPE, false);
+  frames(2);
+  EXPECT_TRUE(object("Canvas/PauseDialog").activeInHierarchy());
+}
+
+TEST_F(WindowTest, AResizedWindowKeepsTheLayoutAnchoredToItsCorners) {
+  open();
+  startMission();
+  SDL_SetWindowSize(SDL_GetWindowFromID(viewer->windowId()), 640, 360);
+  for (int i = 0; i < 30 && viewer->drawableSize() != glm::ivec2(640, 360); ++i) {
+    frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  frames(2);
+  ASSERT_EQ(viewer->drawableSize(), glm::ivec2(640, 360));
+  EXPECT_EQ(Input::screenSize(), glm::vec2(640, 360));
+  // Half the reference width: the 90-pixel button is 45 pixels, still 10 from the top-left corner.
+  UIRect pause = rectOf("Canvas/HUD/PauseButton");
+  EXPECT_NEAR(pause.size().x, 45, 0.5);
+  EXPECT_NEAR(pause.min.x, 10, 0.5);
+  EXPECT_NEAR(pause.max.y, 350, 0.5);
+  int w = 0, h = 0;
+  std::vector<unsigned char> px = viewer->readPixels(w, h);
+  EXPECT_EQ(w, 640);
+  expectNotBlank(px.data(), w, h, "the resized window");
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheRunWithThePreferenceStoreIntact) {
+  open();
+  frames(2);
+  engine->prefs().setInt("UserCash", 4321);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_FALSE(viewer->frame(frame_++));
+  viewer.reset();
+  engine.reset();
+  nlohmann::json saved = nlohmann::json::parse(readWholeFile(data_ / "prefs.json"));
+  EXPECT_EQ(saved.dump().find("4321") != std::string::npos, true) << saved.dump();
+}
+
+TEST_F(WindowTest, TheOverlayDrawsOverTheGameOnlyWhileShown) {
+  open();
+  frames(3);
+  glm::vec2 inOverlay(120, static_cast<float>(viewer->drawableSize().y) - 120);
+  Rgb before = pixel(inOverlay);
+  viewer->setOverlayVisible(true);
+  frames(3);
+  Rgb shown = pixel(inOverlay);
+  EXPECT_GT(std::abs(shown.r - before.r) + std::abs(shown.g - before.g) + std::abs(shown.b - before.b), 20);
+  EXPECT_GT(viewer->parts().sceneDrawCalls, 0);
+  viewer->setOverlayVisible(false);
+  frames(3);
+  Rgb hidden = pixel(inOverlay);
+  EXPECT_LE(std::abs(hidden.r - before.r) + std::abs(hidden.g - before.g) + std::abs(hidden.b - before.b), 6);
+}
+
+// Runs the mission with the switches stored as given and the pause button clicked (its click sound),
+// and counts the samples above a whisper in what the disk audio driver wrote.
+class WindowAudioTest : public WindowTest {
+ public:
+  std::size_t audibleRun(int sound, int music) {
+    auto raw = data_ / ("mix-" + std::to_string(sound) + std::to_string(music) + ".raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    {
+      // The switches as the menu stores them, before the mission starts.
+      EngineOptions o;
+      o.assetsDir = TRIMORPH_SOURCE_ASSETS;
+      o.dataDir = data_;
+      Engine prefsOnly(o);
+      prefsOnly.prefs().setInt("Sound", sound);
+      prefsOnly.prefs().setInt("Music", music);
+    }
+    open("Gameplay", true);
+    if (!viewer->audioAvailable()) return 0;
+    startMission();
+    mouseClick(rectOf("Canvas/HUD/PauseButton").centre());
+    for (int i = 0; i < 30; ++i) {
+      frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    viewer.reset();
+    engine.reset();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string mixed = readWholeFile(raw);
+    std::size_t loud = 0;
+    for (std::size_t i = 0; i + 4 <= mixed.size(); i += 4) {
+      float v = 0;
+      std::memcpy(&v, mixed.data() + i, 4);
+      if (std::abs(v) > 0.01f) ++loud;
+    }
+    return loud;
+  }
+};
+
+TEST_F(WindowAudioTest, TheMusicLoopAndClickSoundsAreMixedAndTheSwitchesOffSilenceThem) {
+  EXPECT_GT(audibleRun(1, 1), 1000u) << "nothing audible was mixed";
+  frame_ = 0;
+  EXPECT_EQ(audibleRun(2, 2), 0u) << "sound and music are switched off";
+}
+
+// A 1 m box 3 m in front of the camera wearing a 2x2 picture (red, blue / green, yellow), with full
+// ambient light so that the drawn colours are the picture's own.
+TEST(SceneDrawing, ATexturedBoxShowsItsPictureTheRightWayRoundAndAWiderViewShowsItSmaller) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display (run under scripts/with-display.sh)";
+  EngineFixture f({"Test"}, R"({"viewer": {"ambient": 1}})");
+  const unsigned char px[16] = {255, 0, 0, 255, 0, 0, 255, 255, 0, 255, 0, 255, 255, 255, 0, 255};
+  std::filesystem::create_directories(f.assets / "textures");
+  ASSERT_TRUE(
+      viewer::writePng(f.assets / "textures" / "quads.png", 2, 2, std::vector<unsigned char>(px, px + 16), nullptr));
+  f.writeAsset("materials/Quads.json", R"({"mainTexture": "textures/quads.png"})");
+  Scene& s = f.loadText(R"({ "objects": [
+    { "name": "Cam", "tag": "MainCamera", "components": [ { "type": "Camera", "fieldOfView": 30 } ] },
+    { "name": "Box", "position": [0, 0, 3],
+      "components": [ { "type": "MeshRenderer", "shape": "box", "material": "asset:materials/Quads.json" } ] }
+  ] })");
+  viewer::ViewerOptions vo;
+  vo.fixedDt = 1.0f / 60.0f;
+  vo.audio = false;
+  std::string error;
+  auto w = viewer::Viewer::open(f.engine(), vo, &error);
+  ASSERT_TRUE(w) << error;
+  ASSERT_TRUE(w->frame(0));
+  int width = 0, height = 0;
+  std::vector<unsigned char> img = w->readPixels(width, height);
+  auto at = [&](int x, int y) {  // image coordinates, top row first
+    const unsigned char* p = img.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+    return Rgb{p[0], p[1], p[2]};
+  };
+  // The face spans +-0.5 m at 2.5 m: tan(15 deg) * 2.5 m is half the screen's height.
+  float half = 0.5f / (std::tan(15.0f * 3.14159265f / 180.0f) * 2.5f) * height * 0.5f;
+  int cx = width / 2, cy = height / 2, q = static_cast<int>(half * 0.5f);
+  const std::pair<Rgb, glm::ivec2> quadrants[] = {
+      {{255, 0, 0}, {-q, -q}}, {{0, 0, 255}, {q, -q}}, {{0, 255, 0}, {-q, q}}, {{255, 255, 0}, {q, q}}};
+  for (const auto& [colour, offset] : quadrants) {
+    Rgb got = at(cx + offset.x, cy + offset.y);
+    EXPECT_NEAR(got.r, colour.r, 8) << offset.x << "," << offset.y;
+    EXPECT_NEAR(got.g, colour.g, 8) << offset.x << "," << offset.y;
+    EXPECT_NEAR(got.b, colour.b, 8) << offset.x << "," << offset.y;
+  }
+  auto boxWidth = [&] {
+    int n = 0;
+    std::vector<unsigned char> row = w->readPixels(width, height);
+    img = row;
+    for (int x = 0; x < width; ++x) {
+      Rgb p = at(x, cy - q);
+      // Anything but the camera's background (0.19, 0.30, 0.47) is the box.
+      if (std::abs(p.r - 48) + std::abs(p.g - 77) + std::abs(p.b - 120) > 40) ++n;
+    }
+    return n;
+  };
+  int narrow = boxWidth();
+  EXPECT_NEAR(narrow, 2 * half, 4);
+  s.findFirst<Camera>()->fieldOfView = 90;
+  ASSERT_TRUE(w->frame(1));
+  int wide = boxWidth();
+  EXPECT_LT(wide * 3, narrow) << "a 90-degree view shows the box at about a quarter of the 30-degree size";
+}
+
+TEST(KeyTable, BadEntriesAreSkippedWithOneWarningEachAndTheRestIsKept) {
+  auto settings = Settings::parse(R"({ "viewer": { "keys": [
+      { "key": "W", "stick": [0, 1] },
+      { "key": "Banana", "stick": [0, 1] },
+      { "stick": [1, 0] },
+      { "key": "Space", "click": [] },
+      { "key": "Space", "click": "Canvas/Fire" },
+      { "key": "D", "stick": [1] },
+      { "key": "E" },
+      { "key": "Escape", "back": true },
+      { "key": "Q", "stick": [5, -9] } ] } })",
+                                  nullptr);
+  ASSERT_TRUE(settings);
+  LogCapture log;
+  viewer::KeyBindings keys = viewer::KeyBindings::fromSettings(*settings);
+  EXPECT_EQ(log.warnings(), 5) << log.dump();
+  EXPECT_EQ(log.countContaining("viewer.keys[1]: unknown key 'Banana'"), 1) << log.dump();
+  ASSERT_EQ(keys.bindings().size(), 4u);
+  EXPECT_EQ(keys.bindings()[1].paths, std::vector<std::string>{"Canvas/Fire"});
+  EXPECT_EQ(keys.bindings()[2].kind, viewer::KeyBinding::Kind::Back);
+  EXPECT_EQ(keys.bindings()[3].stick, glm::vec2(1, -1)) << "a stick direction is clamped to the stick's range";
+}
+
+// The binary as a player starts it: a scripted gameplay run in the window, screenshots on the way.
+class WindowRun : public BinaryTest {
+ protected:
+  void SetUp() override {
+    if (!haveDisplay()) GTEST_SKIP() << "no display (run under scripts/with-display.sh)";
+    // The driver unloads itself at exit before the leak check of a sanitized binary, leaving the
+    // driver's caches without names to suppress; the in-process tests above check the same code.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string options = asan ? asan : "";
+    setenv("ASAN_OPTIONS", (options.empty() ? "" : options + ":").append("detect_leaks=0").c_str(), 1);
+  }
+};
+
+TEST_F(WindowRun, AScriptedMissionWritesScreenshotsThatShowTheGame) {
+  auto script = write("script.txt",
+                      "10 click Canvas/ObjectiveDialog/OkButton\n"
+                      "90 click Canvas/HUD/Controls/RobotPanel/BirdButton\n"
+                      "220 stick 0 -1\n");
+  auto a = dir / "robot.png", b = dir / "bird.png";
+  BinaryRun r = run({"--scene", "Gameplay", "--frames", "300", "--dt", "0.0166667", "--input", script.string(),
+                     "--screenshot", "60:" + a.string(), "--screenshot", "299:" + b.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err.find("headless"), std::string::npos) << r.err;
+  for (const auto& file : {a, b}) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(file.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(px, nullptr) << file << " is no PNG";
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    expectNotBlank(px, w, h, file.filename().string());
+    stbi_image_free(px);
+  }
+}
+
+TEST_F(WindowRun, AScreenshotOfAFrameThatNeverCameIsAnError) {
+  auto shot = dir / "late.png";
+  BinaryRun r = run({"--scene", "Demo", "--frames", "3", "--screenshot", "10:" + shot.string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("frame 10 was never drawn"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
+}  // namespace
+}  // namespace tri::test
