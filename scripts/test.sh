@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: an optimised build, then one under AddressSanitizer and UBSan.
+# Builds and runs every test twice: an optimised build, then one under AddressSanitizer and UBSan;
+# then, when clang 14 is there, gives each fuzzer in fuzz/ a short run (scripts/fuzz.sh runs them longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -11,3 +12,8 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTRIMORPH_SANITIZE=ON -DTRIMO
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+if command -v clang++-14 >/dev/null; then
+  FUZZ_JOBS=$jobs bash scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
+else
+  echo "test: clang++-14 is missing; the fuzz smoke run is skipped"
+fi

@@ -3,6 +3,7 @@
 #include <set>
 #include <system_error>
 
+#include "platform/core/Log.h"
 #include "platform/core/NumberText.h"
 
 #ifndef TRIMORPH_SOURCE_ASSETS
@@ -12,7 +13,7 @@
 namespace tri {
 namespace {
 
-enum class Flag { Headless, Autoplay, Scene, Frames, Dt, DataDir, Assets, Seed, Input, Ad, Screenshot };
+enum class Flag { Headless, Autoplay, Scene, Frames, Dt, DataDir, Assets, Seed, Input, Ad, Screenshot, UntilSaved };
 
 struct FlagInfo {
   const char* name;
@@ -32,6 +33,7 @@ constexpr FlagInfo kFlags[] = {
     {"--input", Flag::Input, true},
     {"--ad", Flag::Ad, true},
     {"--screenshot", Flag::Screenshot, true},
+    {"--until-saved", Flag::UntilSaved, false},
 };
 
 const FlagInfo* findFlag(std::string_view name) {
@@ -42,7 +44,7 @@ const FlagInfo* findFlag(std::string_view name) {
 
 // Applies one flag's value; an error message when the value does not fit.
 std::string apply(RunOptions& o, const FlagInfo& info, const std::string& value) {
-  const std::string quoted = "'" + value + "'";
+  const std::string quoted = "'" + printable(value, kMaxQuotedText) + "'";
   switch (info.flag) {
     case Flag::Headless:
       o.headless = true;
@@ -90,6 +92,9 @@ std::string apply(RunOptions& o, const FlagInfo& info, const std::string& value)
       if (value.empty()) return "--input needs a file";
       o.input = value;
       return {};
+    case Flag::UntilSaved:
+      o.untilSaved = true;
+      return {};
     case Flag::Ad: {
       auto eq = value.find('=');
       if (eq == std::string::npos || eq == 0) return "--ad: " + quoted + " is not KEY=VALUE";
@@ -131,7 +136,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
     }
     const FlagInfo* info = findFlag(name);
     if (!info) {
-      result.error = name.rfind("-", 0) == 0 ? "unknown option '" + name + "'" : "unexpected argument '" + name + "'";
+      const std::string shown = printable(name, kMaxQuotedText);
+      result.error = name.rfind("-", 0) == 0 ? "unknown option '" + shown + "'" : "unexpected argument '" + shown + "'";
       return result;
     }
     // --ad and --screenshot may be given many times; everything else once.
@@ -165,8 +171,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
 
 std::string usageText() {
   return "usage: trimorph [--headless] [--autoplay] [--scene NAME] [--frames N] [--dt SECONDS]\n"
-         "                [--data-dir DIR] [--assets DIR] [--seed N] [--input FILE] [--ad KEY=VALUE]...\n"
-         "                [--screenshot FRAME:FILE]... [--help]\n"
+         "                [--data-dir DIR] [--assets DIR] [--seed N] [--input FILE] [--until-saved]\n"
+         "                [--ad KEY=VALUE]... [--screenshot FRAME:FILE]... [--help]\n"
          "\n"
          "  --headless       run without a window (without a display, or in a build without the\n"
          "                   window, the game runs headless anyway)\n"
@@ -180,14 +186,20 @@ std::string usageText() {
          "  --data-dir DIR   folder of the saved preferences (default: the user's data folder)\n"
          "  --assets DIR     asset folder to run on (default: the one beside the program)\n"
          "  --seed N         seed of the random source, 0 or more (default: 1)\n"
-         "  --input FILE     script of timed inputs to play\n"
+         "  --input FILE     script of timed inputs to play; '<frame> quit saved' in it ends the run\n"
+         "                   right after the next frame that saved progress\n"
+         "  --until-saved    end the run right after the first frame that saved progress\n"
          "  --ad KEY=VALUE   simulated adverts, over settings.json: ads.primary.defaultReady,\n"
          "                   ads.primary.rewardedReady, ads.secondary.interstitialReady,\n"
          "                   ads.secondary.rewardedLoaded (true/false); ads.primary.rewardedResult,\n"
          "                   ads.secondary.rewardedResult (Failed/Skipped/Finished)\n"
          "  --screenshot FRAME:FILE  write the window's image after frame FRAME to FILE as PNG\n"
          "                   (repeatable; needs the window)\n"
-         "  --help           print this text and exit\n";
+         "  --help           print this text and exit\n"
+         "\n"
+         "exit status: 0 done; 1 the engine or the scene failed; 2 bad arguments or a bad input script;\n"
+         "  3 progress could not be saved (data folder read-only, full, unreadable or used by another run);\n"
+         "  4 the run reached --frames while it still waited for progress to be saved\n";
 }
 
 std::filesystem::path defaultAssetsDir() {

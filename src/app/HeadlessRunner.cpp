@@ -32,7 +32,12 @@ std::string withoutInputPrefix(std::string e) {
 }
 
 // "input: line 7 (12 call Player#Health.Damage 3): " — enough to find the line again.
-std::string where(const InputCommand& c) { return "input: line " + std::to_string(c.line) + " (" + c.text + "): "; }
+std::string where(const InputCommand& c) {
+  return "input: line " + std::to_string(c.line) + " (" + printable(c.text, kMaxQuotedText) + "): ";
+}
+
+// Names from the script, safe to quote.
+std::string shown(std::string_view text) { return printable(text, kMaxQuotedText); }
 }  // namespace
 
 HeadlessRunner::HeadlessRunner(Engine& engine, InputScript script) : engine_(engine), script_(std::move(script)) {}
@@ -43,9 +48,24 @@ std::int64_t HeadlessRunner::run(std::int64_t frames, float dt) {
     bool quit = applyFrame(f);
     engine_.frame(dt);
     ++done;
-    if (quit || engine_.quitRequested()) break;
+    if (quit || engine_.quitRequested() || savedAsAwaited()) break;
   }
   return done;
+}
+
+bool HeadlessRunner::savedAsAwaited() {
+  if (!waitingForSave()) return false;
+  const PrefsStore& prefs = engine_.prefs();
+  if (prefs.saveCount() > saveCountAtWait_) {
+    saveCountAtWait_ = -1;
+    return true;
+  }
+  // Nothing this run changes can ever reach the disk: waiting on would only burn the frame budget.
+  return !prefs.savesAllowed() && prefs.hasUnsavedChanges();
+}
+
+void HeadlessRunner::waitForSave() {
+  if (!waitingForSave()) saveCountAtWait_ = engine_.prefs().saveCount();
 }
 
 bool HeadlessRunner::applyFrame(std::int64_t frame) {
@@ -54,7 +74,10 @@ bool HeadlessRunner::applyFrame(std::int64_t frame) {
   bool quit = false;
   for (; next_ < script_.commands.size() && script_.commands[next_].frame == frame; ++next_) {
     const InputCommand& c = script_.commands[next_];
-    if (c.kind == InputCommand::Kind::Quit) quit = true;
+    if (c.kind == InputCommand::Kind::Quit && c.afterSave)
+      waitForSave();
+    else if (c.kind == InputCommand::Kind::Quit)
+      quit = true;
     apply(c);
   }
   return quit;
@@ -103,7 +126,7 @@ void HeadlessRunner::call(const InputCommand& c) {
     if (!invokeOperation(*target, c.operation, c.arg, &error)) Debug::logError(where(c) + error);
   } catch (const std::exception& e) {
     // An operation may dereference a missing reference like any callback; the run goes on.
-    Debug::logError(where(c) + target->displayName() + "." + c.operation + " failed: " + e.what());
+    Debug::logError(where(c) + target->displayName() + "." + shown(c.operation) + " failed: " + e.what());
   }
 }
 
@@ -120,7 +143,7 @@ void HeadlessRunner::click(const InputCommand& c) {
   Scene* scene = engine_.scenes().current();
   std::string error;
   if (!scene)
-    Debug::logError(where(c) + "ui: click '" + c.path + "': no scene is loaded");
+    Debug::logError(where(c) + "ui: click '" + shown(c.path) + "': no scene is loaded");
   else if (!UI::clickPath(*scene, c.path, &error))
     Debug::logError(where(c) + withoutInputPrefix(error));
 }
@@ -137,6 +160,8 @@ void HeadlessRunner::stick(const InputCommand& c) {
 
 namespace {
 
+constexpr int kExitNotSaved = 3;
+constexpr int kExitNoSaveInTime = 4;
 // An autoplay run without --frames ends with the game, long before this.
 constexpr std::int64_t kAutoplayFrames = 1'000'000;
 
@@ -158,7 +183,7 @@ int runParsed(const RunOptions& o, std::ostream& err, const WindowPlay& window) 
   for (const auto& [key, value] : o.adOverrides) {
     std::string error;
     if (!AdSettings::check(key, value, &error)) {
-      err << "trimorph: --ad " << key << "=" << value << ": " << error << "\n\n" << usageText();
+      err << "trimorph: --ad " << shown(key) << "=" << shown(value) << ": " << error << "\n\n" << usageText();
       return 2;
     }
   }
@@ -170,7 +195,7 @@ int runParsed(const RunOptions& o, std::ostream& err, const WindowPlay& window) 
   eo.seed = o.seed;
   std::error_code ec;
   if (!std::filesystem::is_directory(eo.assetsDir, ec)) {
-    err << "trimorph: assets folder '" << eo.assetsDir.string() << "' does not exist; check --assets\n";
+    err << "trimorph: assets folder '" << shown(eo.assetsDir.string()) << "' does not exist; check --assets\n";
     return 1;
   }
 
@@ -203,7 +228,7 @@ int runParsed(const RunOptions& o, std::ostream& err, const WindowPlay& window) 
   if (engine->scenes().indexOf(sceneName) < 0) {
     std::string names;
     for (const auto& n : buildList) names += (names.empty() ? "" : ", ") + n;
-    err << "trimorph: scene '" << sceneName << "' is not in the build list (" << names << ")\n";
+    err << "trimorph: scene '" << shown(sceneName) << "' is not in the build list (" << names << ")\n";
     return 1;
   }
   std::string error;
@@ -213,27 +238,43 @@ int runParsed(const RunOptions& o, std::ostream& err, const WindowPlay& window) 
   }
 
   HeadlessRunner runner(*engine, std::move(script));
+  if (o.untilSaved) runner.waitForSave();
   // The autoplay rides on the engine's frames, whichever loop runs them.
   std::unique_ptr<Autoplay> autoplay;
   if (o.autoplay) {
     autoplay = std::make_unique<Autoplay>(*engine, o.seed);
     autoplay->attach();
   }
+  // The teardown may still change progress (and log); it is saved with the rest before the verdict.
   auto verdict = [&](int code) {
-    if (!autoplay || autoplay->wonAll() || code != 0) return code;
-    err << "trimorph: autoplay: "
-        << (autoplay->finished() ? "gave up before the last mission was won"
-                                 : "the run ended before the last mission was won")
-        << '\n';
-    return 1;
+    engine->scenes().unload();
+    PrefsStore& prefs = engine->prefs();
+    prefs.save();
+    const bool unsaved = prefs.hasUnsavedChanges();
+    const std::string folder = shown(eo.dataDir.string());
+    engine.reset();
+    if (unsaved) {
+      err << "trimorph: progress of this run could not be saved in '" << folder << "' (see the prefs: lines)\n";
+      return code != 0 ? code : kExitNotSaved;
+    }
+    if (code == 0 && runner.waitingForSave()) {
+      err << "trimorph: the run reached --frames " << o.frames
+          << " while it still waited for progress to be saved ('quit saved' or --until-saved)\n";
+      return kExitNoSaveInTime;
+    }
+    if (code == 0 && autoplay && !autoplay->wonAll()) {
+      err << "trimorph: autoplay: "
+          << (autoplay->finished() ? "gave up before the last mission was won"
+                                   : "the run ended before the last mission was won")
+          << '\n';
+      return 1;
+    }
+    return code;
   };
   if (!o.headless) {
     std::optional<int> played;
     if (window) played = window(*engine, runner, o, err);
-    if (played) {
-      engine.reset();
-      return verdict(*played);
-    }
+    if (played) return verdict(*played);
     if (!o.screenshots.empty()) {
       err << "trimorph: --screenshot needs a window, and none can open here\n";
       return 1;
@@ -242,8 +283,6 @@ int runParsed(const RunOptions& o, std::ostream& err, const WindowPlay& window) 
     if (!window) err << "trimorph: this build has no window; playing headless\n";
   }
   runner.run(o.autoplay && !o.framesGiven ? kAutoplayFrames : o.frames, o.dt);
-  // Teardown callbacks may still log; they run before the final flush.
-  engine.reset();
   return verdict(0);
 }
 

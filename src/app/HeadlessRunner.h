@@ -20,12 +20,21 @@ class HeadlessRunner {
   HeadlessRunner(Engine& engine, InputScript script);
 
   // Runs frames `0..frames-1` of `dt` real seconds each. Stops after the frame in which a `quit`
-  // command ran or the game asked to quit. Returns the number of frames run.
+  // command ran or the game asked to quit, and after the first frame that saved progress once a
+  // `quit saved` ran (or waitForSave() was called). Returns the number of frames run.
   std::int64_t run(std::int64_t frames, float dt);
 
   // Applies, in file order, every command of `frame` before that frame's engine step. A command
   // that cannot be served logs one error line and the run goes on. True when one of them was `quit`.
   bool applyFrame(std::int64_t frame);
+
+  // From now on, end the run right after the next frame that saves progress.
+  void waitForSave();
+  // A `quit saved` (or waitForSave()) is still waiting: the run ended before anything was saved.
+  bool waitingForSave() const { return saveCountAtWait_ >= 0; }
+  // After a frame: true when a `quit saved` wait is over (progress was saved, or never can be), so the
+  // run ends here. A loop of its own (the window) asks this after each engine frame.
+  bool savedAsAwaited();
 
  private:
   void apply(const InputCommand& c);
@@ -36,7 +45,8 @@ class HeadlessRunner {
 
   Engine& engine_;
   InputScript script_;
-  std::size_t next_ = 0;  // first command not yet applied
+  std::size_t next_ = 0;      // first command not yet applied
+  int saveCountAtWait_ = -1;  // the store's save count when a wait for a save began; -1: none
 };
 
 // Plays a run in a window (the viewer) with the runner's script feeding its frames. Returns the
@@ -47,7 +57,8 @@ using WindowPlay = std::function<std::optional<int>(Engine&, HeadlessRunner&, co
 // engine, loads the scene and runs it, in `window` unless --headless is given or `window` is empty.
 // Log lines go to standard output; messages about the run itself go to `err`. Returns the exit
 // code: 0 done, 1 the engine or scene failed (or the autoplay gave up or the run ended before it
-// won the last mission), 2 bad arguments or a bad input script.
+// won the last mission), 2 bad arguments or a bad input script, 3 progress could not be saved, 4 the
+// frame limit came while a `quit saved` still waited.
 int runTrimorph(const std::vector<std::string>& args, std::ostream& err, const WindowPlay& window = {});
 
 }  // namespace tri

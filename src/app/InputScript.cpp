@@ -1,14 +1,17 @@
 #include "app/InputScript.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "platform/core/CallTarget.h"
+#include "platform/core/FileRead.h"
+#include "platform/core/Log.h"
 #include "platform/core/NumberText.h"
 
 namespace tri {
 namespace {
+
+// Hours of scripted play fit in far less; the cap keeps a wrong path (a disk image, a log) out of memory.
+constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -54,7 +57,8 @@ std::optional<TouchPhase> phaseNamed(std::string_view s) {
   return std::nullopt;
 }
 
-std::string q(std::string_view s) { return "'" + std::string(s) + "'"; }
+// Words of the script are quoted cut and with control bytes escaped: one bad line is one message line.
+std::string q(std::string_view s) { return "'" + printable(s, kMaxQuotedText) + "'"; }
 
 class LineParser {
  public:
@@ -78,9 +82,18 @@ class LineParser {
       return true;
     }
     if (command == "call") return parseCall(args);
-    if (command == "back" || command == "quit") {
-      cmd_.kind = command == "back" ? InputCommand::Kind::Back : InputCommand::Kind::Quit;
-      if (!w.empty()) return fail(std::string(command) + " takes no arguments");
+    if (command == "quit") {
+      cmd_.kind = InputCommand::Kind::Quit;
+      if (w.size() == 1 && w[0] == "saved") {
+        cmd_.afterSave = true;
+        return true;
+      }
+      if (!w.empty()) return fail("quit takes nothing or 'saved'");
+      return true;
+    }
+    if (command == "back") {
+      cmd_.kind = InputCommand::Kind::Back;
+      if (!w.empty()) return fail("back takes no arguments");
       return true;
     }
     if (command == "touch") {
@@ -174,16 +187,14 @@ std::optional<InputScript> InputScript::parse(std::string_view text, std::string
 }
 
 std::optional<InputScript> InputScript::load(const std::filesystem::path& file, std::string* error) {
-  std::error_code ec;
-  std::ifstream in;
-  if (!std::filesystem::is_directory(file, ec)) in.open(file, std::ios::binary);
-  std::ostringstream content;
-  if (in) content << in.rdbuf();
-  if (!in.is_open() || in.bad()) {
-    if (error) *error = "input: " + file.string() + ": cannot be read; check the path given to --input";
+  std::string content;
+  FileReadResult r = readRegularFile(file, kMaxScriptBytes, content);
+  const std::string name = printable(file.string(), kMaxQuotedText);
+  if (!r.ok()) {
+    if (error) *error = "input: " + name + ": " + r.message + "; check the path given to --input";
     return std::nullopt;
   }
-  return parse(content.str(), file.string(), error);
+  return parse(content, name, error);
 }
 
 }  // namespace tri

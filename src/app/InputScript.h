@@ -18,7 +18,9 @@ namespace tri {
 //   <frame> touch <id> <began|moved|stationary|ended|canceled> <x> <y>
 //   <frame> stick <h> <v>      |   <frame> stick release
 //   <frame> tilt <x> <y> <z>
-//   <frame> quit
+//   <frame> quit               ends the run after this frame's input
+//   <frame> quit saved         ends the run right after the first frame, from this one on, whose end
+//                              saved progress (so a job ends on its saved outcome, not on a frame count)
 // The call target (CallTarget) holds the path of Click and the whole target of Call.
 struct InputCommand : CallTarget {
   enum class Kind { Click, Call, Back, Touch, Stick, StickRelease, Tilt, Quit };
@@ -30,6 +32,7 @@ struct InputCommand : CallTarget {
   int touchId = 0;                       // Touch
   TouchPhase phase = TouchPhase::Began;  // Touch
   Vector3 values{0, 0, 0};               // Touch: (x, y, -); Stick: (h, v, -); Tilt: (x, y, z)
+  bool afterSave = false;                // Quit: wait for the next save
 };
 
 // A parsed script: the commands sorted by frame, lines of one frame in file order.

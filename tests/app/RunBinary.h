@@ -39,10 +39,11 @@ inline std::string readWholeFile(const std::filesystem::path& p) {
   return s.str();
 }
 
-// Starts TRIMORPH_BINARY with `args` (no shell), its output going to files in `scratch`, with the
-// environment variables named in `unset` taken out of its environment.
+// Starts TRIMORPH_BINARY with `args` (no shell), its output going to files in `scratch`. Each entry
+// of `env` changes its environment: "NAME=value" sets NAME, a bare "NAME" takes it out (a run
+// without a display, say).
 inline BinaryRun runBinary(const std::vector<std::string>& args, const std::filesystem::path& scratch,
-                           const std::vector<std::string>& unset = {}) {
+                           const std::vector<std::string>& env = {}) {
   const auto outFile = scratch / "stdout.txt";
   const auto errFile = scratch / "stderr.txt";
   std::vector<std::string> argv_s{TRIMORPH_BINARY};
@@ -56,21 +57,27 @@ inline BinaryRun runBinary(const std::vector<std::string>& args, const std::file
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  // The run's caches go to the scratch folder, never the user's own.
-  // Variables named in `unset` are left out (a run without a display, say).
-  std::vector<std::string> env_s{"XDG_CACHE_HOME=" + (scratch / "cache").string()};
+  // The run's caches go to the scratch folder, never the user's own; `env` comes on top.
+  std::vector<std::string> envStrings;
+  for (const auto& x : env)
+    if (x.find('=') != std::string::npos) envStrings.push_back(x);
+  auto named = [&](std::string_view entry) {
+    std::string_view name = entry.substr(0, entry.find('='));
+    for (const auto& x : env)
+      if (std::string_view(x).substr(0, x.find('=')) == name) return true;
+    return false;
+  };
+  if (!named("XDG_CACHE_HOME")) envStrings.push_back("XDG_CACHE_HOME=" + (scratch / "cache").string());
   for (char** e = environ; *e; ++e) {
     std::string_view entry(*e);
-    bool drop = entry.substr(0, 15) == "XDG_CACHE_HOME=";
-    for (const auto& name : unset) drop = drop || entry.rfind(name + "=", 0) == 0;
-    if (!drop) env_s.emplace_back(*e);
+    if (!named(entry) && entry.rfind("XDG_CACHE_HOME=", 0) != 0) envStrings.emplace_back(*e);
   }
-  std::vector<char*> env;
-  for (auto& e : env_s) env.push_back(e.data());
-  env.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
   BinaryRun run;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
+  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     run.err = "could not start " + argv_s[0];
@@ -95,9 +102,9 @@ class BinaryTest : public ::testing::Test {
   }
 
   // Runs with the data folder kept inside the scratch folder, never the user's.
-  BinaryRun run(std::vector<std::string> args, const std::vector<std::string>& unsetEnv = {}) {
+  BinaryRun run(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
     args.insert(args.begin(), {"--data-dir", (dir / "data").string()});
-    return runBinary(args, dir, unsetEnv);
+    return runBinary(args, dir, env);
   }
   std::filesystem::path write(const std::string& relative, const std::string& text) {
     auto file = dir / relative;

@@ -78,6 +78,10 @@ TEST(InputScriptParsing, EachCommandReadsItsArguments) {
   EXPECT_FLOAT_EQ(c.values.y, -0.9f);
   EXPECT_EQ(only("8 back").kind, K::Back);
   EXPECT_EQ(only("9 quit").kind, K::Quit);
+  EXPECT_FALSE(only("9 quit").afterSave);
+  c = only("9 quit saved");
+  EXPECT_EQ(c.kind, K::Quit);
+  EXPECT_TRUE(c.afterSave);
 }
 
 TEST(InputScriptParsing, CommentsBlankLinesAndLineEndingsAreIgnored) {
@@ -127,7 +131,8 @@ TEST(InputScriptParsing, AMalformedLineIsRefusedWithItsLineNumberAndReason) {
       {"5 jump", "unknown command 'jump'"},
       {"5 Back", "unknown command 'Back'"},
       {"5 back now", "back takes no arguments"},
-      {"5 quit 1", "quit takes no arguments"},
+      {"5 quit 1", "quit takes nothing or 'saved'"},
+      {"5 quit saved now", "quit takes nothing or 'saved'"},
       {"5 click", "click needs an object path"},
       {"5 call", "call needs <object path>#<Type>.<Operation>"},
       {"5 call Player.Damage", "has no '#'"},

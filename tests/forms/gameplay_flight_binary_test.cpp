@@ -14,7 +14,7 @@ class GameplayFlight : public BinaryTest {};
 // run shows the landing turned the bird back into the robot: only its panel has the bird button.
 TEST_F(GameplayFlight, AScriptedFlightLandsOnAGroundZoneTakesOffAgainAndWinsThroughTheFinishZone) {
   const std::string script = std::string(TRIMORPH_SOURCE_ASSETS) + "/../tests/forms/scripts/bird_to_finish.txt";
-  BinaryRun r = run({"--headless", "--scene", "Gameplay", "--frames", "1560", "--input", script});
+  BinaryRun r = run({"--headless", "--scene", "Gameplay", "--frames", "6000", "--input", script});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_THAT(r.outLines(), ElementsAre("CurrentBus1", "complete", "ads: secondary: showed interstitial"));

@@ -313,6 +313,7 @@ bool Viewer::frame(std::int64_t index, HeadlessRunner* script) {
   m.lastFrame = start;
   auto t = Clock::now();
   m.engine.frame(dt);  // draws the scene and the UI through the present hook
+  if (script && script->savedAsAwaited()) quit = true;
   m.parts.engineMs = msSince(t) - m.parts.sceneMs - m.parts.uiMs;
   t = Clock::now();
   if (m.overlay) m.overlay->draw(m.engine, m.parts);

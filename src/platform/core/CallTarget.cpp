@@ -1,6 +1,7 @@
 #include "platform/core/CallTarget.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Scene.h"
 
@@ -16,7 +17,8 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-std::string q(std::string_view s) { return "'" + std::string(s) + "'"; }
+// Targets come from scene files and input scripts: quoted escaped and cut, so a message stays one line.
+std::string q(std::string_view s) { return "'" + printable(s, kMaxQuotedText) + "'"; }
 
 }  // namespace
 
@@ -93,7 +95,7 @@ Component* CallTarget::resolve(const Scene& scene, std::string& error) const {
   }
   for (const auto& c : object->components())
     if (c->typeInfo().isA(*type)) return c.get();
-  error = "object " + q(path) + " has no " + typeName + " component";
+  error = "object " + q(path) + " has no " + printable(typeName, kMaxQuotedText) + " component";
   return nullptr;
 }
 

@@ -10,7 +10,24 @@ LogSink& sink() {
   return s;
 }
 
-void emit(LogLevel level, std::string_view text) {
+bool needsEscaping(std::string_view text) {
+  if (text.size() > kMaxLogLineBytes) return true;
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
+void emit(LogLevel level, std::string_view raw) {
+  // The last guard of one call, one line: a message that forgot to quote its outside text through
+  // printable() still cannot split or colour the log.
+  std::string escaped;
+  std::string_view text = raw;
+  if (needsEscaping(raw)) {
+    escaped = printable(raw, kMaxLogLineBytes);
+    text = escaped;
+  }
   if (auto& s = sink()) {
     s(level, std::string(text));
     return;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -8,8 +9,12 @@ namespace tri {
 
 enum class LogLevel { Info, Warning, Error };
 
+// Longest line the log writes; the rest is cut (ending in "...").
+inline constexpr std::size_t kMaxLogLineBytes = std::size_t{16} << 10;
+
 // The game's log: one line per call, written exactly as given (no prefix, no timestamp) so tools
-// and tests can match the lines. By default lines go to standard output.
+// and tests can match the lines. By default lines go to standard output. A control byte in a line
+// is written as \xNN and a line over kMaxLogLineBytes is cut, so no text can split or forge a line.
 namespace Debug {
 void log(std::string_view text);
 void logWarning(std::string_view text);
@@ -19,6 +24,9 @@ void logError(std::string_view text);
 // `text` with control characters written as \xNN, cut after `maxLength` bytes (then ending in "..."):
 // text from files or the command line can never break or forge a log line.
 std::string printable(std::string_view text, std::size_t maxLength = std::string_view::npos);
+
+// How much of a name, path or line from outside a message quotes; the rest is cut.
+inline constexpr std::size_t kMaxQuotedText = 160;
 
 // The message of a JSON library error without the library's "[json.exception.NAME] " prefix.
 std::string withoutJsonPrefix(std::string message);

@@ -1,11 +1,10 @@
 #include "platform/core/Settings.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 
 namespace tri {
@@ -15,6 +14,9 @@ struct Settings::Impl {
 };
 
 namespace {
+
+// Far beyond any real build's settings; a cap so a wrong path cannot fill memory.
+constexpr std::size_t kMaxSettingsBytes = std::size_t{4} << 20;
 
 // Walks "a.b.c" through nested objects; an empty key is the whole document.
 const nlohmann::json* lookup(const nlohmann::json& root, std::string_view key) {
@@ -41,7 +43,7 @@ std::optional<nlohmann::json> parseNamed(std::string_view json, const std::strin
   try {
     root = nlohmann::json::parse(json.begin(), json.end());
   } catch (const nlohmann::json::exception& e) {
-    return fail("not valid JSON (" + withoutJsonPrefix(e.what()) + ")");
+    return fail("not valid JSON (" + printable(withoutJsonPrefix(e.what()), 2 * kMaxQuotedText) + ")");
   }
   if (!root.is_object()) return fail("the top level must be a JSON object, found " + std::string(root.type_name()));
   return root;
@@ -52,18 +54,14 @@ std::optional<nlohmann::json> parseNamed(std::string_view json, const std::strin
 Settings::Settings() : impl_(std::make_shared<const Impl>()) {}
 
 std::optional<Settings> Settings::load(const std::filesystem::path& file, std::string* error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    if (error) *error = "settings: " + file.string() + ": cannot be read (missing or not accessible)";
+  std::string text;
+  FileReadResult r = readRegularFile(file, kMaxSettingsBytes, text);
+  const std::string name = printable(file.string(), kMaxQuotedText);
+  if (!r.ok()) {
+    if (error) *error = "settings: " + name + ": cannot be read (" + r.message + ")";
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    if (error) *error = "settings: " + file.string() + ": cannot be read";
-    return std::nullopt;
-  }
-  return fromText(text.str(), file.string(), error);
+  return fromText(text, name, error);
 }
 
 std::optional<Settings> Settings::parse(std::string_view json, std::string* error) {

@@ -206,9 +206,16 @@ BuildResult build(const Geometry& geometry, const BuildSettings& s) {
   cfg.bmin[1] -= s.agentHeight - 0.01f * cfg.ch;
   cfg.bmax[1] += s.agentHeight;
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-  // 16k cells a side keeps the voxel grid within a few hundred megabytes.
-  if (cfg.width <= 0 || cfg.height <= 0 || cfg.width > 16384 || cfg.height > 16384)
-    return fail("walkable area too large for cell size " + std::to_string(cfg.cs), ctx);
+  // The voxel passes cost about 40 bytes a cell: a cap on the cells, not only on each side, keeps
+  // a scene with one huge ground box from taking gigabytes and minutes (8M cells: about 1.4 km
+  // square at 0.5 m cells, some 350 MB at the peak).
+  constexpr long long kMaxCells = 8ll << 20;
+  if (cfg.width <= 0 || cfg.height <= 0 || cfg.width > 16384 || cfg.height > 16384 ||
+      static_cast<long long>(cfg.width) * cfg.height > kMaxCells)
+    return fail("walkable area too large for cell size " + std::to_string(cfg.cs) + " (" + std::to_string(cfg.width) +
+                    " x " + std::to_string(cfg.height) + " cells, at most " + std::to_string(kMaxCells) +
+                    "); use a larger navigation.cellSize or a smaller ground",
+                ctx);
 
   Scratch sc;
   sc.solid = rcAllocHeightfield();

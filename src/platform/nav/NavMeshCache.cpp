@@ -16,7 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <vector>
+
+#include "platform/core/FileRead.h"
 
 namespace tri::nav {
 
@@ -142,20 +145,20 @@ BuildResult loadCached(const std::filesystem::path& folder, std::uint64_t key, s
   BuildResult r;
   why.clear();
   const std::filesystem::path file = cacheFile(folder, key);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return r;  // no cache yet: not worth a word
-  std::ifstream in(file, std::ios::binary);
+  // Through the core reader: a FIFO or a device put in the cache file's place cannot block the load.
+  std::string text;
+  FileReadResult read = readRegularFile(file, sizeof(Header) + kMaxData, text);
+  if (read.kind == FileReadError::Missing) return r;  // no cache yet: not worth a word
+  if (!read.ok()) return refuse(why, read.message.c_str());
   Header h{};
-  if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return refuse(why, "shorter than its header");
+  if (text.size() < sizeof h) return refuse(why, "shorter than its header");
+  std::memcpy(&h, text.data(), sizeof h);
   if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.format != kFormat)
     return refuse(why, "not a cache file of this version");
   if (h.key != key) return refuse(why, "made for other colliders or settings");
-  const auto fileSize = std::filesystem::file_size(file, ec);
-  if (ec || h.dataSize == 0 || h.dataSize > kMaxData || fileSize != sizeof h + h.dataSize)
+  if (h.dataSize == 0 || h.dataSize > kMaxData || text.size() != sizeof h + h.dataSize)
     return refuse(why, "its size does not match its header");
-  std::vector<unsigned char> data(static_cast<std::size_t>(h.dataSize));
-  if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size())))
-    return refuse(why, "shorter than its header says");
+  std::vector<unsigned char> data(text.begin() + sizeof h, text.end());
   Fnv sum;
   sum.bytes(data.data(), data.size());
   if (sum.h != h.checksum) return refuse(why, "its checksum does not match (corrupt)");

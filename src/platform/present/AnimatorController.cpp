@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Log.h"
 #include "platform/scene/Assets.h"
 
 namespace tri {
@@ -18,11 +19,13 @@ struct ParseError {
 };
 
 [[noreturn]] void fail(const std::string& where, const std::string& what) {
-  throw ParseError{where.empty() ? what : where + ": " + what};
+  // Names in the message come from the file: escaped and cut so the message stays one readable line.
+  throw ParseError{printable(where.empty() ? what : where + ": " + what, 4 * kMaxQuotedText)};
 }
 
 void onlyKeys(const json& obj, const std::string& where, std::initializer_list<const char*> keys) {
-  for (const auto& [k, v] : obj.items()) {
+  for (const auto& item : obj.items()) {
+    const std::string& k = item.key();
     if (std::none_of(keys.begin(), keys.end(), [&](const char* a) { return k == a; }))
       fail(where, "unknown key '" + k + "'");
   }
@@ -212,7 +215,8 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(std::string_view t
     error = "animator: " + assetName + ": " + e.message;
     return nullptr;
   } catch (const json::exception& e) {
-    error = "animator: " + assetName + ": not valid JSON (" + e.what() + ")";
+    error = "animator: " + assetName + ": not valid JSON (" +
+            printable(withoutJsonPrefix(e.what()), 2 * kMaxQuotedText) + ")";
     return nullptr;
   }
   return c;

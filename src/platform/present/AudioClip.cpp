@@ -1,5 +1,7 @@
 #include "platform/present/AudioClip.h"
 
+#include "platform/core/FileRead.h"
+
 #include <filesystem>
 
 namespace tri {
@@ -137,29 +139,17 @@ std::vector<std::uint8_t> encodeWav(const std::vector<std::int16_t>& samples, in
 
 }  // namespace tri
 
-#include <fstream>
-
 namespace tri {
 
 std::shared_ptr<AudioClip> loadAudioClipFile(const std::filesystem::path& file, const std::string& assetName,
                                              std::string& error) {
-  constexpr std::uintmax_t kMaxBytes = 64u << 20;
-  std::error_code ec;
-  std::uintmax_t size = std::filesystem::file_size(file, ec);
-  if (ec) {
-    error = "cannot read the file (" + ec.message() + ")";
+  std::string text;
+  FileReadResult read = readRegularFile(file, std::size_t{64} << 20, text);
+  if (!read.ok()) {
+    error = read.message;
     return nullptr;
   }
-  if (size > kMaxBytes) {
-    error = "file is larger than 64 MiB";
-    return nullptr;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    error = "cannot read the file";
-    return nullptr;
-  }
+  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   auto clip = parseWav(bytes, assetName, error);
   // The assets cache names the file and the asset type around this message already.
   if (!clip && error.rfind("audio: " + assetName + ": ", 0) == 0) error.erase(0, 9 + assetName.size());

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/EngineCore.h"
+#include "platform/core/Log.h"
 #include "platform/scene/Assets.h"
 
 namespace tri {
@@ -74,7 +75,7 @@ std::shared_ptr<Material> loadMaterialFile(const std::filesystem::path& file, co
       }
       m->color = {rgba[0], rgba[1], rgba[2], rgba[3]};
     } else {
-      return fail("unknown field '" + key + "'");
+      return fail("unknown field '" + printable(key, kMaxQuotedText) + "'");
     }
   }
   return m;

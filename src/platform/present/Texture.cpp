@@ -2,10 +2,11 @@
 
 #include <cctype>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "platform/core/FileRead.h"
+#include "platform/core/Log.h"
 #include "platform/scene/Assets.h"
 
 namespace tri {
@@ -15,11 +16,9 @@ namespace {
 constexpr int kMaxSide = 16384;
 
 bool readHead(const std::filesystem::path& file, std::size_t n, std::vector<unsigned char>& out) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  out.resize(n);
-  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(n));
-  out.resize(static_cast<std::size_t>(in.gcount()));
+  std::string text;
+  if (!readRegularFileHead(file, n, text).ok()) return false;
+  out.assign(text.begin(), text.end());
   return true;
 }
 
@@ -104,7 +103,8 @@ std::shared_ptr<Texture> loadTextureFile(const std::filesystem::path& file, cons
     color = {rgba[0], rgba[1], rgba[2], rgba[3]};
   }
   for (const auto& [k, v] : j.items())
-    if (k != "width" && k != "height" && k != "color") return fail("unknown key '" + k + "'");
+    if (k != "width" && k != "height" && k != "color")
+      return fail("unknown key '" + printable(k, kMaxQuotedText) + "'");
   return std::make_shared<Texture>(stem, assetName, file, size[0], size[1], color);
 }
 

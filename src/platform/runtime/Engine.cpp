@@ -33,6 +33,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
 
 Engine::~Engine() {
   if (scenes_) scenes_->unload();
+  // Quitting saves what the last frame and the teardown changed.
+  if (prefs_) prefs_->save();
   scenes_.reset();
   // Input, play logs and the other per-run state go while this engine is still the current one.
   dropState();
@@ -82,6 +84,8 @@ void Engine::frame(float realSeconds) {
   } else if (presentHook_) {
     presentHook_();
   }
+  // One save per frame: the changes of a frame land together, and before a scene load replaces the scene.
+  prefs_->save();
   scenes_->servePending();
 }
 

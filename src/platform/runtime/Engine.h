@@ -32,7 +32,7 @@ struct EngineOptions {
 class Engine final : public EngineCore {
  public:
   // Reads settings.json (throws std::runtime_error with a clear message when it is missing or bad)
-  // and the preference store.
+  // and the preference store. The destructor tears the scene down and saves the store.
   explicit Engine(EngineOptions options);
   ~Engine() override;
 
@@ -46,8 +46,8 @@ class Engine final : public EngineCore {
   Scene* currentScene() override;
 
   // One frame of `realSeconds` (> 0) in the order: input, Start, fixed steps, Update, due delayed
-  // calls, LateUpdate, the present hook (a window draws), end of frame (removals, then a pending
-  // scene load).
+  // calls, LateUpdate, the present hook (a window draws), end of frame (removals, saving the
+  // preference store, then a pending scene load).
   void frame(float realSeconds);
 
   // Called at the start of every frame before anything else (input feeding by the runner/window).

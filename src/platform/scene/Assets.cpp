@@ -7,6 +7,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/core/FileRead.h"
 #include "platform/core/Template.h"
 #include "platform/scene/LoaderInternal.h"
 
@@ -52,32 +53,9 @@ void Assets::registerErased(std::type_index type, std::string typeName, Loader l
 }
 
 bool Assets::readFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& text, std::string& error) {
-  std::error_code ec;
-  auto status = std::filesystem::status(file, ec);
-  if (!std::filesystem::is_regular_file(status)) {
-    error = std::filesystem::exists(status) ? "not a regular file" : "the file does not exist";
-    return false;
-  }
-  auto size = std::filesystem::file_size(file, ec);
-  if (ec || size > maxBytes) {
-    error = ec ? "the file cannot be read (" + ec.message() + ")"
-               : "the file is larger than " + std::to_string(maxBytes >> 20) + " MiB";
-    return false;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "the file cannot be opened";
-    return false;
-  }
-  text.assign(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(size));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  // It may have grown since it was measured; what counts is what we hold.
-  if (in.peek() != std::char_traits<char>::eof()) {
-    error = "the file changed while it was read; try again";
-    return false;
-  }
-  return true;
+  FileReadResult r = readRegularFile(file, maxBytes, text);
+  if (!r.ok()) error = r.message;
+  return r.ok();
 }
 
 bool Assets::hasLoader(std::type_index type) {

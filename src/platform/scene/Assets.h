@@ -35,8 +35,8 @@ class Assets {
                    });
   }
   static bool hasLoader(std::type_index type);
-  // Reads a whole file for a loader: refuses what is not a regular file (a FIFO would block), files
-  // over `maxBytes` and files that change while read. `error` carries no file name (the cache adds it).
+  // Reads a whole file for a loader (readRegularFile's rules: regular files only, at most `maxBytes`).
+  // `error` carries no file name (the cache adds it).
   static bool readFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& text, std::string& error);
   static std::string typeName(std::type_index type);
 

@@ -47,7 +47,8 @@ class DomBuilder final : public nlohmann::json_sax<json> {
     return true;
   }
   bool parse_error(std::size_t position, const std::string&, const json::exception& ex) override {
-    error_ = "invalid JSON at byte " + std::to_string(position) + ": " + withoutJsonPrefix(ex.what());
+    error_ = "invalid JSON at byte " + std::to_string(position) + ": " +
+             tri::printable(withoutJsonPrefix(ex.what()), 2 * kMaxQuotedText);
     return false;
   }
 

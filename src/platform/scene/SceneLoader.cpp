@@ -36,7 +36,7 @@ bool isValidFileStem(std::string_view name) {
   });
 }
 
-std::string printable(std::string_view text) { return tri::printable(text, 160); }
+std::string printable(std::string_view text) { return tri::printable(text, kMaxQuotedText); }
 
 bool readAssetText(const Assets& assets, const std::string& relative, std::string& text, std::string& error) {
   auto file = assets.resolve(relative, &error);

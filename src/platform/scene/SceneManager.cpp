@@ -22,7 +22,7 @@ int SceneManager::indexOf(std::string_view name) const {
 bool SceneManager::request(std::string_view name, std::string* error) {
   int index = indexOf(name);
   if (index < 0) {
-    if (error) *error = "scene: '" + std::string(name) + "' is not in the build list of settings.json";
+    if (error) *error = "scene: '" + printable(name, kMaxQuotedText) + "' is not in the build list of settings.json";
     return false;
   }
   return request(index, error);
@@ -42,7 +42,7 @@ bool SceneManager::request(int index, std::string* error) {
 bool SceneManager::loadNow(std::string_view name, std::string* error) {
   int index = indexOf(name);
   if (index < 0) {
-    if (error) *error = "scene: '" + std::string(name) + "' is not in the build list of settings.json";
+    if (error) *error = "scene: '" + printable(name, kMaxQuotedText) + "' is not in the build list of settings.json";
     return false;
   }
   SceneLoadResult result = loadSceneFile(assets_, buildList_[static_cast<std::size_t>(index)], index);

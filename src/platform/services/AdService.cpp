@@ -70,15 +70,14 @@ bool AdSettings::check(std::string_view key, std::string_view value, std::string
     if (error) *error = std::move(message);
     return false;
   };
+  // Both come from the command line.
+  const std::string k = printable(key, kMaxQuotedText), v = printable(value, kMaxQuotedText);
   if (isFlagKey(key)) {
-    if (!parseFlag(value))
-      return fail("ads: '" + std::string(key) + "' takes true or false, not '" + std::string(value) + "'");
+    if (!parseFlag(value)) return fail("ads: '" + k + "' takes true or false, not '" + v + "'");
   } else if (isResultKey(key)) {
-    if (!parseResult(value))
-      return fail("ads: '" + std::string(key) + "' takes Failed, Skipped or Finished, not '" + std::string(value) +
-                  "'");
+    if (!parseResult(value)) return fail("ads: '" + k + "' takes Failed, Skipped or Finished, not '" + v + "'");
   } else {
-    return fail("ads: unknown setting '" + std::string(key) + "'");
+    return fail("ads: unknown setting '" + k + "'");
   }
   return true;
 }

@@ -2,20 +2,22 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/core/EngineCore.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 
 namespace tri {
@@ -23,11 +25,17 @@ namespace tri {
 namespace {
 
 constexpr const char* kFileName = "prefs.json";
-constexpr const char* kBadName = "prefs.json.bad";
+// Set-aside broken files are prefs.json.bad.1, .2, ...: an older one is never overwritten.
+constexpr const char* kBadPrefix = "prefs.json.bad.";
+// The game stores a few dozen keys; anything near this is not a preference file of ours.
+constexpr std::size_t kMaxFileBytes = std::size_t{4} << 20;
 // Temporaries carry a unique suffix so that two runs sharing a folder never write into each other's.
 constexpr const char* kTempPrefix = "prefs.json.tmp.";
 
 std::string errnoText() { return std::strerror(errno); }
+
+// Paths come from the command line or the environment: quoted safely, cut when very long.
+std::string shown(const std::filesystem::path& p) { return printable(p.string(), kMaxQuotedText); }
 
 // JSON text must be UTF-8; a key that is not cannot be stored, and would fail every later write.
 bool storableKey(std::string_view key) {
@@ -66,73 +74,144 @@ bool writeAll(int fd, const std::string& text) {
 
 PrefsStore::PrefsStore(std::filesystem::path dataDir) : dir_(std::move(dataDir)), file_(dir_ / kFileName) {
   std::error_code ec;
-  if (!std::filesystem::is_directory(dir_, ec)) return;
-  // A run that died between writing a temporary and renaming it leaves that temporary behind.
+  if (!std::filesystem::is_directory(dir_, ec)) return;  // a first run: the first save makes the folder
+  mode_ = lockFolder() ? Mode::Owner : Mode::NotOwner;
+  if (mode_ == Mode::Owner) removeStaleTemporaries();
+  readFile();
+  if (mode_ == Mode::NotOwner)
+    Debug::logWarning("prefs: another run is using " + shown(dir_) +
+                      "; this run reads the saved progress but will not save any");
+}
+
+PrefsStore::~PrefsStore() {
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+bool PrefsStore::lockFolder() {
+  int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;  // nothing to lock with; a save will say what is wrong with the folder
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    ::close(fd);
+    // A file system without locks cannot tell runs apart; saving is still better than never saving.
+    return !busy;
+  }
+  lockFd_ = fd;
+  return true;
+}
+
+void PrefsStore::removeStaleTemporaries() const {
+  // Only a run that holds the lock writes temporaries, so with the lock held every one left is
+  // from a run that died between writing it and renaming it.
+  if (lockFd_ < 0) return;
+  std::error_code ec;
   for (std::filesystem::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     std::error_code entryEc;
     if (name.rfind(kTempPrefix, 0) == 0 && it->is_regular_file(entryEc)) std::filesystem::remove(it->path(), entryEc);
   }
-  readFile();
 }
 
 void PrefsStore::readFile() {
-  std::error_code ec;
-  auto status = std::filesystem::status(file_, ec);
-  if (!std::filesystem::exists(status)) return;
+  std::string text;
+  FileReadResult read = readRegularFile(file_, kMaxFileBytes, text);
+  if (read.kind == FileReadError::Missing) return;
+  if (!read.ok()) {
+    // Permissions or a failing disk may be passing troubles: the progress in it must survive them.
+    refuseSaves(Mode::Unreadable, "prefs: " + shown(file_) + " cannot be read (" + read.message +
+                                      "); it is left as it is and this run starts from defaults without saving");
+    return;
+  }
 
   std::string reason;
   std::map<std::string, int, std::less<>> loaded;
-  if (!std::filesystem::is_regular_file(status)) {
-    reason = "not a regular file";
-  } else {
-    std::ifstream in(file_, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
-      reason = "cannot be read: " + errnoText();
+  try {
+    auto doc = nlohmann::json::parse(text);
+    if (!doc.is_object()) {
+      reason = std::string("the top level is ") + doc.type_name() + ", not an object";
     } else {
-      try {
-        auto doc = nlohmann::json::parse(text.str());
-        if (!doc.is_object()) {
-          reason = std::string("the top level is ") + doc.type_name() + ", not an object";
-        } else {
-          for (const auto& [key, value] : doc.items()) {
-            bool fits = false;
-            if (value.is_number_unsigned()) {
-              fits = value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
-            } else if (value.is_number_integer()) {
-              auto i = value.get<std::int64_t>();
-              fits = i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max();
-            }
-            if (!fits) {
-              // The key is quoted and escaped so that a key with a line break still makes one log line.
-              reason = "the value of " + nlohmann::json(key).dump() + " is not a 32-bit integer";
-              break;
-            }
-            loaded.emplace(key, static_cast<int>(value.get<std::int64_t>()));
-          }
+      for (const auto& [key, value] : doc.items()) {
+        bool fits = false;
+        if (value.is_number_unsigned()) {
+          fits = value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+        } else if (value.is_number_integer()) {
+          auto i = value.get<std::int64_t>();
+          fits = i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max();
         }
-      } catch (const nlohmann::json::exception& e) {
-        reason = "not valid JSON: " + withoutJsonPrefix(e.what());
+        if (!fits) {
+          // The key is quoted and escaped so that a key with a line break still makes one log line.
+          reason = "the value of " + printable(nlohmann::json(key).dump(), kMaxQuotedText) + " is not a 32-bit integer";
+          break;
+        }
+        loaded.emplace(key, static_cast<int>(value.get<std::int64_t>()));
       }
     }
+  } catch (const nlohmann::json::exception& e) {
+    reason = "not valid JSON: " + withoutJsonPrefix(e.what());
   }
-
   if (reason.empty()) {
     values_ = std::move(loaded);
     return;
   }
-  // Keeping the broken file lets a player or a developer recover it; the next write would replace it.
-  std::filesystem::rename(file_, dir_ / kBadName, ec);
-  if (ec) {
-    Debug::logWarning("prefs: " + file_.string() + " is unreadable (" + reason + "); could not keep it as " + kBadName +
-                      " (" + ec.message() + "), starting from defaults");
+  if (mode_ != Mode::Owner) {
+    // The run that owns the folder decides what happens to the file.
+    Debug::logWarning("prefs: " + shown(file_) + " is not a valid preference file (" + printable(reason) +
+                      "); starting from defaults");
     return;
   }
+  setAside(reason);
+}
+
+void PrefsStore::setAside(const std::string& why) {
+  // The parser's message quotes the bytes it stopped at.
+  const std::string reason = printable(why, 2 * kMaxQuotedText);
+  std::error_code ec;
+  // Numbers only grow, so a newer broken file never takes the name of an older one.
+  std::vector<std::pair<unsigned long, std::filesystem::path>> kept;
+  for (std::filesystem::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= std::strlen(kBadPrefix) || name.rfind(kBadPrefix, 0) != 0) continue;
+    const std::string digits = name.substr(std::strlen(kBadPrefix));
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    kept.emplace_back(std::stoul(digits), it->path());
+  }
+  std::sort(kept.begin(), kept.end());
+  unsigned long number = kept.empty() ? 1 : kept.back().first + 1;
+  std::string keptAs, failure;
+  for (int attempt = 0; attempt < 100 && keptAs.empty(); ++attempt, ++number) {
+    const std::filesystem::path target = dir_ / (kBadPrefix + std::to_string(number));
+    if (::renameat2(AT_FDCWD, file_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      keptAs = target.filename().string();
+      kept.emplace_back(number, target);
+    } else if (errno == EINVAL &&
+               ::link(file_.c_str(), target.c_str()) == 0) {  // a file system without RENAME_NOREPLACE
+      ::unlink(file_.c_str());
+      keptAs = target.filename().string();
+      kept.emplace_back(number, target);
+    } else if (errno != EEXIST) {
+      failure = errnoText();
+      break;
+    }
+  }
+  if (keptAs.empty()) {
+    if (failure.empty()) failure = "no free name";
+    refuseSaves(Mode::Unreadable, "prefs: " + shown(file_) + " is not a valid preference file (" + reason +
+                                      "); it could not be kept aside (" + failure +
+                                      "), so it is left as it is and this run starts from defaults without saving");
+    return;
+  }
+  while (kept.size() > static_cast<std::size_t>(kMaxSetAsideFiles)) {
+    std::filesystem::remove(kept.front().second, ec);
+    kept.erase(kept.begin());
+  }
   syncFolder(dir_);
-  Debug::logWarning("prefs: " + file_.string() + " is unreadable (" + reason + "); kept as " + kBadName +
+  Debug::logWarning("prefs: " + shown(file_) + " is not a valid preference file (" + reason + "); kept as " + keptAs +
                     ", starting from defaults");
+}
+
+void PrefsStore::refuseSaves(Mode mode, const std::string& warning) {
+  mode_ = mode;
+  Debug::logWarning(warning);
 }
 
 int PrefsStore::getInt(std::string_view key, int defaultValue) const {
@@ -144,19 +223,57 @@ bool PrefsStore::hasKey(std::string_view key) const { return values_.find(key) !
 
 void PrefsStore::setInt(std::string_view key, int value) {
   auto it = values_.find(key);
-  if (it != values_.end() && it->second == value && !dirty_) return;
+  if (it != values_.end() && it->second == value) {
+    // The same value again still asks for a save that failed before to be tried again.
+    if (pending_) changedSinceFailure_ = true;
+    return;
+  }
   values_.insert_or_assign(std::string(key), value);
   if (!storableKey(key)) {
+    unstorable_ = true;
     Debug::logError("prefs: a key that is not valid UTF-8 text cannot be saved; its value is kept for this run only");
     return;
   }
-  std::string reason;
-  if (writeFile(&reason)) {
-    dirty_ = false;
-    return;
+  pending_ = true;
+  changedSinceFailure_ = true;
+}
+
+bool PrefsStore::save() {
+  if (!pending_) return !unstorable_;
+  if (!savesAllowed() || !changedSinceFailure_) return false;
+  auto fail = [this](const std::string& reason) {
+    changedSinceFailure_ = false;
+    if (reason != lastFailure_)
+      Debug::logError("prefs: cannot save " + shown(file_) + " (" + reason +
+                      "); the changes are kept for this run and saved once it works again");
+    lastFailure_ = reason;
+    return false;
+  };
+  if (mode_ == Mode::NotYetOwner) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir_, ec);
+    if (ec) return fail("cannot create the folder: " + ec.message());
+    if (!lockFolder()) {
+      refuseSaves(Mode::NotOwner, "prefs: another run is using " + shown(dir_) + "; this run will not save");
+      return false;
+    }
+    if (std::filesystem::exists(std::filesystem::symlink_status(file_, ec))) {
+      // The run that wrote it may come back; this one must not hold the folder it will not save in.
+      if (lockFd_ >= 0) ::close(lockFd_);
+      lockFd_ = -1;
+      refuseSaves(Mode::NotOwner, "prefs: another run saved progress in " + shown(dir_) +
+                                      " after this one started; this run will not save over it");
+      return false;
+    }
+    mode_ = Mode::Owner;
+    removeStaleTemporaries();
   }
-  dirty_ = true;
-  Debug::logError("prefs: cannot write " + file_.string() + " (" + reason + "); the value is kept for this run only");
+  std::string reason;
+  if (!writeFile(&reason)) return fail(reason);
+  pending_ = false;
+  lastFailure_.clear();
+  ++saves_;
+  return !unstorable_;
 }
 
 bool PrefsStore::writeFile(std::string* reason) const {

@@ -6,29 +6,73 @@
 
 namespace tri {
 
-// Integers by string key, persisted in DATA_DIR/prefs.json. Every write goes through to disk at
-// once by write-to-temporary, flush, rename: a crash at any moment leaves the old or the new file.
+// Integers by string key, persisted in DATA_DIR/prefs.json.
+//
+// Writes change memory at once (every later read sees them); save() puts all changes made since the
+// last save on disk together, by write-to-temporary, flush, rename, so a crash at any moment leaves
+// the old or the new complete state and never half of the changes one frame made. The engine saves
+// at the end of every frame, before a scene load and at quit.
+//
+// One run owns a data folder at a time (an flock on the folder). A store that cannot own it, or
+// that found a prefs.json it could not read, keeps working in memory, never saves, and says so
+// once. Only a file that was read whole and does not parse is set aside (prefs.json.bad.N, the
+// newest few kept); one that cannot be read now is left exactly as it is.
 class PrefsStore {
  public:
-  // Reads DATA_DIR/prefs.json when present. An unreadable or malformed file is moved aside to
-  // prefs.json.bad and the store starts empty, with one warning line. Creates nothing until a write.
+  // Reads DATA_DIR/prefs.json when present. Creates nothing until the first save with changes.
   explicit PrefsStore(std::filesystem::path dataDir);
+  // Releases the folder; does not save (the engine saves before it drops the store).
+  ~PrefsStore();
+  PrefsStore(const PrefsStore&) = delete;
+  PrefsStore& operator=(const PrefsStore&) = delete;
 
   int getInt(std::string_view key, int defaultValue) const;
   bool hasKey(std::string_view key) const;
-  // Stores and writes through; a failed write logs one error line and keeps the value in memory.
+  // Stores in memory; the next save() writes it.
   void setInt(std::string_view key, int value);
+
+  // Writes the changes since the last save, if any, as one replace of the file. A failure logs one
+  // error line (not again until the cause changes or a save succeeds) and keeps the changes for a
+  // later save; a store that does not save keeps them for this run only. True when nothing is left
+  // unsaved.
+  bool save();
+  // Changes that are not on disk (yet, or for good: see save()).
+  bool hasUnsavedChanges() const { return pending_ || unstorable_; }
+  // False once this run knows it will not save: another run owns the folder, or prefs.json could not be read.
+  bool savesAllowed() const { return mode_ == Mode::Owner || mode_ == Mode::NotYetOwner; }
+  // How many times this store has replaced prefs.json.
+  int saveCount() const { return saves_; }
   const std::filesystem::path& file() const { return file_; }
 
+  // The most set-aside broken files kept in the folder; older ones are removed.
+  static constexpr int kMaxSetAsideFiles = 5;
+
  private:
+  enum class Mode {
+    NotYetOwner,  // the folder did not exist at start; the first save creates and locks it
+    Owner,        // holds the folder's lock
+    NotOwner,     // another run holds it, or saved here first: read-only
+    Unreadable,   // prefs.json exists but could not be read: read-only, the file stays as it is
+  };
+  // Takes the folder's lock; false when another run holds it.
+  bool lockFolder();
+  void removeStaleTemporaries() const;
   void readFile();
+  void setAside(const std::string& reason);
+  void refuseSaves(Mode mode, const std::string& warning);
   // Replaces prefs.json with the current values; false with `reason` set when it could not.
   bool writeFile(std::string* reason) const;
+
   std::filesystem::path dir_;
   std::filesystem::path file_;
   std::map<std::string, int, std::less<>> values_;
-  // The last write failed, so the file lags behind memory even where a value is set again unchanged.
-  bool dirty_ = false;
+  Mode mode_ = Mode::NotYetOwner;
+  int lockFd_ = -1;
+  bool pending_ = false;             // changes not on disk
+  bool changedSinceFailure_ = true;  // a failed save is retried only after a new change
+  bool unstorable_ = false;          // a key that JSON cannot hold was set: kept for this run only
+  std::string lastFailure_;          // reason of the last failed save, so it is logged once
+  int saves_ = 0;
 };
 
 // The running engine's store, for components.

@@ -380,3 +380,19 @@ TEST(NavMeshBuild, SceneWithoutWalkableGroundLeavesAgentsOffTheMeshWithoutErrors
   EXPECT_FALSE(s.system<NavigationWorld>().rebuild());
   EXPECT_EQ(log.countContaining("nav: scene 'Test': no navigation mesh: no walkable surface"), 1) << log.dump();
 }
+
+// One huge ground box once took 10 GB and 40 s to voxelise; now it is refused before anything is allocated.
+TEST(NavMeshBuild, AGroundTooLargeForTheCellSizeIsRefusedWithOneWarning) {
+  test::EngineFixture f;
+  LogCapture log;
+  Scene& s = f.loadText(R"({"objects": [
+    {"name": "Ground", "scale": [8000, 1, 8000], "components": [ {"type": "BoxCollider", "walkable": true} ]},
+    )" + agentAt("[0, 0.5, 0]") +
+                        "]}");
+  f.step(2);
+  EXPECT_FALSE(s.system<NavigationWorld>().hasMesh());
+  EXPECT_FALSE(agentIn(s).isOnNavMesh());
+  EXPECT_EQ(log.countContaining("nav: scene 'Test': no navigation mesh: walkable area too large for cell size"), 1)
+      << log.dump();
+  EXPECT_EQ(log.countContaining("16000 x 16000 cells"), 1) << log.dump();
+}

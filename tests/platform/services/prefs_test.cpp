@@ -17,10 +17,20 @@
 #include <string>
 #include <thread>
 
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
+#include "platform/runtime/Engine.h"
+#include "platform/scene/SceneManager.h"
 #include "platform/services/Prefs.h"
 #include "support/EngineFixture.h"
 
@@ -74,6 +84,11 @@ TEST(PrefsStore, ValuesWrittenInOneRunAreSeenByTheNext) {
     store.setInt("highest", INT_MAX);
     store.setInt("", -7);
     EXPECT_EQ(store.getInt("UserCash", 0), 2000);
+    EXPECT_FALSE(fs::exists(store.file())) << "writes wait for the save";
+    EXPECT_TRUE(store.save());
+    EXPECT_EQ(store.saveCount(), 1);
+    EXPECT_TRUE(store.save()) << "nothing left to save";
+    EXPECT_EQ(store.saveCount(), 1) << "a save without changes does not touch the file";
   }
   LogCapture log;
   PrefsStore next(dir.path);
@@ -102,7 +117,7 @@ TEST(Prefs, ACounterBumpedByAComponentSurvivesEngineRestarts) {
   EXPECT_EQ(PrefsStore(f.data).getInt("runs", 0), 3);
 }
 
-TEST(PrefsStore, AnUnreadableFileIsKeptAsBadAndTheStoreStartsFromDefaults) {
+TEST(PrefsStore, ABrokenFileIsSetAsideUnderANewNameAndTheStoreStartsFromDefaults) {
   const char* truncated = "{\n  \"UserCash\": 1500,\n  \"totalL";
   struct Case {
     const char* what;
@@ -121,13 +136,15 @@ TEST(PrefsStore, AnUnreadableFileIsKeptAsBadAndTheStoreStartsFromDefaults) {
       {"a boolean", R"({"Sound": true})"},
       {"null", R"({"Sound": null})"},
       {"a nested object", R"({"Sound": {"on": 1}})"},
+      {"control bytes", "{\"\x1b[31mUser\nCash\": \"x\"}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     const fs::path file = dir.path / "prefs.json";
     writeText(file, c.text);
-    writeText(dir.path / "prefs.json.bad", "an older broken file");
+    writeText(dir.path / "prefs.json.bad", "a file kept by an older version");
+    writeText(dir.path / "prefs.json.bad.1", "an older broken file");
 
     LogCapture log;
     PrefsStore store(dir.path);
@@ -137,18 +154,98 @@ TEST(PrefsStore, AnUnreadableFileIsKeptAsBadAndTheStoreStartsFromDefaults) {
     ASSERT_EQ(log.lines().size(), 1u) << log.dump();
     EXPECT_EQ(log.warnings(), 1);
     const std::string& line = log.lines()[0].text;
-    const std::string head = "prefs: " + file.string() + " is unreadable (";
-    const std::string tail = "); kept as prefs.json.bad, starting from defaults";
+    const std::string head = "prefs: " + file.string() + " is not a valid preference file (";
+    const std::string tail = "); kept as prefs.json.bad.2, starting from defaults";
     EXPECT_EQ(line.rfind(head, 0), 0u) << line;
     EXPECT_TRUE(line.size() > head.size() + tail.size() && line.ends_with(tail)) << line;
-    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_EQ(printable(line), line) << "no raw control byte of the file reaches the log";
 
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(readText(dir.path / "prefs.json.bad"), c.text) << "the newest broken file replaces the older one";
+    EXPECT_EQ(readText(dir.path / "prefs.json.bad.2"), c.text);
+    EXPECT_EQ(readText(dir.path / "prefs.json.bad.1"), "an older broken file") << "an older one is never replaced";
+    EXPECT_EQ(readText(dir.path / "prefs.json.bad"), "a file kept by an older version");
 
     store.setInt("Sound", 2);
+    EXPECT_TRUE(store.save());
     EXPECT_EQ(PrefsStore(dir.path).getInt("Sound", 1), 2) << "the store writes a sound file again";
-    EXPECT_EQ(readText(dir.path / "prefs.json.bad"), c.text);
+  }
+}
+
+TEST(PrefsStore, OnlyTheNewestFewSetAsideFilesAreKept) {
+  TempDir dir;
+  for (int run = 1; run <= PrefsStore::kMaxSetAsideFiles + 3; ++run) {
+    writeText(dir.path / "prefs.json", "broken " + std::to_string(run));
+    LogCapture log;
+    PrefsStore store(dir.path);
+    EXPECT_EQ(log.countContaining("kept as prefs.json.bad." + std::to_string(run)), 1) << log.dump();
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected;
+  for (int n = 4; n <= PrefsStore::kMaxSetAsideFiles + 3; ++n)
+    expected.push_back("prefs.json.bad." + std::to_string(n));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(readText(dir.path / "prefs.json.bad.8"), "broken 8");
+}
+
+// A file that exists but cannot be read now may hold all the progress there is: it is neither moved nor
+// saved over, and the run says so once.
+TEST(PrefsStore, AFileThatCannotBeReadIsLeftAsItIsAndNeverSavedOver) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* says;
+  };
+  const std::string big(std::size_t{5} << 20, ' ');
+  std::vector<Case> cases = {
+      {"a folder", [](const fs::path& f) { fs::create_directory(f); }, "not a regular file"},
+      {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "not a regular file"},
+      {"too large", [&](const fs::path& f) { writeText(f, "{" + big + "}"); }, "larger than 4 MiB"},
+  };
+  // Permissions do not stop root, so that case runs only for other users.
+  if (::geteuid() != 0)
+    cases.push_back({"not readable",
+                     [](const fs::path& f) {
+                       writeText(f, R"({"UserCash": 9000})");
+                       fs::permissions(f, fs::perms::none);
+                     },
+                     "Permission denied"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path file = dir.path / "prefs.json";
+    c.make(file);
+    const auto before = fs::symlink_status(file).type();
+
+    LogCapture log;
+    {
+      PrefsStore store(dir.path);
+      EXPECT_FALSE(store.savesAllowed());
+      EXPECT_EQ(store.getInt("UserCash", 0), 0);
+      store.setInt("UserCash", 500);
+      EXPECT_EQ(store.getInt("UserCash", 0), 500) << "the run still plays with its changes";
+      EXPECT_FALSE(store.save());
+      EXPECT_FALSE(store.save());
+      EXPECT_TRUE(store.hasUnsavedChanges());
+      EXPECT_EQ(store.saveCount(), 0);
+    }
+    ASSERT_EQ(log.lines().size(), 1u) << log.dump();
+    EXPECT_EQ(log.warnings(), 1);
+    EXPECT_THAT(log.lines()[0].text, ::testing::StartsWith("prefs: " + file.string() + " cannot be read ("));
+    EXPECT_THAT(log.lines()[0].text, ::testing::HasSubstr(c.says));
+    EXPECT_THAT(log.lines()[0].text,
+                ::testing::EndsWith("it is left as it is and this run starts from defaults without saving"));
+
+    EXPECT_EQ(fs::symlink_status(file).type(), before) << "left exactly where it was";
+    int others = 0;
+    for (const auto& e : fs::directory_iterator(dir.path)) others += e.path() != file;
+    EXPECT_EQ(others, 0) << "nothing set aside, no temporary";
+    if (::geteuid() != 0 && std::string(c.what) == "not readable") {
+      fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(PrefsStore(dir.path).getInt("UserCash", 0), 9000) << "the progress is still there";
+    }
   }
 }
 
@@ -161,30 +258,180 @@ TEST(PrefsStore, NothingIsCreatedBeforeTheFirstWrite) {
   EXPECT_FALSE(fs::exists(root.path / "not"));
 
   store.setInt("Music", 2);
+  EXPECT_FALSE(fs::exists(root.path / "not")) << "nor before the first save";
+  EXPECT_TRUE(store.save());
   ASSERT_TRUE(fs::exists(dir / "prefs.json"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary left behind";
 }
 
-TEST(PrefsStore, AFailedWriteLogsOneErrorKeepsTheValueAndIsRetriedLater) {
+TEST(PrefsStore, AFailedSaveLogsOneErrorKeepsTheValuesAndIsRetriedAfterTheNextChange) {
   TempDir root;
   const fs::path blocker = root.path / "data";
   writeText(blocker, "a file where the data folder should be");
   const fs::path dir = blocker / "trimorph";
 
   LogCapture log;
-  PrefsStore store(dir);
+  auto owned = std::make_unique<PrefsStore>(dir);
+  PrefsStore& store = *owned;
   store.setInt("UserCash", 500);
+  EXPECT_FALSE(store.save());
   EXPECT_EQ(store.getInt("UserCash", 0), 500);
-  ASSERT_EQ(log.lines().size(), 1u) << log.dump();
+  store.setInt("totalLevels", 2);
+  EXPECT_FALSE(store.save());
+  EXPECT_FALSE(store.save());
+  EXPECT_TRUE(store.hasUnsavedChanges());
+  ASSERT_EQ(log.lines().size(), 1u) << "the same failure is told once, not once a frame\n" << log.dump();
   EXPECT_EQ(log.errors(), 1);
-  EXPECT_EQ(log.countContaining("prefs: cannot write " + (dir / "prefs.json").string()), 1) << log.dump();
+  EXPECT_EQ(log.countContaining("prefs: cannot save " + (dir / "prefs.json").string()), 1) << log.dump();
 
-  // Setting the same value again must not be skipped as unchanged: the file never got it.
+  // Setting a value again as it is must not be skipped as unchanged: the file never got it.
   fs::remove(blocker);
   log.clear();
   store.setInt("UserCash", 500);
+  EXPECT_TRUE(store.save());
+  EXPECT_FALSE(store.hasUnsavedChanges());
   EXPECT_TRUE(log.lines().empty()) << log.dump();
-  EXPECT_EQ(PrefsStore(dir).getInt("UserCash", 0), 500);
+  owned.reset();
+  PrefsStore next(dir);
+  EXPECT_EQ(next.getInt("UserCash", 0), 500);
+  EXPECT_EQ(next.getInt("totalLevels", 0), 2);
+}
+
+// Writes two keys in one operation, as a mission win writes cash and the unlock; counts frames in "n".
+class PairWriter : public Behaviour {
+ public:
+  static void describe(Describe<PairWriter>& d) { d.call("Write", &PairWriter::Write); }
+  void Update() override { Write(); }
+  void Write() {
+    int n = Prefs::getInt("a", 0) + 1;
+    Prefs::setInt("a", n);
+    onDisk.push_back(fs::exists(file) ? readText(file) : "");
+    Prefs::setInt("b", n);
+    if (Prefs::getInt("b", 0) != n) readBack = false;
+  }
+  inline static fs::path file;
+  inline static std::vector<std::string> onDisk;  // prefs.json between the two writes
+  inline static bool readBack = true;
+};
+
+// Requests the other scene in its first Update; in its Awake records what is on disk by then.
+class LoadProbe : public Behaviour {
+ public:
+  static void describe(Describe<LoadProbe>&) {}
+  void Awake() override { atAwake = fs::exists(PairWriter::file) ? readText(PairWriter::file) : ""; }
+  void Update() override {
+    if (gameObject().scene().name() != "First") return;
+    Prefs::setInt("beforeLoad", 1);
+    SceneManager::loadScene("Second");
+  }
+  inline static std::string atAwake;
+};
+
+TEST(Prefs, TheChangesOfAFrameAreSavedTogetherAtItsEndAndBeforeASceneLoad) {
+  TypeRegistry::add<PairWriter, Behaviour>("TestPairWriter");
+  TypeRegistry::add<LoadProbe, Behaviour>("TestLoadProbe");
+  test::EngineFixture f({"First", "Second"});
+  f.writeScene("First", R"({"objects": [{"name": "P", "components": [{"type": "TestLoadProbe"}]}]})");
+  f.writeScene("Second", R"({"objects": [{"name": "P", "components": [{"type": "TestLoadProbe"}]}]})");
+  PairWriter::file = f.data / "prefs.json";
+  PairWriter::onDisk.clear();
+
+  f.load("First");
+  f.step();
+  EXPECT_EQ(nlohmann::json::parse(LoadProbe::atAwake)["beforeLoad"], 1)
+      << "the frame that asked for the load was saved before the next scene woke up";
+
+  f.scene().createObject("W").addComponent<PairWriter>();
+  f.step(4);
+  ASSERT_EQ(PairWriter::onDisk.size(), 4u);
+  EXPECT_TRUE(PairWriter::readBack) << "reads see a write at once";
+  for (std::size_t i = 0; i < PairWriter::onDisk.size(); ++i) {
+    auto doc = nlohmann::json::parse(PairWriter::onDisk[i]);
+    EXPECT_EQ(doc.value("a", 0), static_cast<int>(i)) << "mid-frame the file still holds the previous frame";
+    EXPECT_EQ(doc.value("a", 0), doc.value("b", 0)) << "never one key of a frame without the other";
+  }
+  auto doc = nlohmann::json::parse(readText(PairWriter::file));
+  EXPECT_EQ(doc["a"], 4);
+  EXPECT_EQ(doc["b"], 4);
+
+  // Quitting saves what the last frame's teardown changed.
+  f.engine().scene().findPath("W")->getComponent<PairWriter>()->Write();
+  f.restartEngine();
+  EXPECT_EQ(nlohmann::json::parse(readText(PairWriter::file))["b"], 5);
+}
+
+TEST(PrefsStore, ASecondStoreOnTheFolderReadsButNeverSavesAndSaysSoOnce) {
+  TempDir dir;
+  {
+    PrefsStore seed(dir.path);
+    seed.setInt("UserCash", 100);
+    ASSERT_TRUE(seed.save());
+  }
+  PrefsStore owner(dir.path);
+  EXPECT_TRUE(owner.savesAllowed());
+  LogCapture log;
+  {
+    PrefsStore second(dir.path);
+    EXPECT_FALSE(second.savesAllowed());
+    EXPECT_EQ(second.getInt("UserCash", 0), 100) << "it reads the saved progress";
+    second.setInt("UserCash", 999);
+    EXPECT_EQ(second.getInt("UserCash", 0), 999);
+    EXPECT_FALSE(second.save());
+    second.setInt("totalLevels", 3);
+    EXPECT_FALSE(second.save());
+    EXPECT_TRUE(second.hasUnsavedChanges());
+  }
+  ASSERT_EQ(log.lines().size(), 1u) << log.dump();
+  EXPECT_EQ(log.lines()[0].text, "prefs: another run is using " + dir.path.string() +
+                                     "; this run reads the saved progress but will not save any");
+  owner.setInt("Sound", 2);
+  EXPECT_TRUE(owner.save());
+  auto doc = nlohmann::json::parse(readText(owner.file()));
+  EXPECT_EQ(doc["UserCash"], 100);
+  EXPECT_EQ(doc["Sound"], 2);
+  EXPECT_FALSE(doc.contains("totalLevels"));
+}
+
+TEST(PrefsStore, TwoRunsThatFindNoFolderLetTheFirstSaverOwnIt) {
+  TempDir root;
+  const fs::path dir = root.path / "fresh";
+  PrefsStore first(dir), second(dir);
+  first.setInt("UserCash", 500);
+  second.setInt("UserCash", 700);
+  EXPECT_TRUE(first.save());
+  LogCapture log;
+  EXPECT_FALSE(second.save());
+  EXPECT_EQ(log.countContaining("prefs: another run is using " + dir.string()), 1) << log.dump();
+  EXPECT_EQ(nlohmann::json::parse(readText(first.file()))["UserCash"], 500);
+
+  // A run that started on no folder never saves over what another run saved there meanwhile.
+  TempDir other;
+  const fs::path later = other.path / "fresh";
+  PrefsStore late(later);
+  {
+    PrefsStore earlier(later);
+    earlier.setInt("UserCash", 1500);
+    ASSERT_TRUE(earlier.save());
+  }
+  late.setInt("UserCash", 0);
+  log.clear();
+  EXPECT_FALSE(late.save());
+  EXPECT_EQ(log.countContaining("saved progress in " + later.string() + " after this one started"), 1) << log.dump();
+  EXPECT_EQ(nlohmann::json::parse(readText(later / "prefs.json"))["UserCash"], 1500);
+  PrefsStore next(later);
+  EXPECT_TRUE(next.savesAllowed()) << "the run that refused to save does not keep the folder locked";
+}
+
+TEST(PrefsStore, OnlyTheOwnerRemovesTemporariesLeftByADeadRun) {
+  TempDir dir;
+  writeText(dir.path / "prefs.json.tmp.dead01", "{\"half");
+  {
+    PrefsStore owner(dir.path);
+    EXPECT_EQ(tempFilesIn(dir.path), 0) << "no live run owns a temporary while the owner holds the lock";
+    writeText(dir.path / "prefs.json.tmp.live01", "{\"being written");  // as if the owner were mid-save
+    PrefsStore second(dir.path);
+    EXPECT_EQ(tempFilesIn(dir.path), 1) << "the second run leaves the owner's temporary alone";
+  }
 }
 
 TEST(PrefsStore, DefaultDataFolderFollowsXdgThenHome) {
@@ -218,10 +465,11 @@ TEST(PrefsStore, DefaultDataFolderFollowsXdgThenHome) {
   set("HOME", home);
 }
 
-TEST(PrefsStore, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewCompleteFile) {
+TEST(Prefs, AGameKilledAtAnyMomentLeavesTheOldOrTheNewCompleteStateOfAFrame) {
+  TypeRegistry::add<PairWriter, Behaviour>("TestPairWriter");
   TempDir dir;
-  // The child's progress, readable after it is killed: `started` is set before a write begins and
-  // `done` after it returned, so the file may hold either while one write is in flight.
+  // The child's progress, readable after it is killed: `started` is set before a frame begins and
+  // `done` after it returned, so the file may hold either while one frame is in flight.
   struct Progress {
     std::atomic<int> started;
     std::atomic<int> done;
@@ -229,7 +477,7 @@ TEST(PrefsStore, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewCompleteFile) {
   void* mem = ::mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(mem, MAP_FAILED);
   auto* progress = new (mem) Progress{};
-  const fs::path file = dir.path / "prefs.json";
+  const fs::path file = dir.path / "data" / "prefs.json";
 
   Random pause(2024);
   int last = 0;
@@ -241,21 +489,25 @@ TEST(PrefsStore, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewCompleteFile) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      // Only the store and _exit here: no test macros in the child.
+      // Only the engine and _exit here: no test macros in the child.
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (::getppid() != parent) ::_exit(3);
-      PrefsStore store(dir.path);
-      int k = store.getInt("k", 0);
-      if (k != progress->done.load()) ::_exit(2);
+      setLogSink([](LogLevel, const std::string&) {});
+      EngineOptions o;
+      o.assetsDir = TRIMORPH_SOURCE_ASSETS;
+      o.dataDir = dir.path / "data";
+      Engine engine(o);
+      if (engine.prefs().getInt("a", 0) != progress->done.load()) ::_exit(2);
+      engine.scenes().adopt(std::make_unique<Scene>("Kill", 0)).createObject("W").addComponent<PairWriter>();
       for (int n = 0; n < 1000000; ++n) {
-        progress->started = ++k;
-        store.setInt("k", k);
-        progress->done = k;
+        progress->started = engine.prefs().getInt("a", 0) + 1;
+        engine.frame(1.0f / 60.0f);
+        progress->done = engine.prefs().getInt("a", 0);
       }
       ::_exit(0);
     }
-    // Let the writer finish 0 to 2 writes first so every round makes progress however slow the
-    // machine, then kill it at a random moment of the writes that follow.
+    // Let the game finish 0 to 2 frames first so every round makes progress however slow the
+    // machine, then kill it at a random moment of the frames that follow.
     const int waitFor = last + static_cast<int>(pause.next() % 3);
     bool stuck = false;
     for (int spins = 0; progress->done < waitFor && !stuck; ++spins) {
@@ -266,28 +518,28 @@ TEST(PrefsStore, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewCompleteFile) {
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_FALSE(stuck) << "the writer made no progress or stopped in round " << round;
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with status " << WEXITSTATUS(status)
-                                     << " in round " << round;
+    ASSERT_FALSE(stuck) << "the game made no progress or stopped in round " << round;
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the game stopped by itself with status " << WEXITSTATUS(status) << " in round "
+                                     << round;
 
     const int started = progress->started, done = progress->done;
     if (!fs::exists(file)) {
       ASSERT_EQ(done, 0) << "round " << round << ": the file vanished";
-      continue;  // killed before its first write landed
+      continue;  // killed before its first save landed
     }
     const std::string text = readText(file);
     nlohmann::json doc;
     ASSERT_NO_THROW(doc = nlohmann::json::parse(text)) << "round " << round << ": " << text;
-    ASSERT_TRUE(doc.is_object() && doc.contains("k") && doc["k"].is_number_integer()) << text;
-    const int k = doc["k"].get<int>();
+    ASSERT_TRUE(doc.is_object() && doc["a"].is_number_integer() && doc["b"].is_number_integer()) << text;
+    const int k = doc["a"].get<int>();
+    ASSERT_EQ(doc["b"].get<int>(), k) << "round " << round << ": half of a frame's changes landed: " << text;
     ASSERT_TRUE(k == done || k == started)
-        << "round " << round << ": file has " << k << ", the writer had done " << done << " and started " << started;
+        << "round " << round << ": file has " << k << ", the game had done " << done << " and started " << started;
     ASSERT_GE(k, last) << "values never go back";
-    ASSERT_LE(tempFilesIn(dir.path), 1) << "round " << round;
-    ASSERT_FALSE(fs::exists(dir.path / "prefs.json.bad")) << "round " << round;
+    ASSERT_LE(tempFilesIn(dir.path / "data"), 1) << "round " << round;
     roundsWithWrites += k > last;
     last = k;
   }
   ::munmap(mem, sizeof(Progress));
-  EXPECT_GE(roundsWithWrites, 100) << "too few rounds saw a write land";
+  EXPECT_GE(roundsWithWrites, 100) << "too few rounds saw a save land";
 }

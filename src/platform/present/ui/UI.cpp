@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/present/Input.h"
 #include "platform/scene/SceneManager.h"
 
@@ -145,7 +146,8 @@ bool related(const GameObject& a, const GameObject& b) {
   return &a == &b || a.transform().isChildOf(b.transform()) || b.transform().isChildOf(a.transform());
 }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+// Paths come from input scripts and scene files: escaped and cut so a message stays one line.
+std::string quoted(const std::string& s) { return "'" + printable(s, kMaxQuotedText) + "'"; }
 
 // Presses and releases of touches on buttons: a touch clicks the button it went down on when it
 // lifts over the same button, as on a phone.

@@ -107,17 +107,18 @@ void Button::describe(Describe<Button>& d) {
 bool Button::validateWiring(std::string& error) {
   for (std::size_t i = 0; i < onClick.size(); ++i) {
     auto fail = [&](const std::string& why) {
-      error = "field 'onClick': entry " + std::to_string(i) + " '" + onClick[i] + "': " + why;
+      error =
+          "field 'onClick': entry " + std::to_string(i) + " '" + printable(onClick[i], kMaxQuotedText) + "': " + why;
       return false;
     };
     ButtonTarget t;
     std::string why;
     if (!ButtonTarget::parse(onClick[i], t, why)) return fail(why);
     const TypeInfo* type = TypeRegistry::find(t.typeName);
-    if (!type) return fail("'" + t.typeName + "' is not a component type");
+    if (!type) return fail("'" + printable(t.typeName, kMaxQuotedText) + "' is not a component type");
     if (!scene().inert() && !t.resolve(scene(), why)) return fail(why);
     const CallInfo* call = type->call(t.operation);
-    if (!call) return fail(t.typeName + " has no operation '" + t.operation + "'");
+    if (!call) return fail(t.typeName + " has no operation '" + printable(t.operation, kMaxQuotedText) + "'");
     if (!argumentFits(call->arg, t.arg.kind))
       return fail("operation '" + t.operation + "' of " + t.typeName + " takes " + kindName(call->arg) + ", not " +
                   kindName(t.arg.kind));
