@@ -9,7 +9,8 @@ cmake --build build -j"$(nproc)" --target trimorph
 # folder. Without one: the whole game from a fresh install, headless, its progress kept in a throw-away
 # data folder: the menu (settings, shop, robot 1), mission 1 won, the next button into the mission
 # selection, mission 2 won, home, robot 2 bought with the winnings and selected, the next mission
-# started with it. The input script ends the run.
+# started with it. The script ends the run once that last choice is saved, and --frames only bounds a
+# run that goes wrong.
 if [ $# -eq 0 ]; then
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     set --
@@ -17,7 +18,7 @@ if [ $# -eq 0 ]; then
     echo "run.sh: no display; playing the game headless from the menu instead of opening the window"
     data=$(mktemp -d)
     trap 'rm -rf "$data"' EXIT
-    set -- --headless --scene MBL --frames 4000 --input tests/menu/scripts/menu_road.txt --data-dir "$data"
+    set -- --headless --scene MBL --frames 8000 --input tests/menu/scripts/menu_road.txt --data-dir "$data"
   fi
 fi
 build/trimorph "$@"

@@ -17,11 +17,12 @@ class MenuRoad : public BinaryTest {
 };
 
 // The real binary on a fresh data folder plays the input script through the menu, two won missions
-// and the shop; every click must reach a visible button (a missed one is an error line on stderr).
+// and the shop, and ends once robot 2's first mission is chosen and saved; every click must reach a
+// visible button (a missed one is an error line on stderr).
 // A second run on the same folder applies the settings chosen in the first.
 TEST_F(MenuRoad, AFreshInstallPlaysFromTheMenuThroughTwoWonMissionsToRobotTwoAndKeepsItsSettings) {
   const std::string script = std::string(TRIMORPH_SOURCE_ASSETS) + "/../tests/menu/scripts/menu_road.txt";
-  BinaryRun r = run({"--headless", "--scene", "MBL", "--frames", "4000", "--input", script});
+  BinaryRun r = run({"--headless", "--scene", "MBL", "--frames", "8000", "--input", script});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const char* again = "ads: primary: initialize again with game id '1000001' ignored; already running";
@@ -54,7 +55,7 @@ TEST_F(MenuRoad, AFreshInstallPlaysFromTheMenuThroughTwoWonMissionsToRobotTwoAnd
                                 "CurrentBus2",
                             }));
   nlohmann::json p = prefs();
-  EXPECT_EQ(p, nlohmann::json::parse(R"({"Bus2Status": 1, "CurrentLevel": 2, "Music": 2, "Quality": 3,
+  EXPECT_EQ(p, nlohmann::json::parse(R"({"Bus2Status": 1, "CurrentLevel": 1, "Music": 2, "Quality": 3,
       "SelectedBus": 2, "SelectedMode": 1, "ShowRateDialog": 3, "UserCash": 500, "totalLevels": 3})"))
       << p.dump(2);
 
