@@ -1,13 +1,20 @@
 #include "GameModules.h"
+#include "combat/CameraShake.h"
 #include "combat/ExplodingProjectile.h"
+#include "combat/ExplosionController.h"
+#include "combat/FIREsCRIPT.h"
 #include "combat/PlayerDamage.h"
 #include "combat/PlayerHealthController.h"
+#include "combat/StoppringTraffic.h"
 #include "combat/TargetScript.h"
 #include "combat/TargetScriptPlayer.h"
 #include "combat/destroyBulletScript.h"
 #include "combat/gunHandlerScript.h"
 #include "combat/gunHandlerScriptEnemys.h"
+#include "combat/lamphitscript.h"
+#include "combat/particlesScript.h"
 #include "combat/policeChaseTargetScript.h"
+#include "combat/prticlesScript.h"
 #include "platform/readymade/HealthController.h"
 
 namespace tri {
@@ -21,5 +28,12 @@ void registerCombatTypes() {
   TypeRegistry::add<policeChaseTargetScript, Behaviour>("policeChaseTargetScript");
   TypeRegistry::add<gunHandlerScriptEnemys, Behaviour>("gunHandlerScriptEnemys");
   TypeRegistry::add<destroyBulletScript, Behaviour>("destroyBulletScript");
+  TypeRegistry::add<StoppringTraffic, Behaviour>("StoppringTraffic");
+  TypeRegistry::add<ExplosionController, Behaviour>("ExplosionController");
+  TypeRegistry::add<FIREsCRIPT, Behaviour>("FIREsCRIPT");
+  TypeRegistry::add<lamphitscript, Behaviour>("lamphitscript");
+  TypeRegistry::add<particlesScript, Behaviour>("particlesScript");
+  TypeRegistry::add<prticlesScript, Behaviour>("prticlesScript");
+  TypeRegistry::add<CameraShake, Behaviour>("CameraShake");
 }
 }  // namespace tri

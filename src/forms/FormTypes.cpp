@@ -3,7 +3,11 @@
 #include "forms/ControlSwitchScript.h"
 #include "forms/GameplayJoystick.h"
 #include "forms/MoveCarScript.h"
+#include "forms/RotateWheel.h"
+#include "forms/TileManagerScript.h"
+#include "forms/VehicleNitronew.h"
 #include "forms/animationandler.h"
+#include "forms/wheelrotationScriptNew.h"
 #include "platform/readymade/Joystick.h"
 
 namespace tri {
@@ -13,5 +17,9 @@ void registerFormTypes() {
   TypeRegistry::add<AnimationEventScript, Behaviour>("AnimationEventScript");
   TypeRegistry::add<GameplayJoystick, Joystick>("GameplayJoystick");
   TypeRegistry::add<animationandler, Behaviour>("animationandler");
+  TypeRegistry::add<VehicleNitronew, Behaviour>("VehicleNitronew");
+  TypeRegistry::add<TileManagerScript, Behaviour>("TileManagerScript");
+  TypeRegistry::add<RotateWheel, Behaviour>("RotateWheel");
+  TypeRegistry::add<wheelrotationScriptNew, Behaviour>("wheelrotationScriptNew");
 }
 }  // namespace tri

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "forms/MoveCarScript.h"
+#include "mission/EndlessRunScript.h"
 #include "mission/GameCompletFailScript.h"
 #include "mission/MissionCommon.h"
 #include "mission/vehicleControllerScript.h"
@@ -48,6 +49,7 @@ void GameplayScriptNew::describe(Describe<GameplayScriptNew>& d) {
       .field("RobotHead", &GameplayScriptNew::RobotHead)
       .field("Tank", &GameplayScriptNew::Tank)
       .field("Bird", &GameplayScriptNew::Bird)
+      .field("endlessRun", &GameplayScriptNew::endlessRun)
       .validate(&GameplayScriptNew::checkScene)
       .call("EnemyActive", &GameplayScriptNew::EnemyActive)
       .call("countchkpoint", &GameplayScriptNew::countchkpoint)
@@ -100,8 +102,10 @@ GameObject& GameplayScriptNew::playerObjectFor(int robotNumber) {
   return *mission::entryAt(vehicles, robotNumber - 1, "vehicles");
 }
 
+// The endless run has no total to reach: its counter shows the enemies destroyed so far.
 void GameplayScriptNew::showCounter() {
-  chkpointCount->setText(std::to_string(chkpoint) + "/" + std::to_string(totalPlayer));
+  chkpointCount->setText(endless ? std::to_string(chkpoint)
+                                 : std::to_string(chkpoint) + "/" + std::to_string(totalPlayer));
 }
 
 void GameplayScriptNew::OnEnable() {
@@ -130,6 +134,15 @@ void GameplayScriptNew::OnEnable() {
   }
   if (!fallback.empty()) Debug::logWarning("mission: " + displayName() + ": " + fallback);
 
+  endless = Prefs::getInt("SelectedMode", 1) == 2;
+  if (endless && !endlessRun) {
+    Debug::logWarning("mission: " + displayName() +
+                      ": \"SelectedMode\" is 2 but this scene has no endless run ('endlessRun' is not set); playing "
+                      "mission " +
+                      std::to_string(levelNo));
+    endless = false;
+  }
+
   Debug::log("CurrentBus" + std::to_string(n));
 
   const int skin = n - 1;
@@ -145,7 +158,7 @@ void GameplayScriptNew::OnEnable() {
 
   for (auto& group : levels) group->setActive(false);
 
-  levelText->setText("MISSION " + std::to_string(levelNo));
+  levelText->setText(endless ? std::string("ENDLESS") : "MISSION " + std::to_string(levelNo));
 
   totalPlayer = mission::entryAt(levels, levelNo - 1, "levels")->transform().childCount();
   showCounter();
@@ -163,6 +176,7 @@ void GameplayScriptNew::OnEnable() {
   } else {
     GameCompletFailScript::chkPointR = player.rotation();
   }
+  if (endless) endlessRun->Begin(player.gameObject());
 
   if (Prefs::getInt("Music", 1) == 1) {
     music->setEnabled(true);
@@ -193,12 +207,16 @@ void GameplayScriptNew::Update() {
   }
 }
 
-void GameplayScriptNew::EnemyActive() { mission::entryAt(levels, levelNo - 1, "levels")->setActive(true); }
+// The endless run's enemies come with its tiles; no mission group joins them.
+void GameplayScriptNew::EnemyActive() {
+  if (endless) return;
+  mission::entryAt(levels, levelNo - 1, "levels")->setActive(true);
+}
 
 void GameplayScriptNew::countchkpoint() {
   Debug::log("chkpoint" + std::to_string(chkpoint));
   showCounter();
-  if (chkpoint == totalPlayer) {
+  if (!endless && chkpoint == totalPlayer) {
     GameCompleteforAdsCalling();
     HideGameButtons();
   }
@@ -268,6 +286,7 @@ void GameplayScriptNew::GameFailforAdsCalling() {
   Debug::log("fail");
   HideGameButtons();
   isGameComplete = true;
+  if (endless) endlessRun->End();
   outcomeStarted = true;
   invoke("GameFail", 3.0f);
 }

@@ -14,6 +14,8 @@
 
 namespace tri {
 
+class EndlessRunScript;
+
 // Runs one mission of the gameplay scene: dresses the player in the chosen robot's skin, places it
 // at the mission's spawn point, keeps the destroyed/total counter, turns the steering commands into
 // game flags, opens the pause dialog and ends the mission in two stages (outcome sound, reward,
@@ -70,8 +72,11 @@ class GameplayScriptNew : public Behaviour {
   std::shared_ptr<Material> RobotHead;
   std::shared_ptr<Material> Tank;
   std::shared_ptr<Material> Bird;
+  // The endless run played instead of a numbered mission when "SelectedMode" is 2; optional.
+  Handle<EndlessRunScript> endlessRun;
 
  private:
+  bool endless = false;         // this scene plays the endless run
   bool outcomeStarted = false;  // see outcomePending()
 
  public:
@@ -103,6 +108,7 @@ class GameplayScriptNew : public Behaviour {
   // its dialog is showing. Never cleared; a scene load brings a new controller.
   bool outcomePending() const { return outcomeStarted; }
   int enemyTotal() const { return totalPlayer; }
+  bool playsEndlessRun() const { return endless; }
   // The player object of robot `robotNumber`, or robot 1's (with one warning line) when the scene
   // has no player object for it. Throws MissingReferenceError when it has none at all.
   GameObject& playerObjectFor(int robotNumber);

@@ -1,5 +1,6 @@
 #include "GameModules.h"
 #include "mission/CounterReviveScript.h"
+#include "mission/EndlessRunScript.h"
 #include "mission/GameCompletFailScript.h"
 #include "mission/GameplayScriptNew.h"
 #include "mission/MissionLayouts.h"
@@ -18,5 +19,6 @@ void registerMissionTypes() {
   TypeRegistry::add<vehicleControllerScript, Behaviour>("vehicleControllerScript");
   TypeRegistry::add<SpawnPlayerScript, Behaviour>("SpawnPlayerScript");
   TypeRegistry::add<MissionLayouts, Behaviour>("MissionLayouts");
+  TypeRegistry::add<EndlessRunScript, Behaviour>("EndlessRunScript");
 }
 }  // namespace tri

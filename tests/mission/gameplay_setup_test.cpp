@@ -68,7 +68,8 @@ TEST_F(GameplaySetup, TestingModeStoresItsNumbersAndPlaysThem) {
   EXPECT_EQ(stored("SelectedMode"), 2);
   EXPECT_EQ(stored("CurrentLevel"), 5);
   EXPECT_EQ(stored("SelectedBus"), 3);
-  EXPECT_EQ(text("Canvas/HUD/MissionLabel"), "MISSION 5");
+  // Mode 2 is the endless run, which labels itself instead of naming the stored mission.
+  EXPECT_EQ(text("Canvas/HUD/MissionLabel"), "ENDLESS");
   EXPECT_EQ(robotTexture(s), "Robot3");
   EXPECT_TRUE(log.has("CurrentBus3"));
 }

@@ -135,8 +135,8 @@ struct NavigationWorld::Impl {
 
   // The mesh and the crowd (NavigationWorld.cpp).
   void release();
-  bool buildNow();
-  nav::BuildResult buildOrLoad(const nav::Geometry& g);
+  bool buildNow(bool useCache = true);
+  nav::BuildResult buildOrLoad(const nav::Geometry& g, bool useCache);
 
   // What the mesh is built from (NavGeometry.cpp).
   nav::Geometry gather() const;

@@ -30,11 +30,11 @@ void NavigationWorld::Impl::release() {
 }
 
 // The cached mesh of these inputs when there is a sound one, else a fresh build (then cached).
-nav::BuildResult NavigationWorld::Impl::buildOrLoad(const nav::Geometry& g) {
+nav::BuildResult NavigationWorld::Impl::buildOrLoad(const nav::Geometry& g, bool useCache) {
   EngineCore* engine = EngineCore::tryCurrent();
   const std::filesystem::path folder = engine ? engine->state<nav::CacheFolder>().path : std::filesystem::path();
   fromCache = false;
-  if (folder.empty()) return nav::build(g, settings);
+  if (folder.empty() || !useCache) return nav::build(g, settings);
   const std::uint64_t key = nav::cacheKey(g, settings);
   std::string why;
   nav::BuildResult r = nav::loadCached(folder, key, why);
@@ -51,7 +51,7 @@ nav::BuildResult NavigationWorld::Impl::buildOrLoad(const nav::Geometry& g) {
   return r;
 }
 
-bool NavigationWorld::Impl::buildNow() {
+bool NavigationWorld::Impl::buildNow(bool useCache) {
   release();
   settings = nav::settingsFromEngine();
   nav::Geometry g = gather();
@@ -59,7 +59,7 @@ bool NavigationWorld::Impl::buildNow() {
     error = "no walkable surface: mark the ground's static box colliders walkable";
     return false;
   }
-  nav::BuildResult r = buildOrLoad(g);
+  nav::BuildResult r = buildOrLoad(g, useCache);
   if (!r.mesh) {
     error = r.error;
     Debug::logError("nav: scene '" + scene.name() + "': no navigation mesh: " + error);
@@ -128,10 +128,10 @@ void NavigationWorld::teardown() {
   impl_->tornDown = true;
 }
 
-bool NavigationWorld::rebuild() {
+bool NavigationWorld::rebuild(NavCache cache) {
   if (impl_->tornDown) return false;
   impl_->triedLazyBuild = true;
-  if (!impl_->buildNow()) {
+  if (!impl_->buildNow(cache == NavCache::Use)) {
     if (impl_->error.rfind("no walkable", 0) == 0)
       Debug::logError("nav: scene '" + scene_.name() + "': no navigation mesh: " + impl_->error);
     return false;

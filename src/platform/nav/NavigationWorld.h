@@ -10,6 +10,11 @@ namespace tri {
 
 class NavMeshAgent;
 
+// Whether a rebuild may take its mesh from the cache folder and leave it there. Meshes whose inputs
+// keep changing as the game goes (a track laid ahead of the player) skip it: they would never be
+// loaded again, and each would leave a file behind.
+enum class NavCache { Use, Skip };
+
 // The navigation of one scene: its navigation mesh and the crowd of agents walking on it.
 // Every scene has one. The mesh is built when the scene has loaded, from its active static
 // colliders: walkable box colliders give their upward faces as ground; every other static,
@@ -28,7 +33,7 @@ class NavigationWorld : public SceneSystem {
   // it after adding their colliders) and places every agent on it again. A scene that had nothing
   // walkable when it loaded builds once by itself when the first agent needs the mesh. False,
   // with one error line, when nothing walkable comes out.
-  bool rebuild();
+  bool rebuild(NavCache cache = NavCache::Use);
   bool hasMesh() const;
   // The mesh came from the cache folder (EngineOptions::cacheDir) rather than a build.
   bool meshFromCache() const;

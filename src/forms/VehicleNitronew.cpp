@@ -1,0 +1,69 @@
+#include "forms/VehicleNitronew.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/physics/Collider.h"
+
+namespace tri {
+
+namespace {
+
+void logFlag() { Debug::log(std::string("NitroClicked") + (VehicleNitronew::NitroClicked ? "True" : "False")); }
+
+}  // namespace
+
+void VehicleNitronew::describe(Describe<VehicleNitronew>& d) {
+  d.field("mode", &VehicleNitronew::mode,
+          {{"Acceleration", VehicleNitronew::Mode::Acceleration}, {"Impulse", VehicleNitronew::Mode::Impulse}})
+      .field("value", &VehicleNitronew::value)
+      .field("maxVelocity", &VehicleNitronew::maxVelocity)
+      .field("startLook", &VehicleNitronew::startLook)
+      .field("EndLook", &VehicleNitronew::EndLook)
+      .field("mainCamera", &VehicleNitronew::mainCamera)
+      .call("ambientintensity", &VehicleNitronew::ambientintensity)
+      .validate(&VehicleNitronew::checkScene);
+}
+
+// Every physics step reads both; without them the boost step would log an error fifty times a
+// second instead of once at load.
+bool VehicleNitronew::checkScene(std::string& error) {
+  if (!mainCamera) {
+    error = "field 'mainCamera': is not set; the boost widens its field of view";
+    return false;
+  }
+  if (!gameObject().getComponent<Rigidbody>()) {
+    error = "the vehicle's object needs a Rigidbody for the boost to push";
+    return false;
+  }
+  return true;
+}
+
+void VehicleNitronew::Start() { NitroClicked = false; }
+
+void VehicleNitronew::OnEnable() { m_rigidbody = gameObject().getComponent<Rigidbody>(); }
+
+void VehicleNitronew::FixedUpdate() {
+  if (mode != Mode::Acceleration) return;
+  if (NitroClicked && glm::length(m_rigidbody->velocity()) < maxVelocity) {
+    m_rigidbody->addForce(Vector3(0, 0, value), ForceMode::Acceleration);
+    if (mainCamera->fieldOfView < EndLook) mainCamera->fieldOfView += 10.0f * Time::deltaTime();
+  }
+  if (!NitroClicked) mainCamera->fieldOfView = startLook;
+}
+
+void VehicleNitronew::OnTriggerEnter(Collider& other) {
+  if (!other.gameObject().compareTag("nitro")) return;
+  NitroClicked = true;
+  logFlag();
+}
+
+void VehicleNitronew::OnTriggerExit(Collider& other) {
+  if (!other.gameObject().compareTag("nitro")) return;
+  invoke("ambientintensity", 5.0f);
+  logFlag();
+}
+
+void VehicleNitronew::ambientintensity() { NitroClicked = false; }
+
+}  // namespace tri
