@@ -7,10 +7,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target trimorph
 # By default, with a display: the game in its window from the menu, progress kept in the player's data
 # folder. Without one: the whole game from a fresh install, headless, its progress kept in a throw-away
-# data folder: the menu (settings, shop, robot 1), mission 1 won, the next button into the mission
-# selection, mission 2 won, home, robot 2 bought with the winnings and selected, the next mission
-# started with it. The script ends the run once that last choice is saved, and --frames only bounds a
-# run that goes wrong.
+# data folder: the menu (settings, shop, robot 1), mission 1 won by shooting its enemies, the next
+# button into the mission selection, mission 2 won the same way, home, robot 2 bought with the winnings
+# and selected, the next mission started with it. The script ends the run once that last choice is
+# saved, and --frames only bounds a run that goes wrong.
 if [ $# -eq 0 ]; then
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     set --

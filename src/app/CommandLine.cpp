@@ -13,7 +13,7 @@
 namespace tri {
 namespace {
 
-enum class Flag { Headless, Scene, Frames, Dt, DataDir, Assets, Seed, Input, Ad, Screenshot, UntilSaved };
+enum class Flag { Headless, Autoplay, Scene, Frames, Dt, DataDir, Assets, Seed, Input, Ad, Screenshot, UntilSaved };
 
 struct FlagInfo {
   const char* name;
@@ -23,6 +23,7 @@ struct FlagInfo {
 
 constexpr FlagInfo kFlags[] = {
     {"--headless", Flag::Headless, false},
+    {"--autoplay", Flag::Autoplay, false},
     {"--scene", Flag::Scene, true},
     {"--frames", Flag::Frames, true},
     {"--dt", Flag::Dt, true},
@@ -47,6 +48,9 @@ std::string apply(RunOptions& o, const FlagInfo& info, const std::string& value)
   switch (info.flag) {
     case Flag::Headless:
       o.headless = true;
+      return {};
+    case Flag::Autoplay:
+      o.autoplay = true;
       return {};
     case Flag::Scene:
       if (value.empty()) return "--scene needs a scene name";
@@ -160,19 +164,23 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
       return result;
     }
   }
+  if (result.options.autoplay && result.options.input)
+    result.error = "--autoplay and --input both play the game; give one of them";
   return result;
 }
 
 std::string usageText() {
-  return "usage: trimorph [--headless] [--scene NAME] [--frames N] [--dt SECONDS] [--data-dir DIR]\n"
-         "                [--assets DIR] [--seed N] [--input FILE] [--until-saved] [--ad KEY=VALUE]...\n"
-         "                [--screenshot FRAME:FILE]... [--help]\n"
+  return "usage: trimorph [--headless] [--autoplay] [--scene NAME] [--frames N] [--dt SECONDS]\n"
+         "                [--data-dir DIR] [--assets DIR] [--seed N] [--input FILE] [--until-saved]\n"
+         "                [--ad KEY=VALUE]... [--screenshot FRAME:FILE]... [--help]\n"
          "\n"
          "  --headless       run without a window (without a display, or in a build without the\n"
          "                   window, the game runs headless anyway)\n"
+         "  --autoplay       let the game play itself from the menu through every mission; the run\n"
+         "                   ends when the last mission is won (exit 0) or the player gives up (exit 1)\n"
          "  --scene NAME     scene of the build list to start in (default: the first one)\n"
-         "  --frames N       number of frames to run, 0 or more (default: 600 headless; a window\n"
-         "                   runs until it is closed)\n"
+         "  --frames N       number of frames to run, 0 or more (default: 600 headless, 1,000,000\n"
+         "                   with --autoplay, well beyond a whole game; a window runs until it is closed)\n"
          "  --dt SECONDS     time per frame, above 0 and at most 1 (default: 1/60 headless; a\n"
          "                   window uses the clock)\n"
          "  --data-dir DIR   folder of the saved preferences (default: the user's data folder)\n"

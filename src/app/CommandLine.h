@@ -12,6 +12,7 @@ namespace tri {
 struct RunOptions {
   bool help = false;
   bool headless = false;
+  bool autoplay = false;                         // the Autoplay player plays; excludes `input`
   std::optional<std::string> scene;              // default: first scene of the build list
   std::int64_t frames = 600;                     // frames to run; >= 0
   float dt = 1.0f / 60.0f;                       // real seconds per frame; finite, > 0, <= 1
@@ -22,7 +23,8 @@ struct RunOptions {
   bool untilSaved = false;                     // end after the first frame that saved progress
   // --ad KEY=VALUE, in order: simulated advert readiness and results ("ads.primary.rewardedResult=Skipped").
   std::vector<std::pair<std::string, std::string>> adOverrides;
-  // Whether --frames / --dt were given: a window runs until it is closed and on real time unless told.
+  // Whether --frames / --dt were given: a window runs until it is closed and on real time unless told;
+  // an autoplay runs until it is done.
   bool framesGiven = false;
   bool dtGiven = false;
   // --screenshot FRAME:FILE, in order: the window's image after that frame, as PNG (window only).

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/DemoTypes.h"
 #include "mission/GameTypes.h"
@@ -161,6 +162,8 @@ namespace {
 
 constexpr int kExitNotSaved = 3;
 constexpr int kExitNoSaveInTime = 4;
+// An autoplay run without --frames ends with the game, long before this.
+constexpr std::int64_t kAutoplayFrames = 1'000'000;
 
 int runParsed(const RunOptions& o, std::ostream& err, const WindowPlay& window) {
   if (o.headless && !o.screenshots.empty()) {
@@ -236,6 +239,12 @@ int runParsed(const RunOptions& o, std::ostream& err, const WindowPlay& window) 
 
   HeadlessRunner runner(*engine, std::move(script));
   if (o.untilSaved) runner.waitForSave();
+  // The autoplay rides on the engine's frames, whichever loop runs them.
+  std::unique_ptr<Autoplay> autoplay;
+  if (o.autoplay) {
+    autoplay = std::make_unique<Autoplay>(*engine, o.seed);
+    autoplay->attach();
+  }
   // The teardown may still change progress (and log); it is saved with the rest before the verdict.
   auto verdict = [&](int code) {
     engine->scenes().unload();
@@ -253,6 +262,13 @@ int runParsed(const RunOptions& o, std::ostream& err, const WindowPlay& window) 
           << " while it still waited for progress to be saved ('quit saved' or --until-saved)\n";
       return kExitNoSaveInTime;
     }
+    if (code == 0 && autoplay && !autoplay->wonAll()) {
+      err << "trimorph: autoplay: "
+          << (autoplay->finished() ? "gave up before the last mission was won"
+                                   : "the run ended before the last mission was won")
+          << '\n';
+      return 1;
+    }
     return code;
   };
   if (!o.headless) {
@@ -266,7 +282,7 @@ int runParsed(const RunOptions& o, std::ostream& err, const WindowPlay& window) 
     // A window that cannot open has said why; a build without one says so here.
     if (!window) err << "trimorph: this build has no window; playing headless\n";
   }
-  runner.run(o.frames, o.dt);
+  runner.run(o.autoplay && !o.framesGiven ? kAutoplayFrames : o.frames, o.dt);
   return verdict(0);
 }
 

@@ -56,8 +56,9 @@ using WindowPlay = std::function<std::optional<int>(Engine&, HeadlessRunner&, co
 // The whole program behind main(): parses `args` (without the program name), prepares the
 // engine, loads the scene and runs it, in `window` unless --headless is given or `window` is empty.
 // Log lines go to standard output; messages about the run itself go to `err`. Returns the exit
-// code: 0 done, 1 the engine or scene failed, 2 bad arguments or a bad input script, 3 progress
-// could not be saved, 4 the frame limit came while a `quit saved` still waited.
+// code: 0 done, 1 the engine or scene failed (or the autoplay gave up or the run ended before it
+// won the last mission), 2 bad arguments or a bad input script, 3 progress could not be saved, 4 the
+// frame limit came while a `quit saved` still waited.
 int runTrimorph(const std::vector<std::string>& args, std::ostream& err, const WindowPlay& window = {});
 
 }  // namespace tri

@@ -3,6 +3,7 @@
 #include "mission/EndlessRunScript.h"
 #include "mission/GameCompletFailScript.h"
 #include "mission/GameplayScriptNew.h"
+#include "mission/MissionLayouts.h"
 #include "mission/ObjectiveDialogScriptNew.h"
 #include "mission/PauseMenuScriptNew.h"
 #include "mission/SpawnPlayerScript.h"
@@ -17,6 +18,7 @@ void registerMissionTypes() {
   TypeRegistry::add<CounterReviveScript, Behaviour>("CounterReviveScript");
   TypeRegistry::add<vehicleControllerScript, Behaviour>("vehicleControllerScript");
   TypeRegistry::add<SpawnPlayerScript, Behaviour>("SpawnPlayerScript");
+  TypeRegistry::add<MissionLayouts, Behaviour>("MissionLayouts");
   TypeRegistry::add<EndlessRunScript, Behaviour>("EndlessRunScript");
 }
 }  // namespace tri

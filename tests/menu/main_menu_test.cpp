@@ -245,6 +245,7 @@ TEST_F(MainMenu, TheBackKeyOpensTheExitDialogOnEveryPanelAndNoClosesBothDialogs)
 }
 
 TEST_F(MainMenu, WithNoPrimaryAdvertReadyTheExitDialogAsksTheSecondaryService) {
+  f.engine();  // overrides are the running engine's
   AdSettings::override("ads.primary.defaultReady", "false");
   arrive();
   Input::queueBackKey();

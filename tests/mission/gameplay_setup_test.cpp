@@ -79,11 +79,11 @@ TEST_F(GameplaySetup, AStoredNumberTheSceneCannotPlayFallsBackToTheFirstWithOneW
     std::optional<int> level, robot;
     const char* key;  // named by the warning
   } cases[] = {
-      {9, std::nullopt, "CurrentLevel"},
+      {11, std::nullopt, "CurrentLevel"},
       {-3, std::nullopt, "CurrentLevel"},
       {std::nullopt, 4, "SelectedBus"},
       {std::nullopt, 0, "SelectedBus"},
-      {3, 7, "SelectedBus"},
+      {1, 7, "SelectedBus"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.level.value_or(0)) + "/" +

@@ -62,7 +62,7 @@ TEST_F(MissionOutcome, AnEnemyGroupWithoutChildrenCountsZeroAndNeverCompletes) {
   auto& g = component(scene, "GameController", "GameplayScriptNew");
   g["spawnP"].push_back("SpawnPoints/Mission1");
   g["levels"].push_back("Enemies/Mission3");
-  store("CurrentLevel", 3);
+  store("CurrentLevel", static_cast<int>(g["levels"].size()));
   loadGameplay(scene);
   EXPECT_EQ(text("Canvas/HUD/Counter"), "0/0");
   f.stepSeconds(4);
@@ -80,18 +80,13 @@ TEST_F(MissionOutcome, WinningPaysFiveHundredPerMissionAndUnlocksOnlyFromTheHigh
       {4, 4, 100, "2000", 2100, 5},
       {2, 5, std::nullopt, "1000", 1000, 5},
       {3, 3, std::nullopt, "1500", 1500, 4},
+      {10, 10, std::nullopt, "5000", 5000, 11},  // the last mission opens one past the last button
       {1, 1, 2147483400, "500", 2147483647, 2},  // a hand-edited store cannot overflow the cash
       // A stored mission the scene cannot play was played as mission 1, and is paid as mission 1.
       {-3, 1, 100, "500", 600, 2},
-      {9, 9, std::nullopt, "500", 500, 9},
+      {11, 11, std::nullopt, "500", 500, 11},
   };
-  // Five missions, so that missions 3 and 4 exist.
   auto scene = gameplayJson();
-  auto& g = component(scene, "GameController", "GameplayScriptNew");
-  for (int i = 0; i < 3; ++i) {
-    g["spawnP"].push_back("SpawnPoints/Mission1");
-    g["levels"].push_back("Enemies/Mission1");
-  }
   for (const Case& c : cases) {
     SCOPED_TRACE("mission " + std::to_string(c.mission) + " with " + std::to_string(c.unlocked) + " unlocked");
     freshRun();

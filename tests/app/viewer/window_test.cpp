@@ -455,6 +455,28 @@ TEST_F(WindowRun, AScriptedMissionWritesScreenshotsThatShowTheGame) {
   }
 }
 
+// The autoplay drives the window's frames as it drives the headless runner's: the same game, line
+// for line (here the last mission only, opened beforehand).
+TEST_F(WindowRun, TheAutoplayPlaysInTheWindowAsItDoesHeadless) {
+  write("data/prefs.json", R"({"totalLevels": 10})");
+  write("headless/prefs.json", R"({"totalLevels": 10})");
+  BinaryRun shown = run({"--autoplay", "--dt", "0.02"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_EQ(shown.err.find("headless"), std::string::npos) << shown.err;
+  BinaryRun headless =
+      runBinary({"--autoplay", "--headless", "--dt", "0.02", "--data-dir", (dir / "headless").string()}, dir);
+  ASSERT_EQ(headless.exitCode, 0) << headless.err;
+  auto lines = [](const BinaryRun& r) {
+    std::vector<std::string> out;
+    for (const std::string& l : r.outLines())
+      if (l.rfind("autoplay: ", 0) == 0) out.push_back(l);
+    return out;
+  };
+  ASSERT_EQ(lines(shown).size(), 1u) << shown.out;
+  EXPECT_EQ(lines(shown)[0].rfind("autoplay: mission 10 won in ", 0), 0u) << lines(shown)[0];
+  EXPECT_EQ(lines(shown), lines(headless));
+}
+
 TEST_F(WindowRun, AScreenshotOfAFrameThatNeverCameIsAnError) {
   auto shot = dir / "late.png";
   BinaryRun r = run({"--scene", "Demo", "--frames", "3", "--screenshot", "10:" + shot.string()});
