@@ -24,10 +24,10 @@ int renamesSeen = 0;
 extern "C" int rename(const char* from, const char* to) {
   using RenameFn = int (*)(const char*, const char*);
   static RenameFn real = reinterpret_cast<RenameFn>(::dlsym(RTLD_NEXT, "rename"));
-  const char* spec = std::getenv("TRIMORPH_TEST_KILL_AT_RENAME");
-  if (!spec || !to || !isPrefsFile(to)) return real(from, to);
-  const int target = std::atoi(spec);
-  const bool after = std::strstr(spec, ":after") != nullptr;
+  const char* killAt = std::getenv("TRIMORPH_TEST_KILL_AT_RENAME");
+  if (!killAt || !to || !isPrefsFile(to)) return real(from, to);
+  const int target = std::atoi(killAt);
+  const bool after = std::strstr(killAt, ":after") != nullptr;
   if (++renamesSeen != target) return real(from, to);
   if (!after) ::kill(::getpid(), SIGKILL);
   int result = real(from, to);
