@@ -120,13 +120,17 @@ void Autoplay::releaseStick(Scene& s) {
   stickHeld_ = false;
 }
 
-void Autoplay::liftFinger() {
-  if (!fingerDown_) return;
+void Autoplay::queueFinger(TouchPhase phase, glm::vec2 position) {
   Touch t;
   t.fingerId = kFinger;
-  t.position = finger_;
-  t.phase = TouchPhase::Ended;
+  t.position = position;
+  t.phase = phase;
   Input::queueTouch(t);
+}
+
+void Autoplay::liftFinger() {
+  if (!fingerDown_) return;
+  queueFinger(TouchPhase::Ended, finger_);
   fingerDown_ = false;
 }
 
@@ -148,11 +152,7 @@ void Autoplay::turnCamera(Scene& s, float degrees) {
       Ptr<GameObject> hit = UI::hitTest(s, p);
       if (hit && hit.get() == pad.get()) {
         fingerStart_ = finger_ = p;
-        Touch t;
-        t.fingerId = kFinger;
-        t.position = p;
-        t.phase = TouchPhase::Began;
-        Input::queueTouch(t);
+        queueFinger(TouchPhase::Began, p);
         fingerDown_ = true;
         return;
       }
@@ -161,11 +161,7 @@ void Autoplay::turnCamera(Scene& s, float degrees) {
   }
   float pixels = std::clamp(degrees / orbit->xSpeed, -160.0f, 160.0f);
   finger_.x += pixels;
-  Touch t;
-  t.fingerId = kFinger;
-  t.position = finger_;
-  t.phase = TouchPhase::Moved;
-  Input::queueTouch(t);
+  queueFinger(TouchPhase::Moved, finger_);
   // Lift before the finger wanders far off its spot; the next turn puts it down again.
   if (std::abs(finger_.x - fingerStart_.x) > 300) liftFinger();
 }

@@ -21,6 +21,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/Random.h"
+#include "platform/present/Input.h"
 
 namespace tri {
 
@@ -91,6 +92,8 @@ class Autoplay {
   void releaseStick(Scene& s);
   // Turns the orbit camera by `degrees` of yaw with a finger on the touch pad.
   void turnCamera(Scene& s, float degrees);
+  // One event of the camera finger through the same input queue as a person's touches.
+  void queueFinger(TouchPhase phase, glm::vec2 position);
   void liftFinger();
   // Whether `point` lies in a water volume (with a margin), where the robot must not walk.
   bool inWater(Scene& s, const Vector3& point) const;
