@@ -61,8 +61,6 @@ class Page : public Host {
     // Every finger is a finger and the mouse is the mouse: neither is to be reported twice as the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    // Keys go to the game wherever the page has focus.
-    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#window");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       error = std::string("SDL: ") + SDL_GetError();
       return false;
