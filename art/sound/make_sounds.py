@@ -218,8 +218,8 @@ def gun_robot(rng):
     """A plasma blaster: a falling square-ish zap over a short noise crack."""
     n = int(0.24 * RATE)
     p = rng.uniform(0.9, 1.1)
-    zap = osc(n, expsweep(n, 1500 * p, 180 * p), "square")
-    zap = lowpass(zap, 3500)
+    zap = osc(n, expsweep(n, 1500 * p, 180 * p), "saw")
+    zap = lowpass(lowpass(zap, 3000), 3000)
     body = osc(n, expsweep(n, 420 * p, 90 * p), "sine")
     crack = highpass(noise(n, rng), 1800)
     out = mix(mul(zap, env_exp(n, 0.045)), gain(mul(body, env_exp(n, 0.07)), 0.8),
@@ -232,7 +232,8 @@ def gun_tank(rng):
     n = int(0.75 * RATE)
     p = rng.uniform(0.92, 1.08)
     thump = mul(osc(n, expsweep(n, 120 * p, 38 * p)), env_exp(n, 0.12))
-    blast = mul(lowpass(noise(n, rng), expsweep(n, 2600, 200)), env_exp(n, 0.16))
+    sweep_down = expsweep(n, 2600, 200)
+    blast = mul(lowpass(lowpass(noise(n, rng), sweep_down), sweep_down), env_exp(n, 0.16))
     crack = mul(highpass(noise(n, rng), 2500), env_exp(n, 0.01))
     out = mix(gain(thump, 1.0), gain(blast, 0.9), gain(crack, 0.5))
     return fade_edges(normalise(softclip(out, 2.2), 0.95))

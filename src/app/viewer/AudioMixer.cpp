@@ -26,6 +26,8 @@ bool isMusicPath(const std::string& path) {
 }
 // At most this many voices mix at once; the oldest one-shot makes room for a new sound.
 constexpr std::size_t kMaxVoices = 48;
+constexpr float kMasterGain = 0.6f;
+constexpr float kKnee = 0.8f;
 
 const Camera* listenerOf(const Scene& scene) {
   const Camera* camera = Camera::main(scene).get();
@@ -165,9 +167,15 @@ void AudioMixer::mix(float* out, int frames) {
         if (!v.loop) break;
         v.position -= total;
       }
+      // Linear interpolation between the clip's samples: most clips are at half the device's rate, and
+      // repeating each sample would mirror their highs into a hiss.
       auto f = static_cast<std::size_t>(v.position);
-      float l = samples[f * static_cast<std::size_t>(ch)];
-      float r = ch > 1 ? samples[f * static_cast<std::size_t>(ch) + 1] : l;
+      const float t = static_cast<float>(v.position - static_cast<double>(f));
+      std::size_t g = f + 1;
+      if (g >= c.frames()) g = v.loop ? 0 : f;
+      const std::size_t a = f * static_cast<std::size_t>(ch), b = g * static_cast<std::size_t>(ch);
+      float l = samples[a] + (samples[b] - samples[a]) * t;
+      float r = ch > 1 ? samples[a + 1] + (samples[b + 1] - samples[a + 1]) * t : l;
       v.current.left += dl;
       v.current.right += dr;
       out[2 * i] += l * base * v.current.left;
@@ -176,7 +184,13 @@ void AudioMixer::mix(float* out, int frames) {
     }
     v.current = v.target;
   }
-  for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  // Headroom for a burst of fire over the music, and a soft knee instead of a hard clip when it is
+  // not enough.
+  for (int i = 0; i < frames * 2; ++i) {
+    const float x = out[i] * kMasterGain;
+    const float ax = std::abs(x);
+    out[i] = ax <= kKnee ? x : std::copysign(std::min(1.0f, kKnee + (1 - kKnee) * std::tanh((ax - kKnee) / (1 - kKnee))), x);
+  }
   // Finished one-shots and plays leave; the engine side still sees its source as playing until the
   // clip's length in game time has passed.
   std::erase_if(voices_, [](const Voice& v) { return !v.loop && v.position >= static_cast<double>(v.clip->frames()); });
