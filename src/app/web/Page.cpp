@@ -28,6 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
 // The page's size in CSS pixels (the canvas fills it).
 EM_JS(int, pageWidth, (), { return Math.max(1, Math.floor(window.innerWidth)); });
 EM_JS(int, pageHeight, (), { return Math.max(1, Math.floor(window.innerHeight)); });
@@ -114,14 +116,21 @@ class Page : public Host {
     // Frames follow the display; a tab that was hidden (no frames) must not come back as one huge step.
     float dt = 1.0f / 60.0f;
     if (last_) dt = std::clamp(std::chrono::duration<float>(frameStart_ - *last_).count(), 1e-4f, 0.25f);
+    previousStart_ = last_;
     last_ = frameStart_;
     return dt;
   }
 
   void endFrame(std::int64_t) override {
+    parts_.engineMs = msSince(frameStart_) - parts_.sceneMs - parts_.uiMs;
+    auto t = Clock::now();
     if (overlay_) overlay_->draw(engine_, parts_);
     if (audio_) audio_->update(engine_);
-    SDL_GL_SwapWindow(window_);
+    SDL_GL_SwapWindow(window_);  // the browser shows the picture when this frame's callback returns
+    parts_.presentMs = msSince(t);
+    // The browser paces frames to the display: a frame's time is the time from the previous one.
+    parts_.frameMs = previousStart_ ? std::chrono::duration<double, std::milli>(frameStart_ - *previousStart_).count()
+                                    : msSince(frameStart_);
     const int saves = engine_.prefs().saveCount();
     if (saves != savesSeen_) {
       savesSeen_ = saves;
@@ -165,7 +174,7 @@ class Page : public Host {
   std::unique_ptr<viewer::SdlInput> input_;
   viewer::FrameParts parts_;
   Clock::time_point frameStart_;
-  std::optional<Clock::time_point> last_;
+  std::optional<Clock::time_point> last_, previousStart_;
   int cssW_ = 0, cssH_ = 0;
   double ratio_ = 0;
   int savesSeen_ = 0;
