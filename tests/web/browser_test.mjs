@@ -2,7 +2,7 @@
 // playwright-core, which is pointed at that browser and never downloads one.
 //   node browser_test.mjs PAGE_DIR [SCREENSHOT_DIR]
 // 1. A fresh profile reaches the menu (the picture is not blank); a finger's tap on PLAY opens the robot
-//    shop, shown by the shop's SELECT button answering the next tap.
+//    shop, shown by the shop's SELECT button answering the next tap (a second finger's, while a first rests).
 // 2. A second fresh profile plays mission 1 by the autoplay in the page and wins it; the browser closes
 //    once the progress reached the browser's storage.
 // 3. The browser opens again on that profile: the saved progress (mission 2 open, the cash won) is there.
@@ -30,6 +30,8 @@ const uiHeight = PHONE.viewport.height / UNIT;
 const PLAY = { x: (60 + 160) * UNIT, y: (180 + 35) * UNIT };
 // Canvas/Shop/Box/SelectButton: 220x76, its bottom 110 above the bottom edge, 130 right of the centre.
 const SELECT = { x: (640 + 130) * UNIT, y: (uiHeight - 110 - 38) * UNIT };
+// Nothing of the shop's UI is there: right of the robot, below the advert button.
+const REST = { x: 1060 * UNIT, y: 330 * UNIT };
 
 let failures = 0;
 function check(ok, what) {
@@ -173,17 +175,28 @@ try {
       }
       await page.waitForTimeout(100);
     }
-    check(menu !== null, `the page reaches the menu (${menu ? `${menuMs} ms after loading began; ` +
-          `${menu.colours} colours, contrast ${menu.contrast}` : "the picture stayed blank"})`);
+    const firstFrameMs = await page.evaluate(() => window.trimorph.firstFrameMs);
+    check(menu !== null, `the page reaches the menu (${menu ? `first frame ${firstFrameMs} ms after the page ` +
+          `began loading, seen in a screenshot after ${menuMs} ms; ${menu.colours} colours, contrast ` +
+          `${menu.contrast}` : "the picture stayed blank"})`);
     await page.waitForTimeout(500);  // the menu's first frames settle
     await shot(page, "menu.png");
     await page.touchscreen.tap(PLAY.x, PLAY.y);
     await page.waitForTimeout(1000);
     const shop = await shot(page, "shop.png");
     check(notBlank(shop).ok, "the shop is drawn after the tap on PLAY");
-    await page.touchscreen.tap(SELECT.x, SELECT.y);
+    // The next tap comes from a second finger while a first one rests on an empty part of the screen:
+    // every finger counts on its own.
+    const cdp = await context.newCDPSession(page);
+    const resting = { x: REST.x, y: REST.y, id: 1 }, tapping = { x: SELECT.x, y: SELECT.y, id: 2 };
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [resting] });
+    await page.waitForTimeout(150);
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [resting, tapping] });
+    await page.waitForTimeout(150);
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
     check(await waitForLine(page, /^CurrentBus1$/, 10000) !== null,
-          "the tap on PLAY opened the robot shop: its SELECT button takes the next tap (\"CurrentBus1\")");
+          "the tap on PLAY opened the robot shop: its SELECT button takes a second finger's tap while a first " +
+          "finger rests (\"CurrentBus1\")");
     await context.close();
   }
 

@@ -39,6 +39,11 @@ EM_JS(void, syncDataFolder, (), {
   if (Module.trimorphSync) Module.trimorphSync();
 });
 
+// The page counts the frames drawn and notes when the first one was (milliseconds since the page began).
+EM_JS(void, frameDrawn, (), {
+  if (Module.onFrameDrawn) Module.onFrameDrawn();
+});
+
 EM_JS(int, openInNewTab, (const char* address), {
   // noopener: the opened page gets no handle back to the game's page.
   var w = window.open(UTF8ToString(address), "_blank", "noopener");
@@ -128,6 +133,7 @@ class Page : public Host {
     if (audio_) audio_->update(engine_);
     SDL_GL_SwapWindow(window_);  // the browser shows the picture when this frame's callback returns
     parts_.presentMs = msSince(t);
+    frameDrawn();
     // The browser paces frames to the display: a frame's time is the time from the previous one.
     parts_.frameMs = previousStart_ ? std::chrono::duration<double, std::milli>(frameStart_ - *previousStart_).count()
                                     : msSince(frameStart_);
