@@ -237,6 +237,8 @@ void MainMenuScriptNew::ModeSelectinClicked(int modeNo) {
 }
 
 void MainMenuScriptNew::ModeOff() {
+  // The shop's buttons take taps during its close; a buy dialog opened then goes with the shop.
+  getComponent<BusSelectionScriptN>()->CloseDialogs();
   menu::hideAll(MSMLB);
   menu::setShown(MSMLB, menu::kModePanel, true, "MSMLB");
   menu::setShown(MSMLB, menu::kLevelPanel, true, "MSMLB");
