@@ -6,6 +6,7 @@
 #include "menu/LevelSelectionScriptNew.h"
 #include "menu/MenuCommon.h"
 #include "mission/MissionCommon.h"
+#include "mission/RunJournal.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -202,6 +203,7 @@ void BusSelectionScriptN::YesButtonClickedBuyDialog() {
   Prefs::setInt("UserCash", cash);
   CashTextB->setText(std::to_string(cash));
   BusPriceText->setText("");
+  mission::journal().bought.push_back({dialogBus_, price(dialogBus_)});
 }
 
 void BusSelectionScriptN::NoButtonClickedBuyDialog() {
@@ -278,6 +280,11 @@ void BusSelectionScriptN::OffBus() {
   menu::setShown(MSMLB, menu::kShopPanel, false, "MSMLB");
 }
 
+void BusSelectionScriptN::payReward() {
+  addCash(kRewardCash);
+  ++mission::journal().rewards;
+}
+
 void BusSelectionScriptN::addCash(int amount) {
   const int cash = mission::saturate(static_cast<std::int64_t>(Prefs::getInt("UserCash", 0)) + amount);
   Prefs::setInt("UserCash", cash);
@@ -300,7 +307,7 @@ void BusSelectionScriptN::showRewardedVideo() {
     Handle<BusSelectionScriptN> self(this);
     secondary->showRewardedVideo([self](AdResult result) {
       BusSelectionScriptN* shop = self.get();
-      if (shop && result == AdResult::Finished) shop->addCash(kRewardCash);
+      if (shop && result == AdResult::Finished) shop->payReward();
     });
   }
 }
@@ -315,7 +322,7 @@ void BusSelectionScriptN::HandleShowResult(AdResult result) {
       break;
     case AdResult::Finished:
       Debug::log("The ad was successfully shown.");
-      addCash(kRewardCash);
+      payReward();
       break;
   }
 }

@@ -80,6 +80,7 @@ class BusSelectionScriptN : public Behaviour {
 
   int price(int busNumber) const;
   void addCash(int amount);
+  void payReward();
   bool checkScene(std::string& error);
 };
 
