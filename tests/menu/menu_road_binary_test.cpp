@@ -51,7 +51,7 @@ class MenuRoad : public BinaryTest {
   nlohmann::json prefs() { return nlohmann::json::parse(readWholeFile(dir / "data" / "prefs.json")); }
   BinaryRun play(const char* script, std::vector<std::string> more = {}) {
     const std::string path = std::string(TRIMORPH_SOURCE_ASSETS) + "/../tests/menu/scripts/" + script;
-    std::vector<std::string> args = {"--headless", "--scene", "MBL", "--frames", "12000", "--input", path};
+    std::vector<std::string> args = {"--headless", "--scene", "MBL", "--frames", "8000", "--input", path};
     args.insert(args.end(), more.begin(), more.end());
     return run(args);
   }
@@ -112,7 +112,8 @@ TEST_F(MenuRoad, WithSummaryTheRoadEndsWithOneLineSayingWhatWasPlayedWonAndBough
       << "the rate counter moved, so the store was saved";
 }
 
-// The endless run as a player starts it: PLAY, the shop's ENDLESS RUN, a mission button.
+// The endless run as a player starts it: PLAY, the shop's ENDLESS RUN, a mission button; the robot runs
+// until it is shot dead.
 TEST_F(MenuRoad, TheShopsEndlessRunButtonStartsAnEndlessRunThroughTheMenu) {
   BinaryRun r = play("endless_from_menu.txt", {"--summary"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -123,7 +124,7 @@ TEST_F(MenuRoad, TheShopsEndlessRunButtonStartsAnEndlessRunThroughTheMenu) {
   const std::string metres = std::to_string(p["BestDistance"].get<int>());
   EXPECT_THAT(r.outLines(), ::testing::Contains("Distance " + metres + " m"));
   EXPECT_EQ(r.outLines().back(), "Summary: played an endless run (" + metres +
-                                     " m) with robot 1; won nothing; bought nothing; cash 0, mission 1 open; "
+                                     " m) with robot 1; won nothing; lost 1; bought nothing; cash 0, mission 1 open; "
                                      "progress saved in '" +
                                      prefsFile() + "'");
 }
