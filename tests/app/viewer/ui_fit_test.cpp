@@ -186,6 +186,8 @@ TEST_F(UiFit, EveryMissionScreenFitsItsLabelsAndKeepsItsLivePanelsApart) {
   loadGameplay();
   f.step();
   check("endless run's objective");
+  EXPECT_EQ(text("Canvas/ObjectiveDialog/Objective").find("enem"), std::string::npos)
+      << "the endless run tells its own goal: " << text("Canvas/ObjectiveDialog/Objective");
 }
 
 }  // namespace
