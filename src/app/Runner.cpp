@@ -9,6 +9,7 @@
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/DemoTypes.h"
+#include "app/RunSummary.h"
 #include "mission/GameTypes.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -332,7 +333,14 @@ int GameRun::finish(std::ostream& err) {
   prefs.save();
   const bool unsaved = prefs.hasUnsavedChanges();
   const std::string folder = shown(dataDir_.string());
+  const std::string summary =
+      options_->summary ? runSummary(engine_->state<mission::RunJournal>(), prefs) : "";
   engine_.reset();
+  // The last line of the run, after whatever the teardown logged.
+  if (options_->summary) {
+    std::cout << summary << '\n';
+    std::cout.flush();
+  }
   if (unsaved) {
     err << "trimorph: progress of this run could not be saved in '" << folder << "' (see the prefs: lines)\n";
     return code != 0 ? code : kExitNotSaved;
