@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "app/viewer/Overlay.h"
-#include "app/viewer/Viewer.h"
+#include "app/desktop/Window.h"
 #include "mission/GameTypes.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -29,7 +29,7 @@ namespace {
 struct WindowBench {
   std::filesystem::path data = test::uniqueTempDir("viewer-bench");
   std::unique_ptr<Engine> engine;
-  std::unique_ptr<viewer::Viewer> window;
+  std::unique_ptr<desktop::Window> window;
   std::int64_t frame = 0;
 
   // False with `error` set when there is no display or the scene does not load.
@@ -46,11 +46,11 @@ struct WindowBench {
     o.dataDir = data;
     engine = std::make_unique<Engine>(o);
     if (!engine->scenes().loadNow(scene, &error)) return false;
-    viewer::ViewerOptions vo;
+    desktop::WindowOptions vo;
     vo.fixedDt = 1.0f / 60.0f;
     vo.vsync = false;
     vo.audio = false;
-    window = viewer::Viewer::open(*engine, vo, &error);
+    window = desktop::Window::open(*engine, vo, &error);
     return window != nullptr;
   }
   void step(int n) {
@@ -64,7 +64,7 @@ struct WindowBench {
   }
 };
 
-void report(benchmark::State& state, const viewer::Viewer& w) {
+void report(benchmark::State& state, const desktop::Window& w) {
   const viewer::FrameParts& p = w.parts();
   state.counters["sceneDrawCalls"] = p.sceneDrawCalls;
   state.counters["uiDrawCalls"] = p.uiDrawCalls;

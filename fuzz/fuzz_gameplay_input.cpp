@@ -1,8 +1,8 @@
-// An input script played into the gameplay scene through the headless runner, for at most 240 frames.
+// An input script played into the gameplay scene through the runner, headless, for at most 240 frames.
 #include <algorithm>
 
 #include "FuzzSupport.h"
-#include "app/HeadlessRunner.h"
+#include "app/Runner.h"
 #include "app/InputScript.h"
 #include "platform/scene/SceneManager.h"
 
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Engine& e = fuzz::engine();
   test::resetGameFlags();
   if (!e.scenes().loadNow("Gameplay", &error)) __builtin_trap();
-  HeadlessRunner runner(e, std::move(*script));
+  Runner runner(e, std::move(*script));
   runner.run(kFrames, 1.0f / 30.0f);
   e.scenes().unload();
   return 0;

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "FuzzSupport.h"
-#include "app/HeadlessRunner.h"
+#include "app/Runner.h"
 #include "app/InputScript.h"
 #include "platform/scene/SceneManager.h"
 
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   if (!c.engine->scenes().loadNow("Gameplay", &error)) __builtin_trap();
   auto script = InputScript::parse("0 click Canvas/ObjectiveDialog/OkButton\n", "fuzz.txt", &error);
-  HeadlessRunner runner(*c.engine, std::move(*script));
+  Runner runner(*c.engine, std::move(*script));
   runner.run(60, 1.0f / 60.0f);
   c.engine->scenes().unload();
   return 0;

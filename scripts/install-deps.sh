@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs; quiet and quick when all are present.
+# Installs the Debian packages the build needs; quiet and quick when all are present. With --web also
+# the browser build's toolchain (scripts/web.sh) and its test's browser.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libglm-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
           libbullet-dev librecast-dev
@@ -7,6 +8,13 @@ packages=(g++ cmake make pkg-config libglm-dev nlohmann-json3-dev libgtest-dev l
           clang-14 libclang-rt-14-dev
           # the window: SDL2, OpenGL through libepoxy, Dear ImGui, stb, the UI font; Xvfb and Mesa for its tests
           libsdl2-dev libepoxy-dev libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth libgl1-mesa-dri)
+if [[ ${1:-} == --web ]]; then
+  # emscripten and ninja build the page; dpkg-dev unpacks Debian's source packages of SDL2, Bullet and
+  # Dear ImGui; chromium and npm run the browser test (npm's playwright-core drives Debian's chromium).
+  packages+=(emscripten ninja-build dpkg-dev chromium python3)
+  # A node that came with its own npm (not Debian's) keeps it.
+  command -v npm >/dev/null || packages+=(npm)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,15 +2,15 @@
 #include <string>
 #include <vector>
 
-#include "app/HeadlessRunner.h"
+#include "app/Runner.h"
 #ifdef TRIMORPH_WITH_VIEWER
-#include "app/viewer/Viewer.h"
+#include "app/desktop/Window.h"
 #endif
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 #ifdef TRIMORPH_WITH_VIEWER
-  return tri::runTrimorph(args, std::cerr, &tri::viewer::playInWindow);
+  return tri::runTrimorph(args, std::cerr, &tri::desktop::openWindow);
 #else
   return tri::runTrimorph(args, std::cerr);
 #endif

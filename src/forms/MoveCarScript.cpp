@@ -7,6 +7,7 @@
 
 #include "mission/GameplayScriptNew.h"
 #include "mission/vehicleControllerScript.h"
+#include "platform/core/Compat.h"
 #include "platform/core/Log.h"
 #include "platform/core/Math.h"
 #include "platform/core/Time.h"
@@ -40,7 +41,7 @@ float yawOf(const Quaternion& delta) {
 // Shortest text that reads back as the same float ("0.5", "12", "-3.25").
 std::string floatText(float v) {
   char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  auto [end, ec] = compat::toChars(buf, buf + sizeof buf, v);
   return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
 }
 

@@ -3,7 +3,9 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "platform/core/Log.h"
 #include "platform/present/Texture.h"
@@ -11,9 +13,21 @@
 namespace tri::viewer {
 
 namespace {
+bool esContext() {
+  const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  return v && std::strncmp(v, "OpenGL ES", 9) == 0;
+}
+
 GLuint compile(GLenum kind, const char* source, const char* label) {
   GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
+  std::string text = source;
+  constexpr const char* kCore = "#version 330 core";
+  if (esContext() && text.rfind(kCore, 0) == 0)
+    text = std::string("#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                       "precision highp sampler2D;\nprecision highp sampler2DShadow;") +
+           text.substr(std::strlen(kCore));
+  const char* src = text.c_str();
+  glShaderSource(s, 1, &src, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -26,6 +40,8 @@ GLuint compile(GLenum kind, const char* source, const char* label) {
   return s;
 }
 }  // namespace
+
+const char* glslVersionLine() { return esContext() ? "#version 300 es" : "#version 330 core"; }
 
 GLuint buildProgram(const char* vertexSource, const char* fragmentSource, const char* label) {
   GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, label);

@@ -1,7 +1,8 @@
 #pragma once
 // OpenGL helpers of the window: shader programs and the textures of the engine's Texture assets.
-// Everything here needs a current OpenGL 3.3 core context.
-#include <epoxy/gl.h>
+// Everything here needs a current OpenGL 3.3 core or OpenGL ES 3.0 context (the calls are those both
+// have); the host's GlApi.h declares them (libepoxy on the desktop, OpenGL ES 3 in the browser).
+#include "GlApi.h"
 
 #include <memory>
 #include <string>
@@ -16,7 +17,13 @@ class Texture;
 
 namespace tri::viewer {
 
+// The first line of a shader in the current context's dialect: "#version 330 core", or "#version 300 es"
+// in an OpenGL ES context.
+const char* glslVersionLine();
+
 // Compiles and links a vertex + fragment program; throws std::runtime_error with the driver's log.
+// Sources are written as GLSL 3.30 core; in an OpenGL ES context their version line becomes GLSL ES 3.00
+// with high precision defaults.
 GLuint buildProgram(const char* vertexSource, const char* fragmentSource, const char* label);
 
 // RGBA pixels of an image file (PNG, PPM, ...); empty when it cannot be read.

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "app/viewer/Gl.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Scene.h"
@@ -81,7 +82,7 @@ Overlay::Overlay(SDL_Window* window, void* glContext) {
   ImGui::GetIO().IniFilename = nullptr;  // nothing written beside the game
   ImGui::StyleColorsDark();
   ImGui_ImplSDL2_InitForOpenGL(window, glContext);
-  ImGui_ImplOpenGL3_Init("#version 330 core");
+  ImGui_ImplOpenGL3_Init(glslVersionLine());
   // The overlay keeps the last lines and hands every line on to where it went before.
   previous_ = setLogSink([this](LogLevel level, const std::string& text) {
     const char* prefix = level == LogLevel::Error ? "E " : level == LogLevel::Warning ? "W " : "  ";

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/core/Compat.h"
+
 namespace tri::text {
 
 // Decimal digits only, with an optional leading '-'; nullopt on overflow.
@@ -27,7 +29,7 @@ inline std::optional<float> parseFinite(std::string_view s) {
     if (s.empty() || s.front() == '+' || s.front() == '-') return std::nullopt;
   }
   float value = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  auto [end, ec] = compat::fromChars(s.data(), s.data() + s.size(), value);
   if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }

@@ -12,13 +12,13 @@
 #include <recastnavigation/DetourNavMesh.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/core/Compat.h"
 #include "platform/core/FileRead.h"
 
 namespace tri::nav {
@@ -49,7 +49,7 @@ struct Fnv {
     }
   }
   void f(float v) {
-    const std::uint32_t u = std::bit_cast<std::uint32_t>(v == 0.0f ? 0.0f : v);  // -0 and 0 build alike
+    const std::uint32_t u = compat::bit_cast<std::uint32_t>(v == 0.0f ? 0.0f : v);  // -0 and 0 build alike
     bytes(&u, sizeof u);
   }
   void box(const WorldBox& b) {

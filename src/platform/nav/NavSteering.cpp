@@ -7,8 +7,8 @@
 #include <recastnavigation/DetourCommon.h>
 
 #include <algorithm>
-#include <bit>
 
+#include "platform/core/Compat.h"
 #include "platform/core/Log.h"
 #include "platform/nav/NavInternal.h"
 
@@ -21,7 +21,7 @@ namespace {
 std::uint64_t hashPoint(const Vector3& p) {
   std::uint64_t h = 0xcbf29ce484222325ull;
   for (int i = 0; i < 3; ++i) {
-    h ^= std::bit_cast<std::uint32_t>(p[i]);
+    h ^= compat::bit_cast<std::uint32_t>(p[i]);
     h *= 0x100000001b3ull;
   }
   return h ^ (h >> 29);

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/Compat.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Settings.h"
@@ -281,8 +281,8 @@ struct PhysicsWorld::Impl {
     bool announced = false;  // its enter event has been sent
   };
   // Pairs come and go every step; pooled nodes keep that from reaching the heap once warmed up.
-  std::pmr::unsynchronized_pool_resource pairPool;
-  std::pmr::unordered_map<PairKey, PairState, PairHash> pairs{&pairPool};
+  compat::pmr::unsynchronized_pool_resource pairPool;
+  compat::pmr::unordered_map<PairKey, PairState, PairHash> pairs{&pairPool};
   std::uint32_t stamp = 0;
 
   enum class EventKind { TriggerEnter, TriggerExit, CollisionEnter };

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/Compat.h"
 #include "platform/core/EngineCore.h"
 #include "platform/core/Log.h"
 
@@ -20,6 +21,7 @@ namespace {
 // The application's flags, one set per run.
 struct AppFlags {
   bool headless = true;
+  Application::UrlOpener opener;
   int qualityLevel = -1;  // -1: not chosen yet, the starting level applies
 };
 AppFlags& flags() { return perRunState<AppFlags>(); }
@@ -108,6 +110,14 @@ bool Application::openURL(std::string_view url) {
     Debug::log("application: open URL '" + address + "' (headless: not opened)");
     return true;
   }
+  if (flags().opener) {
+    if (!flags().opener(address)) {
+      Debug::logWarning("application: could not open '" + address + "'");
+      return false;
+    }
+    Debug::log("application: open URL '" + address + "'");
+    return true;
+  }
   reapOpeners();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -127,6 +137,7 @@ bool Application::openURL(std::string_view url) {
 }
 
 void Application::setHeadless(bool headless) { flags().headless = headless; }
+void Application::setUrlOpener(UrlOpener opener) { flags().opener = std::move(opener); }
 bool Application::headless() { return flags().headless; }
 
 bool GraphicsQuality::setQualityLevel(int index) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,10 @@ class Application {
   // (per running engine; on by default).
   static void setHeadless(bool headless);
   static bool headless();
+  // Where accepted addresses open when not headless, in place of xdg-open: a browser page opens them in
+  // a new tab. The opener gets a checked address and says whether it opened; empty restores xdg-open.
+  using UrlOpener = std::function<bool(const std::string& address)>;
+  static void setUrlOpener(UrlOpener opener);
 };
 
 // Graphics quality levels, named by "quality.names" in settings.json. The level starts at

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/core/Compat.h"
 #include "platform/core/EngineCore.h"
 #include "platform/core/FileRead.h"
 #include "platform/core/Log.h"

@@ -17,7 +17,7 @@
 #include "app/RunBinary.h"
 #include "app/viewer/KeyBindings.h"
 #include "app/viewer/Overlay.h"
-#include "app/viewer/Viewer.h"
+#include "app/desktop/Window.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -91,11 +91,11 @@ class WindowTest : public ::testing::Test {
     engine = std::make_unique<Engine>(o);
     std::string error;
     ASSERT_TRUE(engine->scenes().loadNow(scene, &error)) << error;
-    viewer::ViewerOptions vo;
+    desktop::WindowOptions vo;
     vo.fixedDt = 1.0f / 60.0f;
     vo.vsync = false;
     vo.audio = audio;
-    viewer = viewer::Viewer::open(*engine, vo, &error);
+    viewer = desktop::Window::open(*engine, vo, &error);
     ASSERT_TRUE(viewer) << error;
   }
 
@@ -179,7 +179,7 @@ class WindowTest : public ::testing::Test {
 
   std::filesystem::path data_;
   std::unique_ptr<Engine> engine;
-  std::unique_ptr<viewer::Viewer> viewer;
+  std::unique_ptr<desktop::Window> viewer;
   std::int64_t frame_ = 0;
 };
 
@@ -349,18 +349,18 @@ TEST(SceneDrawing, ATexturedBoxShowsItsPictureTheRightWayRoundAndAWiderViewShows
   const unsigned char px[16] = {255, 0, 0, 255, 0, 0, 255, 255, 0, 255, 0, 255, 255, 255, 0, 255};
   std::filesystem::create_directories(f.assets / "textures");
   ASSERT_TRUE(
-      viewer::writePng(f.assets / "textures" / "quads.png", 2, 2, std::vector<unsigned char>(px, px + 16), nullptr));
+      desktop::writePng(f.assets / "textures" / "quads.png", 2, 2, std::vector<unsigned char>(px, px + 16), nullptr));
   f.writeAsset("materials/Quads.json", R"({"mainTexture": "textures/quads.png"})");
   Scene& s = f.loadText(R"({ "objects": [
     { "name": "Cam", "tag": "MainCamera", "components": [ { "type": "Camera", "fieldOfView": 30 } ] },
     { "name": "Box", "position": [0, 0, 3],
       "components": [ { "type": "MeshRenderer", "shape": "box", "material": "asset:materials/Quads.json" } ] }
   ] })");
-  viewer::ViewerOptions vo;
+  desktop::WindowOptions vo;
   vo.fixedDt = 1.0f / 60.0f;
   vo.audio = false;
   std::string error;
-  auto w = viewer::Viewer::open(f.engine(), vo, &error);
+  auto w = desktop::Window::open(f.engine(), vo, &error);
   ASSERT_TRUE(w) << error;
   ASSERT_TRUE(w->frame(0));
   int width = 0, height = 0;

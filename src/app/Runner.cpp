@@ -1,4 +1,4 @@
-#include "app/HeadlessRunner.h"
+#include "app/Runner.h"
 
 #include <cstdio>
 #include <exception>
@@ -41,20 +41,34 @@ std::string where(const InputCommand& c) {
 std::string shown(std::string_view text) { return printable(text, kMaxQuotedText); }
 }  // namespace
 
-HeadlessRunner::HeadlessRunner(Engine& engine, InputScript script) : engine_(engine), script_(std::move(script)) {}
+Runner::Runner(Engine& engine, InputScript script) : engine_(engine), script_(std::move(script)) {}
 
-std::int64_t HeadlessRunner::run(std::int64_t frames, float dt) {
+std::int64_t Runner::run(std::int64_t frames, float dt, Host* host) {
   std::int64_t done = 0;
   for (std::int64_t f = 0; f < frames; ++f) {
-    bool quit = applyFrame(f);
-    engine_.frame(dt);
+    if (host && !host->beginFrame()) break;
     ++done;
-    if (quit || engine_.quitRequested() || savedAsAwaited()) break;
+    if (!stepOpen(f, dt, host)) break;
   }
   return done;
 }
 
-bool HeadlessRunner::savedAsAwaited() {
+bool Runner::step(std::int64_t frame, float dt, Host* host) {
+  if (host && !host->beginFrame()) return false;
+  return stepOpen(frame, dt, host);
+}
+
+bool Runner::stepOpen(std::int64_t frame, float dt, Host* host) {
+  bool quit = applyFrame(frame);
+  if (host)
+    if (std::optional<float> seconds = host->frameSeconds()) dt = *seconds;
+  engine_.frame(dt);  // a host that draws does so through the engine's present hook
+  if (savedAsAwaited()) quit = true;
+  if (host) host->endFrame(frame);
+  return !quit && !engine_.quitRequested();
+}
+
+bool Runner::savedAsAwaited() {
   if (!waitingForSave()) return false;
   const PrefsStore& prefs = engine_.prefs();
   if (prefs.saveCount() > saveCountAtWait_) {
@@ -65,11 +79,11 @@ bool HeadlessRunner::savedAsAwaited() {
   return !prefs.savesAllowed() && prefs.hasUnsavedChanges();
 }
 
-void HeadlessRunner::waitForSave() {
+void Runner::waitForSave() {
   if (!waitingForSave()) saveCountAtWait_ = engine_.prefs().saveCount();
 }
 
-bool HeadlessRunner::applyFrame(std::int64_t frame) {
+bool Runner::applyFrame(std::int64_t frame) {
   // A caller that skips frames skips their commands too: input never arrives late.
   while (next_ < script_.commands.size() && script_.commands[next_].frame < frame) ++next_;
   bool quit = false;
@@ -84,7 +98,7 @@ bool HeadlessRunner::applyFrame(std::int64_t frame) {
   return quit;
 }
 
-void HeadlessRunner::apply(const InputCommand& c) {
+void Runner::apply(const InputCommand& c) {
   using K = InputCommand::Kind;
   switch (c.kind) {
     case K::Call:
@@ -111,7 +125,7 @@ void HeadlessRunner::apply(const InputCommand& c) {
   }
 }
 
-void HeadlessRunner::call(const InputCommand& c) {
+void Runner::call(const InputCommand& c) {
   Scene* scene = engine_.scenes().current();
   if (!scene) {
     Debug::logError(where(c) + "no scene is loaded");
@@ -131,7 +145,7 @@ void HeadlessRunner::call(const InputCommand& c) {
   }
 }
 
-void HeadlessRunner::touch(const InputCommand& c) {
+void Runner::touch(const InputCommand& c) {
   Touch t;
   t.fingerId = c.touchId;
   t.position = glm::vec2(c.values.x, c.values.y);
@@ -140,7 +154,7 @@ void HeadlessRunner::touch(const InputCommand& c) {
   Input::queueTouch(t);
 }
 
-void HeadlessRunner::click(const InputCommand& c) {
+void Runner::click(const InputCommand& c) {
   Scene* scene = engine_.scenes().current();
   std::string error;
   if (!scene)
@@ -149,7 +163,7 @@ void HeadlessRunner::click(const InputCommand& c) {
     Debug::logError(where(c) + withoutInputPrefix(error));
 }
 
-void HeadlessRunner::stick(const InputCommand& c) {
+void Runner::stick(const InputCommand& c) {
   Scene* scene = engine_.scenes().current();
   std::string error;
   bool release = c.kind == InputCommand::Kind::StickRelease;
@@ -166,7 +180,26 @@ constexpr int kExitNoSaveInTime = 4;
 // An autoplay run without --frames ends with the game, long before this.
 constexpr std::int64_t kAutoplayFrames = 1'000'000;
 
-int runParsed(const RunOptions& o, std::ostream& err, const WindowPlay& window) {
+}  // namespace
+
+GameRun::~GameRun() {
+  // The host's window and its GL objects go before the engine they draw.
+  host_.reset();
+  Application::setHeadless(true);
+}
+
+std::variant<int, std::unique_ptr<GameRun>> GameRun::start(const std::vector<std::string>& args, std::ostream& err) {
+  CommandLineResult cl = parseCommandLine(args);
+  if (!cl.ok()) {
+    err << "trimorph: " << cl.error << "\n\n" << usageText();
+    return 2;
+  }
+  const RunOptions& o = cl.options;
+  if (o.help) {
+    std::fputs(usageText().c_str(), stdout);
+    std::fflush(stdout);
+    return 0;
+  }
   if (o.headless && !o.screenshots.empty()) {
     err << "trimorph: --screenshot needs the window; leave out --headless\n\n" << usageText();
     return 2;
@@ -204,19 +237,22 @@ int runParsed(const RunOptions& o, std::ostream& err, const WindowPlay& window) 
   registerGameTypes();
   registerDemoTypes();
 
-  std::unique_ptr<Engine> engine;
+  std::unique_ptr<GameRun> run(new GameRun);
+  run->options_ = std::make_unique<RunOptions>(o);
+  run->dataDir_ = eo.dataDir;
   try {
-    engine = std::make_unique<Engine>(eo);
+    run->engine_ = std::make_unique<Engine>(eo);
   } catch (const std::exception& e) {
     err << "trimorph: " << e.what() << '\n';
     return 1;
   }
-  // The runner never has a window, so nothing may start outside programs (web pages) either.
+  Engine& engine = *run->engine_;
+  // Until a host with a window opens, nothing may start outside programs (web pages) either.
   Application::setHeadless(true);
   // Checked above; they belong to this run's engine.
   for (const auto& [key, value] : o.adOverrides) AdSettings::override(key, value);
 
-  const auto& buildList = engine->scenes().buildList();
+  const auto& buildList = engine.scenes().buildList();
   std::string sceneName;
   if (o.scene) {
     sceneName = *o.scene;
@@ -226,89 +262,119 @@ int runParsed(const RunOptions& o, std::ostream& err, const WindowPlay& window) 
     err << "trimorph: the build list in settings.json names no scene; add one to \"scenes\"\n";
     return 1;
   }
-  if (engine->scenes().indexOf(sceneName) < 0) {
+  if (engine.scenes().indexOf(sceneName) < 0) {
     std::string names;
     for (const auto& n : buildList) names += (names.empty() ? "" : ", ") + n;
     err << "trimorph: scene '" << shown(sceneName) << "' is not in the build list (" << names << ")\n";
     return 1;
   }
   std::string error;
-  if (!engine->scenes().loadNow(sceneName, &error)) {
+  if (!engine.scenes().loadNow(sceneName, &error)) {
     err << error << '\n';
     return 1;
   }
 
-  HeadlessRunner runner(*engine, std::move(script));
-  if (o.untilSaved) runner.waitForSave();
-  // The autoplay rides on the engine's frames, whichever loop runs them.
-  std::unique_ptr<Autoplay> autoplay;
+  run->runner_ = std::make_unique<Runner>(engine, std::move(script));
+  if (o.untilSaved) run->runner_->waitForSave();
+  // The autoplay rides on the engine's frames, whichever host runs them.
   if (o.autoplay) {
-    autoplay = std::make_unique<Autoplay>(*engine, o.seed);
-    autoplay->attach();
+    run->autoplay_ = std::make_unique<Autoplay>(engine, o.seed);
+    run->autoplay_->attach();
   }
-  // The teardown may still change progress (and log); it is saved with the rest before the verdict.
-  auto verdict = [&](int code) {
-    engine->scenes().unload();
-    PrefsStore& prefs = engine->prefs();
-    prefs.save();
-    const bool unsaved = prefs.hasUnsavedChanges();
-    const std::string folder = shown(eo.dataDir.string());
-    const std::string summary = o.summary ? runSummary(engine->state<mission::RunJournal>(), prefs) : "";
-    engine.reset();
-    // The last line of the run, after whatever the teardown logged.
-    if (o.summary) {
-      std::cout << summary << '\n';
-      std::cout.flush();
-    }
-    if (unsaved) {
-      err << "trimorph: progress of this run could not be saved in '" << folder << "' (see the prefs: lines)\n";
-      return code != 0 ? code : kExitNotSaved;
-    }
-    if (code == 0 && runner.waitingForSave()) {
-      err << "trimorph: the run reached --frames " << o.frames
-          << " while it still waited for progress to be saved ('quit saved' or --until-saved)\n";
-      return kExitNoSaveInTime;
-    }
-    if (code == 0 && autoplay && !autoplay->wonAll()) {
-      err << "trimorph: autoplay: "
-          << (autoplay->finished() ? "gave up before the last mission was won"
-                                   : "the run ended before the last mission was won")
-          << '\n';
-      return 1;
-    }
-    return code;
-  };
-  if (!o.headless) {
-    std::optional<int> played;
-    if (window) played = window(*engine, runner, o, err);
-    if (played) return verdict(*played);
-    if (!o.screenshots.empty()) {
-      err << "trimorph: --screenshot needs a window, and none can open here\n";
-      return 1;
-    }
-    // A window that cannot open has said why; a build without one says so here.
-    if (!window) err << "trimorph: this build has no window; playing headless\n";
-  }
-  runner.run(o.autoplay && !o.framesGiven ? kAutoplayFrames : o.frames, o.dt);
-  return verdict(0);
+  run->limit_ = o.autoplay && !o.framesGiven ? kAutoplayFrames : o.frames;
+  return run;
 }
 
-}  // namespace
-
-int runTrimorph(const std::vector<std::string>& args, std::ostream& err, const WindowPlay& window) {
-  CommandLineResult cl = parseCommandLine(args);
-  if (!cl.ok()) {
-    err << "trimorph: " << cl.error << "\n\n" << usageText();
-    return 2;
-  }
-  if (cl.options.help) {
-    std::fputs(usageText().c_str(), stdout);
-    std::fflush(stdout);
+int GameRun::openHost(const HostOpener& opener, std::ostream& err) {
+  const RunOptions& o = *options_;
+  if (o.headless) return 0;
+  if (opener) host_ = opener(*engine_, o, err);
+  if (host_) {
+    // With a window, outside pages may open in the player's browser; a window runs until it is closed
+    // unless --frames bounds it.
+    Application::setHeadless(false);
+    limit_ = o.framesGiven ? o.frames : -1;
     return 0;
   }
+  if (!o.screenshots.empty()) {
+    err << "trimorph: --screenshot needs a window, and none can open here\n";
+    return 1;
+  }
+  // A window that cannot open has said why; a build without one says so here.
+  if (!opener) err << "trimorph: this build has no window; playing headless\n";
+  return 0;
+}
+
+bool GameRun::frame() {
+  if (over_) return false;
+  if (limit_ >= 0 && next_ >= limit_) {
+    over_ = true;
+    return false;
+  }
+  if (host_ && !host_->beginFrame()) {
+    over_ = true;
+    return false;
+  }
+  const std::int64_t f = next_++;
+  if (!runner_->stepOpen(f, options_->dt, host_.get())) over_ = true;
+  return !over_;
+}
+
+int GameRun::finish(std::ostream& err) {
+  int code = 0;
+  if (host_) {
+    code = host_->close(next_ - 1, err);
+    host_.reset();
+    Application::setHeadless(true);
+  }
+  // The teardown may still change progress (and log); it is saved with the rest before the verdict.
+  engine_->scenes().unload();
+  PrefsStore& prefs = engine_->prefs();
+  prefs.save();
+  const bool unsaved = prefs.hasUnsavedChanges();
+  const std::string folder = shown(dataDir_.string());
+  const std::string summary =
+      options_->summary ? runSummary(engine_->state<mission::RunJournal>(), prefs) : "";
+  engine_.reset();
+  // The last line of the run, after whatever the teardown logged.
+  if (options_->summary) {
+    std::cout << summary << '\n';
+    std::cout.flush();
+  }
+  if (unsaved) {
+    err << "trimorph: progress of this run could not be saved in '" << folder << "' (see the prefs: lines)\n";
+    return code != 0 ? code : kExitNotSaved;
+  }
+  if (code == 0 && runner_->waitingForSave()) {
+    err << "trimorph: the run reached --frames " << options_->frames
+        << " while it still waited for progress to be saved ('quit saved' or --until-saved)\n";
+    return kExitNoSaveInTime;
+  }
+  if (code == 0 && autoplay_ && !autoplay_->wonAll()) {
+    err << "trimorph: autoplay: "
+        << (autoplay_->finished() ? "gave up before the last mission was won"
+                                  : "the run ended before the last mission was won")
+        << '\n';
+    return 1;
+  }
+  return code;
+}
+
+int runTrimorph(const std::vector<std::string>& args, std::ostream& err, const HostOpener& opener) {
   int code = 1;
   try {
-    code = runParsed(cl.options, err, window);
+    auto started = GameRun::start(args, err);
+    if (auto* early = std::get_if<int>(&started)) {
+      code = *early;
+    } else {
+      GameRun& run = *std::get<std::unique_ptr<GameRun>>(started);
+      code = run.openHost(opener, err);
+      if (code == 0) {
+        while (run.frame()) {
+        }
+        code = run.finish(err);
+      }
+    }
   } catch (const std::exception& e) {
     err << "trimorph: stopped by an unexpected error: " << e.what() << '\n';
     code = 1;

@@ -1,5 +1,5 @@
 #pragma once
-// The desktop window: an SDL2 window with an OpenGL 3.3 core context that plays the engine's frames.
+// The desktop host: an SDL2 window with an OpenGL 3.3 core context that plays the runner's frames.
 // Each frame it turns window events into engine input (the left mouse button and real touches as
 // touches, keys through the settings' key table, F1 for the overlay), steps the engine by the clock's
 // real time (or a fixed step when asked), draws the scene from the main camera and the UI on top, mixes
@@ -13,19 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "app/Host.h"
 #include "platform/core/Math.h"
 
 namespace tri {
 class Engine;
-class HeadlessRunner;
+class Runner;
 struct RunOptions;
 }  // namespace tri
 
 namespace tri::viewer {
-
 struct FrameParts;
+}
 
-struct ViewerOptions {
+namespace tri::desktop {
+
+struct WindowOptions {
   int width = 1280;  // window size in screen pixels at start
   int height = 720;
   bool vsync = true;
@@ -34,19 +37,19 @@ struct ViewerOptions {
   std::string title = "trimorph";
 };
 
-class Viewer {
+class Window : public Host {
  public:
   // Opens the window for `engine` (which must outlive it). Null with `error` set when no window can
   // open here (no display, or no OpenGL 3.3 core).
-  static std::unique_ptr<Viewer> open(Engine& engine, const ViewerOptions& options, std::string* error);
-  ~Viewer();
-  Viewer(const Viewer&) = delete;
-  Viewer& operator=(const Viewer&) = delete;
+  static std::unique_ptr<Window> open(Engine& engine, const WindowOptions& options, std::string* error);
+  ~Window() override;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
 
   // One frame: events, the script's commands for frame `index` (when `script` is given), the engine's
   // frame (which draws the scene and the UI after LateUpdate), the overlay, due screenshots, audio,
   // swap. False once the window was closed or the game quit.
-  bool frame(std::int64_t index, HeadlessRunner* script = nullptr);
+  bool frame(std::int64_t index, Runner* script = nullptr);
   // Draws the engine's current state without stepping it (benchmarks); no swap.
   void render();
   // Writes the image drawn last as PNG after frame `index` has been drawn.
@@ -57,23 +60,29 @@ class Viewer {
   std::vector<unsigned char> readPixels(int& width, int& height) const;
 
   glm::ivec2 drawableSize() const;
-  const FrameParts& parts() const;
+  const viewer::FrameParts& parts() const;
   std::uint32_t windowId() const;
   bool audioAvailable() const;
   void setOverlayVisible(bool on);
 
+  // The host's steps of a runner's frame.
+  bool beginFrame() override;
+  std::optional<float> frameSeconds() override;
+  void endFrame(std::int64_t index) override;
+  int close(std::int64_t lastFrame, std::ostream& err) override;
+
  private:
   struct Impl;
-  explicit Viewer(std::unique_ptr<Impl> impl);
+  explicit Window(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 
-// The run behind `trimorph` without --headless: opens the window and plays `runner`'s script in it
-// for the run's frames (until closed when --frames is not given). nullopt when no window can open.
-std::optional<int> playInWindow(Engine& engine, HeadlessRunner& runner, const RunOptions& options, std::ostream& err);
+// The host behind `trimorph` without --headless: the window, with the run's screenshots and fixed step.
+// Null when no window can open (said on `err`); the run then goes on headless.
+std::unique_ptr<Host> openWindow(Engine& engine, const RunOptions& options, std::ostream& err);
 
 // Writes RGBA rows (top row first) as a PNG file; false with `error` set when it cannot.
 bool writePng(const std::filesystem::path& file, int width, int height, const std::vector<unsigned char>& rgba,
               std::string* error);
 
-}  // namespace tri::viewer
+}  // namespace tri::desktop
