@@ -242,7 +242,7 @@ int runParsed(const RunOptions& o, std::ostream& err, const WindowPlay& window) 
   // The autoplay rides on the engine's frames, whichever loop runs them.
   std::unique_ptr<Autoplay> autoplay;
   if (o.autoplay) {
-    autoplay = std::make_unique<Autoplay>(*engine, o.seed);
+    autoplay = std::make_unique<Autoplay>(*engine, o.seed, o.autoplayStyle);
     autoplay->attach();
   }
   // The teardown may still change progress (and log); it is saved with the rest before the verdict.
