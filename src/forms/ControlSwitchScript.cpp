@@ -118,6 +118,15 @@ void ControlSwitchScript::Start() {
   PlayerActive = &form(kRobot);
 }
 
+void ControlSwitchScript::backToRobot() {
+  for (const auto& h : AllTransformation)
+    if (GameObject* o = h.get()) o->setActive(false);
+  cameraAnimator().setBool("On", false);
+  flightControl().setEnabled(false);
+  Start();
+  RotationSet();
+}
+
 void ControlSwitchScript::beginChange(int leavingForm, int shownModel) {
   for (const auto& h : AllControls)
     if (GameObject* o = h.get()) o->setActive(false);
