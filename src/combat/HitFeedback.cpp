@@ -147,6 +147,9 @@ void HitFeedback::watchPlayer(double now) {
   formHealth_ = health->health;
   if (health->health > trailHealth_) trailHealth_ = health->health;  // revived or healed
   if (lost <= 0) return;
+  // The drain waits after the hit that opened the segment, not after each further one: under
+  // steady fire the lost health would otherwise never drain.
+  if (trailHealth_ <= formHealth_ + lost + 1e-3f) trailSince_ = now;
   playerHitAt_ = now;
   hitDirection_ = shooterDirection(*form);
   const glm::vec2 d = hitDirection_;
@@ -220,7 +223,7 @@ void HitFeedback::draw(double now) {
     }
   // The bar flashes, and the health just lost drains after a moment.
   if (Image* bar = healthBar.get()) bar->color = mix(barColor_, kHurt, fade(now - playerHitAt_, 0.3f));
-  if (now - playerHitAt_ > kTrailHold) trailHealth_ = std::max(formHealth_, trailHealth_ - kTrailDrain * Time::deltaTime());
+  if (now - trailSince_ > kTrailHold) trailHealth_ = std::max(formHealth_, trailHealth_ - kTrailDrain * Time::deltaTime());
   if (RectLayout* trail = healthTrail.get()) {
     const float lo = healthMax_ > 0 ? std::clamp(formHealth_ / healthMax_, 0.0f, 1.0f) : 0;
     const float hi = healthMax_ > 0 ? std::clamp(trailHealth_ / healthMax_, 0.0f, 1.0f) : 0;

@@ -73,6 +73,7 @@ class HitFeedback : public Behaviour {
   float healthMax_ = 100;
   int kills_ = 0;
   double enemyHitAt_ = -1, killAt_ = -1, playerHitAt_ = -1;
+  double trailSince_ = -1;  // when the drawn segment of lost health began
   glm::vec2 hitDirection_{0, 1};
   int counterSize_ = 0;
   Color counterColor_;
