@@ -14,6 +14,7 @@
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/present/Camera.h"
 #include "platform/present/Input.h"
 #include "platform/present/ui/UI.h"
@@ -182,8 +183,10 @@ void Autoplay::turnCamera(Scene& s, float degrees) {
 bool Autoplay::inWater(Scene& s, const Vector3& point) const {
   constexpr float kMargin = 2.0f;
   for (BoxCollider* c : s.findAll<BoxCollider>()) {
-    if (!c->isTrigger || c->gameObject().tag() != "Water") continue;
+    if (!c->isTrigger || c->gameObject().tag() != "Water" || !c->gameObject().activeInHierarchy()) continue;
     Box b = worldBox(*c);
+    // Height counts too: the endless run's sea lies far below the missions it spans.
+    if (point.y < b.min.y - kMargin || point.y > b.max.y + kMargin) continue;
     if (point.x > b.min.x - kMargin && point.x < b.max.x + kMargin && point.z > b.min.z - kMargin &&
         point.z < b.max.z + kMargin)
       return true;
@@ -382,6 +385,19 @@ void Autoplay::fight(Scene& s, GameObject& body, bool tank) {
     now_.aim = aimPointOf(t->transform());
     now_.distance = d;
   }
+  if (tank) {
+    // The tank's barrel swings toward the last enemy in its guns' list that is in range and in
+    // sight, whichever is nearest: face that one, or the shots go past the nearest.
+    for (TargetScript* t : s.findAll<TargetScript>()) {
+      const Vector3 at = aimPointOf(t->transform());
+      const float d = glm::length(t->transform().position() - me);
+      if (d < 40 && sees(at)) {
+        now_.known = true;
+        now_.aim = at;
+        now_.distance = flatDistance(me, t->transform().position());
+      }
+    }
+  }
   if (now_.known) now_.inSight = sees(now_.aim);
   // A person acts on what it saw a reaction time ago; the machine on this frame.
   Sight seen = now_;
@@ -449,7 +465,7 @@ void Autoplay::fight(Scene& s, GameObject& body, bool tank) {
   for (TargetScript* t : s.findAll<TargetScript>()) healthLeft += t->health;
   if (healthLeft < attempt_.healthLeft || attempt_.lastHit < 0) attempt_.lastHit = now;
   attempt_.healthLeft = healthLeft;
-  if (firing && now - attempt_.lastHit > 1.5 && now >= attempt_.sidestepUntil) {
+  if (firing && now - attempt_.lastHit > (tank ? 2.5 : 1.5) && now >= attempt_.sidestepUntil) {
     attempt_.sidestepUntil = now + 1.0;
     attempt_.sidestepSign = -attempt_.sidestepSign;
     attempt_.lastHit = now;
@@ -469,10 +485,12 @@ void Autoplay::fight(Scene& s, GameObject& body, bool tank) {
     way += 90 * attempt_.strafeSign;
   }
   // Around water: the first heading near the wanted one that keeps the next steps dry.
-  bool found = false;
+  // Already in it (the tank does not sink): any way out will do, straight on toward the enemy.
+  bool found = inWater(s, me);
   for (float turn : {0.0f, 30.0f, -30.0f, 60.0f, -60.0f, 90.0f, -90.0f, 135.0f, -135.0f}) {
     float h = (way + turn) * math::kDegToRad;
     Vector3 dir(std::sin(h), 0, std::cos(h));
+    if (found) break;
     if (!inWater(s, me + dir * 2.0f) && !inWater(s, me + dir * 4.0f)) {
       way += turn;
       found = true;
@@ -481,6 +499,17 @@ void Autoplay::fight(Scene& s, GameObject& body, bool tank) {
   }
   if (!found) {
     releaseStick(s);
+    return;
+  }
+  if (tank && best < 8 && std::abs(camera_math::wrap180(way - facing)) < 60) {
+    // Point-blank the shells start inside the enemy and miss: back off to a range they cross.
+    stick(s, 0, -1);
+    return;
+  }
+  if (tank && now < attempt_.sidestepUntil) {
+    // Stuck against something (an enemy parked at the bow, a wall), or shooting past: back off
+    // at an angle, which changes the line of fire.
+    stick(s, 0.5f * attempt_.sidestepSign, -1);
     return;
   }
   if (tank) {
@@ -495,14 +524,13 @@ void Autoplay::fight(Scene& s, GameObject& body, bool tank) {
     const float ahead = turn - rate * 0.4f;
     const float h = std::abs(ahead) < 4 ? 0.0f : std::clamp(ahead / 40.0f, -1.0f, 1.0f);
     // A slight push while turning keeps it rolling forward: backing up reverses the steering.
-    const float v = stand || std::abs(turn) > 45 ? (h != 0 ? 0.2f : 0.0f) : 1.0f;
-    if (h == 0 && v == 0)
-      releaseStick(s);
-    else
-      stick(s, h, v);
-    return;
-  }
-  const float rel = camera_math::wrap180(way - camHeading) * math::kDegToRad;
+    // Fast (a nitro volume's push) and far off the way: brake first, a wide turn at speed carries
+    // it off the field.
+    auto rigid = body.getComponent<Rigidbody>();
+    const float speed = rigid ? glm::length(rigid->velocity()) : 0.0f;
+    float v = stand || std::abs(turn) > 45 ? (h != 0 ? 0.2f : 0.0f) : 1.0f;
+    if (speed > 8 && std::abs(turn) > 30) v = 0;
+    const float rel = camera_math::wrap180(way - camHeading) * math::kDegToRad;
   stick(s, std::sin(rel), std::cos(rel));
 }
 
