@@ -530,7 +530,13 @@ void Autoplay::fight(Scene& s, GameObject& body, bool tank) {
     const float speed = rigid ? glm::length(rigid->velocity()) : 0.0f;
     float v = stand || std::abs(turn) > 45 ? (h != 0 ? 0.2f : 0.0f) : 1.0f;
     if (speed > 8 && std::abs(turn) > 30) v = 0;
-    const float rel = camera_math::wrap180(way - camHeading) * math::kDegToRad;
+    if (h == 0 && v == 0)
+      releaseStick(s);
+    else
+      stick(s, h, v);
+    return;
+  }
+  const float rel = camera_math::wrap180(way - camHeading) * math::kDegToRad;
   stick(s, std::sin(rel), std::cos(rel));
 }
 
