@@ -25,6 +25,9 @@ std::vector<double> shotTimes(const std::string& enemyName) {
   return out;
 }
 
+// The objective dialog gone as its OK leaves it, without waking the mission's own enemies.
+void objectiveClosed(CombatTest& t) { t.call("Canvas/ObjectiveDialog", "ObjectiveDialogScriptNew", "HideObjectiveDialog"); }
+
 GameObject& spawn(CombatTest& t, const char* kind, const Vector3& at, float yaw, bool chase, bool gun) {
   GameObject& e = t.f.scene().instantiate(bulletTemplate(t.f, kind), at, math::euler(0, yaw, 0));
   e.setName("Test" + std::string(kind));
@@ -82,6 +85,7 @@ TEST_F(EnemyGun, ItTurnsAndFiresOnlyWithinFiftyUnitsWhileItsMuzzleRayMeetsThePla
     SCOPED_TRACE("at " + std::to_string(c.distance));
     freshRun();
     loadGameplay();
+    objectiveClosed(*this);
     f.stepSeconds(0.5f);
     const Vector3 player = object("Player/RoboPlayer").transform().position();
     // On the floor, facing away from the player so that a turn shows in the barrel; the gun
@@ -108,6 +112,7 @@ TEST_F(EnemyGun, ALimitedTurretKeepsOnlyItsYawWhileAWholeGunAimsWithItsPitch) {
     SCOPED_TRACE(limited ? "LookAtLimit" : "LookAt");
     freshRun();
     loadGameplay();
+    objectiveClosed(*this);
     f.stepSeconds(0.5f);
     GameObject& robot = object("Player/RoboPlayer");
     GameObject& e = spawn(*this, "EnemyRobot", robot.transform().position() + Vector3(0, 5, 15), 0, false, false);
@@ -175,10 +180,19 @@ TEST_F(EnemyGun, EveryFormStandingInAnEnemysSightLosesHealthAndDies) {
     }
 }
 
-TEST_F(EnemyGun, ShotsComeOneSecondApartAndStopOnceTheMissionHasItsOutcome) {
+TEST_F(EnemyGun, ShotsComeOneSecondApartOnceTheObjectiveIsConfirmedAndStopAtTheOutcome) {
   loadGameplay();
   f.stepSeconds(0.5f);
   spawn(*this, "EnemyRobot", {0, 0, 20}, 180, false, true);
+  // Not while the objective dialog is up, its closing second included: the player cannot act yet.
+  click("Canvas/ObjectiveDialog/OkButton");
+  f.stepSeconds(0.95f);
+  EXPECT_TRUE(shotTimes("TestEnemyRobot").empty());
+  f.stepSeconds(0.1f);
+  ASSERT_FALSE(active("Canvas/ObjectiveDialog"));
+  // The mission's own enemies, woken by the OK, stay out of it.
+  for (gunHandlerScriptEnemys* gun : f.scene().findAll<gunHandlerScriptEnemys>())
+    if (gun->gameObject().transform().parent()->gameObject().name() != "TestEnemyRobot") gun->setEnabled(false);
   f.stepSeconds(3.2f, 0.05f);
   const auto times = shotTimes("TestEnemyRobot");
   ASSERT_EQ(times.size(), 4u);
@@ -191,6 +205,7 @@ TEST_F(EnemyGun, ShotsComeOneSecondApartAndStopOnceTheMissionHasItsOutcome) {
 
 TEST_F(EnemyGun, AMuzzleRayBlockedByAWallKeepsTheGunTurningButSilent) {
   loadGameplay();
+  objectiveClosed(*this);
   f.stepSeconds(0.5f);
   GameObject& wall = f.scene().createObject("Wall");
   wall.transform().setPosition({0, 1.5f, 10});
