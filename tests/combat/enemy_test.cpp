@@ -158,8 +158,12 @@ TEST_F(EnemyGun, EveryFormStandingInAnEnemysSightLosesHealthAndDies) {
       f.step();
       click("Canvas/ObjectiveDialog/OkButton");
       f.stepSeconds(1.1f);
-      // The mission's own enemies stay out of it.
+      // The mission's own enemies stay out of it, where they stand.
       for (gunHandlerScriptEnemys* gun : f.scene().findAll<gunHandlerScriptEnemys>()) gun->setEnabled(false);
+      for (policeChaseTargetScript* chase : f.scene().findAll<policeChaseTargetScript>()) {
+        chase->setEnabled(false);
+        chase->getComponent<NavMeshAgent>()->setEnabled(false);
+      }
       if (c.change) {
         call("Player", "ControlSwitchScript", c.change);
         f.stepSeconds(2);
