@@ -35,6 +35,7 @@ constexpr double kSameClickGap = 1.2;
 constexpr float kStandRange = 18;     // metres: closer than this, in sight, the robot stops closing in
 constexpr float kFireRange = 39;      // the guns pull toward enemies within 40
 constexpr float kFireCone = 25;       // degrees between the aim and the enemy
+constexpr float kTankBackOff = 8;     // metres: closer, the tank backs off (its shells need room)
 constexpr float kFinishReach = 120;   // metres from the start within which a finish zone counts
 constexpr int kMaxFlights = 4;        // take-offs per attempt
 constexpr float kCruiseAltitude = 5;  // metres: clear of the ground, which would land the bird
@@ -501,7 +502,7 @@ void Autoplay::fight(Scene& s, GameObject& body, bool tank) {
     releaseStick(s);
     return;
   }
-  if (tank && best < 8 && std::abs(camera_math::wrap180(way - facing)) < 60) {
+  if (tank && best < kTankBackOff && std::abs(camera_math::wrap180(way - facing)) < 60) {
     // Point-blank the shells start inside the enemy and miss: back off to a range they cross.
     stick(s, 0, -1);
     return;
