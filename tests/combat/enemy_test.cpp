@@ -8,8 +8,10 @@
 #include "forms/MoveCarScript.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/present/Animator.h"
 #include "platform/present/AudioLog.h"
+#include "platform/present/ParticleLog.h"
 
 namespace tri::test {
 namespace {
@@ -180,6 +182,13 @@ TEST_F(EnemyGun, EveryFormStandingInAnEnemysSightLosesHealthAndDies) {
       for (int i = 0; i < 600 && !active("Canvas/RevivePanel"); ++i) f.step();
       EXPECT_LE(health.health, 0);
       EXPECT_TRUE(active("Canvas/RevivePanel")) << "dead";
+      if (c.lift > 0) {
+        // The death hands the weightless bird to gravity: it falls out of the sky.
+        EXPECT_TRUE(form.getComponent<Rigidbody>()->useGravity);
+        const float y = form.transform().position().y;
+        f.stepSeconds(0.5f);
+        EXPECT_LT(form.transform().position().y, y - 0.5f);
+      }
       EXPECT_EQ(log.errors(), 0) << log.dump();
     }
 }
@@ -200,6 +209,7 @@ TEST_F(EnemyGun, ShotsComeOneSecondApartOnceTheObjectiveIsConfirmedAndStopAtTheO
   f.stepSeconds(3.2f, 0.05f);
   const auto times = shotTimes("TestEnemyRobot");
   ASSERT_EQ(times.size(), 4u);
+  EXPECT_EQ(ParticleLog::count("TestEnemyRobot/Gun/Barrel/Muzzle"), 4) << "a muzzle flash on every shot";
   for (std::size_t i = 1; i < times.size(); ++i) EXPECT_NEAR(times[i] - times[i - 1], 1.0, 0.051);
 
   GameplayScriptNew::isGameComplete = true;

@@ -6,7 +6,10 @@
 #include "combat/gunHandlerScript.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/present/AudioLog.h"
+#include "platform/present/ParticleLog.h"
 
 namespace tri::test {
 namespace {
@@ -40,12 +43,15 @@ TEST_F(PlayerGun, TheFireRateAllowsAShotOncePerIntervalOfTheGameClock) {
     f.step();
     gunHandlerScript& gun = *object("Player/RoboPlayer/Gun").getComponent<gunHandlerScript>();
     gun.fireRate = c.fireRate;
+    ParticleLog::clear();
     const int bulletsBefore = countNamed("BulletRobot");
     for (int i = 0; i < c.presses; ++i) {
       gun.FireButtonClickDown();
       f.step(1, c.spacing);
     }
     EXPECT_EQ(shots(), c.fired);
+    for (const char* muzzle : {"Player/RoboPlayer/Gun/Barrel0/Muzzle", "Player/RoboPlayer/Gun/Barrel1/Muzzle"})
+      EXPECT_EQ(ParticleLog::count(muzzle), c.fired) << "a flash at " << muzzle << " on every shot";
     if (c.spacing * c.presses < 1.9f) {
       EXPECT_GE(countNamed("BulletRobot") - bulletsBefore, 2) << "two barrels, two bullets a shot";
     }
@@ -173,6 +179,29 @@ TEST_F(PlayerGun, AnEnemyInSightAndStrictlyInsideFortyUnitsPullsTheBarrelsWithin
     if (c.yaw1 >= 0) {
       EXPECT_NEAR(b1.localEulerAngles().y, c.yaw1, 1.0f);
     }
+  }
+
+  // Exactly 40 units (a 24-32-40 triangle level with the gun, so the distance is 40 to the last bit)
+  // is not strictly inside: the barrels stay on the look-at point. One unit nearer they are pulled.
+  for (float scale : {1.0f, 39.0f / 40.0f}) {
+    SCOPED_TRACE("level at " + std::to_string(40 * scale));
+    freshRun();
+    loadGameplay();
+    f.step();
+    object("Player/RoboPlayer").getComponent<Rigidbody>()->setKinematic(true);  // stands to the last bit
+    f.step();
+    GameObject& gunObject = object("Player/RoboPlayer/Gun");
+    const Vector3 gunAt = gunObject.transform().position();
+    const Vector3 at = gunAt + Vector3(24, 0, 32) * scale;
+    GameObject& enemy = stillEnemy(at, 100, 10);
+    enemy.getComponent<NavMeshAgent>()->setEnabled(false);  // held at the gun's height, off the mesh
+    f.step(2);
+    enemy.transform().setPosition(at);
+    f.step();
+    if (scale == 1.0f) ASSERT_EQ(glm::distance(gunAt, enemy.transform().position()), 40.0f);
+    Transform& b0 = gunObject.transform().getChild(0);
+    const Vector3 toLookAt = glm::normalize(object("Player/RoboPlayer/LookAt").transform().position() - b0.position());
+    EXPECT_EQ(glm::dot(b0.forward(), toLookAt) > 0.9999f, scale == 1.0f);
   }
 }
 
