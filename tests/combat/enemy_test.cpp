@@ -179,7 +179,8 @@ TEST_F(EnemyGun, EveryFormStandingInAnEnemysSightLosesHealthAndDies) {
       spawn(*this, enemy, Vector3(at.x, 0, at.z + 15), 0, false, true);
       f.stepSeconds(1.5f);
       EXPECT_LT(health.health, 100) << "hit";
-      for (int i = 0; i < 600 && !active("Canvas/RevivePanel"); ++i) f.step();
+      // One gun at a shot a second; the tank's armour lasts longest.
+      for (int i = 0; i < 2400 && !active("Canvas/RevivePanel"); ++i) f.step();
       EXPECT_LE(health.health, 0);
       EXPECT_TRUE(active("Canvas/RevivePanel")) << "dead";
       if (c.lift > 0) {

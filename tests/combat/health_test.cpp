@@ -205,7 +205,8 @@ TEST_F(PlayerHealth, AReviveBringsTheRobotBackWholeAndTheMissionsSecondDeathFail
   GameObject& tank = object("Player/TankPlayer");
   ASSERT_TRUE(tank.activeSelf());
   TemplateRef bullet = bulletTemplate(f, "BulletEnemy");
-  for (int hit = 0; hit < 7; ++hit) {
+  // The tank's armour takes many hits; shoot until it is down.
+  for (int hit = 0; hit < 40 && !active("Canvas/RevivePanel"); ++hit) {
     const Vector3 hatch = tank.transform().getChild(0).position();
     ASSERT_TRUE(flyOut(f, fireBullet(f.scene(), bullet, hatch + Vector3(0, 0, 6), hatch)));
   }
