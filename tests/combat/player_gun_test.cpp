@@ -10,6 +10,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/present/AudioLog.h"
 #include "platform/present/ParticleLog.h"
+#include "platform/readymade/OrbitCamera.h"
 
 namespace tri::test {
 namespace {
@@ -56,6 +57,30 @@ TEST_F(PlayerGun, TheFireRateAllowsAShotOncePerIntervalOfTheGameClock) {
       EXPECT_GE(countNamed("BulletRobot") - bulletsBefore, 2) << "two barrels, two bullets a shot";
     }
   }
+}
+
+// The camera turned a quarter round to the right while the robot still faced ahead: the robot turns
+// to the camera's aim before its shot, so even the first bullets fly where the camera looks.
+TEST_F(PlayerGun, TheRobotsFirstShotAfterACameraTurnGoesWhereTheCameraAims) {
+  loadGameplay();
+  f.step();
+  GameObject& robot = object("Player/RoboPlayer");
+  GameObject& camera = object("Main Camera");
+  camera.getComponent<OrbitCamera>()->setEnabled(false);
+  const float yaw = robot.transform().eulerAngles().y + 90;
+  camera.transform().setRotation(math::euler(10, yaw, 0));
+  f.step();
+  object("Player/RoboPlayer/Gun").getComponent<gunHandlerScript>()->FireButtonClickDown();
+  const Vector3 aim = math::euler(0, yaw, 0) * Vector3(0, 0, 1);
+  int bullets = 0;
+  for (GameObject* root : f.scene().rootObjects()) {
+    if (root->name() != "BulletRobot") continue;
+    ++bullets;
+    const Vector3 along = root->transform().forward();
+    EXPECT_GT(glm::dot(glm::normalize(Vector3(along.x, 0, along.z)), aim), 0.99f) << "flies where the camera looks";
+  }
+  EXPECT_EQ(bullets, 2);
+  EXPECT_GT(glm::dot(robot.transform().forward(), aim), 0.999f) << "and the robot faces that way";
 }
 
 TEST_F(PlayerGun, WhileTimeIsFrozenOnePressFiresAndTheRestWait) {
