@@ -9,6 +9,7 @@
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/present/AudioLog.h"
+#include "platform/present/Input.h"
 #include "platform/present/ParticleLog.h"
 #include "platform/readymade/OrbitCamera.h"
 
@@ -81,6 +82,37 @@ TEST_F(PlayerGun, TheRobotsFirstShotAfterACameraTurnGoesWhereTheCameraAims) {
   }
   EXPECT_EQ(bullets, 2);
   EXPECT_GT(glm::dot(robot.transform().forward(), aim), 0.999f) << "and the robot faces that way";
+}
+
+// A finger held on the fire button keeps the robot firing at its gun's rate, from the frame it
+// goes down until it lifts (15 shots a second, one every 4 frames at 60 frames a second); a tap
+// fires once, on the press.
+TEST_F(PlayerGun, HoldingTheFireButtonKeepsFiringAtTheGunsRateUntilTheFingerLifts) {
+  loadGameplay();
+  f.step();
+  click("Canvas/ObjectiveDialog/OkButton");
+  f.stepSeconds(1.1f);
+  ASSERT_TRUE(gameButtonsShown());
+  const glm::vec2 at = UI::screenRect(object("Canvas/HUD/Controls/RobotPanel/FireButton"))->centre();
+  auto finger = [&](TouchPhase phase) {
+    Touch t;
+    t.fingerId = 2;
+    t.phase = phase;
+    t.position = at;
+    Input::queueTouch(t);
+  };
+  AudioLog::clear();
+  finger(TouchPhase::Began);
+  f.step();
+  EXPECT_EQ(shots(), 1) << "the press fires at once";
+  f.step(59);
+  EXPECT_NEAR(shots(), 15, 1) << "a second held (the game clock's rounding may put a shot a frame later)";
+  finger(TouchPhase::Ended);
+  f.step(30);
+  EXPECT_LE(shots(), 17) << "the lift may click once more within the rate, then nothing";
+  const int afterLift = shots();
+  f.step(30);
+  EXPECT_EQ(shots(), afterLift);
 }
 
 TEST_F(PlayerGun, WhileTimeIsFrozenOnePressFiresAndTheRestWait) {
