@@ -301,6 +301,7 @@ bool Viewer::frame(std::int64_t index, HeadlessRunner* script) {
   // The UI lays out for the window as it is now, so a resize keeps every anchor in place.
   Input::setScreenSize(static_cast<float>(d.x), static_cast<float>(d.y));
   m.keys.applyStick(m.engine);
+  m.keys.applyHolds(m.engine);
   bool quit = script ? script->applyFrame(index) : false;
   float dt = 1.0f / 60.0f;
   if (m.options.fixedDt) {
