@@ -14,11 +14,13 @@
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/present/Camera.h"
 #include "platform/present/Input.h"
 #include "platform/present/ui/UI.h"
 #include "platform/readymade/CameraMath.h"
 #include "platform/readymade/Joystick.h"
+#include "platform/readymade/Minimap.h"
 #include "platform/readymade/OrbitCamera.h"
 #include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"
@@ -33,6 +35,7 @@ constexpr double kSameClickGap = 1.2;
 constexpr float kStandRange = 18;     // metres: closer than this, in sight, the robot stops closing in
 constexpr float kFireRange = 39;      // the guns pull toward enemies within 40
 constexpr float kFireCone = 25;       // degrees between the aim and the enemy
+constexpr float kTankBackOff = 8;     // metres: closer, the tank backs off (its shells need room)
 constexpr float kFinishReach = 120;   // metres from the start within which a finish zone counts
 constexpr int kMaxFlights = 4;        // take-offs per attempt
 constexpr float kCruiseAltitude = 5;  // metres: clear of the ground, which would land the bird
@@ -76,7 +79,19 @@ Box worldBox(const BoxCollider& c) {
 
 }  // namespace
 
-Autoplay::Autoplay(Engine& engine, std::uint64_t seed) : engine_(engine), random_(seed) {}
+Autoplay::Autoplay(Engine& engine, std::uint64_t seed, AutoplayStyle style)
+    : engine_(engine), random_(seed), style_(style) {
+  if (style_.tank || style_.person) style_.fight = true;
+  wanderPhase_[0] = random_.nextFloat() * 6.2831853f;
+  wanderPhase_[1] = random_.nextFloat() * 6.2831853f;
+}
+
+float Autoplay::wander(double t) const {
+  // Two slow waves of unrelated periods: a hand that drifts, not a jitter.
+  const float a = std::sin(static_cast<float>(t) * 1.3f + wanderPhase_[0]);
+  const float b = std::sin(static_cast<float>(t) * 3.1f + wanderPhase_[1]);
+  return kPersonWander * (0.6f * a + 0.4f * b);
+}
 
 void Autoplay::attach() {
   engine_.addFrameStartHook([this] { step(); });
@@ -169,8 +184,10 @@ void Autoplay::turnCamera(Scene& s, float degrees) {
 bool Autoplay::inWater(Scene& s, const Vector3& point) const {
   constexpr float kMargin = 2.0f;
   for (BoxCollider* c : s.findAll<BoxCollider>()) {
-    if (!c->isTrigger || c->gameObject().tag() != "Water") continue;
+    if (!c->isTrigger || c->gameObject().tag() != "Water" || !c->gameObject().activeInHierarchy()) continue;
     Box b = worldBox(*c);
+    // Height counts too: the endless run's sea lies far below the missions it spans.
+    if (point.y < b.min.y - kMargin || point.y > b.max.y + kMargin) continue;
     if (point.x > b.min.x - kMargin && point.x < b.max.x + kMargin && point.z > b.min.z - kMargin &&
         point.z < b.max.z + kMargin)
       return true;
@@ -222,6 +239,7 @@ void Autoplay::gameplay(Scene& s) {
     liftFinger();
     stickHeld_ = false;
     attempt_ = Attempt{};
+    seen_.clear();
     attempt_.scene = &s;
     if (s.rootObjects().empty()) return;
     attempt_.sceneMark = Handle<GameObject>(s.rootObjects().front());
@@ -252,7 +270,7 @@ void Autoplay::gameplay(Scene& s) {
     liftFinger();
     if (!attempt_.reported) {
       report(s, "lost");
-      if (++attempts_ >= kMaxAttempts) {
+      if (++attempts_ >= (style_.person ? kMaxPersonAttempts : kMaxAttempts)) {
         Debug::logError("autoplay: mission " + std::to_string(attempt_.mission) + " lost " + std::to_string(attempts_) +
                         " times; giving up");
         finished_ = gaveUp_ = true;
@@ -291,6 +309,8 @@ void Autoplay::gameplay(Scene& s) {
 
 void Autoplay::drive(Scene& s) {
   Ptr<GameObject> robot = s.findPath("Player/RoboPlayer");
+  // Fighting every enemy: no finish zone counts.
+  if (style_.fight) attempt_.finishLooked = true;
   if (!attempt_.finishLooked && robot && robot->activeInHierarchy()) {
     // A finish zone within reach of the start makes it a flight. Only the played mission's layout
     // is awake, beside the scene's own zones, so no other mission's finish is in view.
@@ -316,6 +336,12 @@ void Autoplay::drive(Scene& s) {
       if (click(s, "Canvas/HUD/Controls/RobotPanel/BirdButton")) ++attempt_.flights;
       return;
     }
+    if (style_.tank) {
+      releaseStick(s);
+      liftFinger();
+      click(s, "Canvas/HUD/Controls/RobotPanel/TankButton");
+      return;
+    }
     fight(s, *robot, false);
   } else if (bird && bird->activeInHierarchy()) {
     liftFinger();
@@ -332,42 +358,98 @@ void Autoplay::drive(Scene& s) {
 
 void Autoplay::fight(Scene& s, GameObject& body, bool tank) {
   const Vector3 me = body.transform().position();
-  TargetScript* nearest = nullptr;
+  const double now = attempt_.gameTime;
+  Ptr<GameObject> eye = s.findPath(body.path() + "/Eye");
+  const Vector3 from = eye ? eye->transform().position() : me + Vector3(0, 1.6f, 0);
+  auto aimPointOf = [](Transform& enemy) {
+    return enemy.childCount() > 0 ? enemy.getChild(0).position() : enemy.position();
+  };
+  auto sees = [&from](const Vector3& aim) {
+    auto hit = Physics::raycast(from, aim - from, 50);
+    return hit && hit->object().tag() == "Enemy";
+  };
+  // The person knows what is on screen: enemies in its sight and the minimap's markers.
+  Ptr<Minimap> map = style_.person ? s.findFirst<Minimap>() : Ptr<Minimap>();
+  Sight now_;
+  now_.time = now;
   float best = std::numeric_limits<float>::max();
   for (TargetScript* t : s.findAll<TargetScript>()) {
     float d = flatDistance(me, t->transform().position());
-    if (d < best) {
-      best = d;
-      nearest = t;
+    if (d >= best) continue;
+    if (style_.person) {
+      auto marker = t->getComponent<MinimapMarker>();
+      const bool onMap = map && marker && map->shows(*marker);
+      if (!onMap && !(d < 50 && sees(aimPointOf(t->transform())))) continue;
+    }
+    best = d;
+    now_.known = true;
+    now_.aim = aimPointOf(t->transform());
+    now_.distance = d;
+  }
+  if (tank) {
+    // The tank's barrel swings toward the last enemy in its guns' list that is in range and in
+    // sight, whichever is nearest: face that one, or the shots go past the nearest.
+    for (TargetScript* t : s.findAll<TargetScript>()) {
+      const Vector3 at = aimPointOf(t->transform());
+      const float d = glm::length(t->transform().position() - me);
+      if (d < 40 && sees(at)) {
+        now_.known = true;
+        now_.aim = at;
+        now_.distance = flatDistance(me, t->transform().position());
+      }
     }
   }
-  if (!nearest) {
-    releaseStick(s);
-    liftFinger();
-    return;
+  if (now_.known) now_.inSight = sees(now_.aim);
+  // A person acts on what it saw a reaction time ago; the machine on this frame.
+  Sight seen = now_;
+  if (style_.person) {
+    seen_.push_back(now_);
+    while (seen_.size() > 1 && seen_[1].time <= now - kPersonReaction) seen_.pop_front();
+    if (seen_.front().time > now - kPersonReaction) {
+      releaseStick(s);
+      liftFinger();
+      return;
+    }
+    seen = seen_.front();
   }
-  Transform& enemy = nearest->transform();
-  const Vector3 aim = enemy.childCount() > 0 ? enemy.getChild(0).position() : enemy.position();
-  const float wanted = headingTo(me, aim);
 
-  // The robot aims where the camera looks; the tank where its hull points.
   Ptr<Camera> cam = Camera::main(s);
   const float camHeading = cam ? camera_math::heading(cam->transform().forward(), 0) : 0;
+  if (!seen.known) {
+    if (style_.person) {
+      // Nothing known: look around, walking on slowly; the enemies come looking too.
+      if (!tank) turnCamera(s, 120 * Time::deltaTime());
+      stick(s, tank ? 0.5f : 0.0f, tank ? 0.3f : 0.4f);
+    } else {
+      releaseStick(s);
+      liftFinger();
+    }
+    return;
+  }
+  const Vector3 aim = seen.aim;
+  best = seen.distance;
+  float wanted = headingTo(me, aim);
+  if (style_.person) wanted += wander(now);
+
+  // The robot aims where the camera looks; the tank where its hull points.
   const float facing = tank ? camera_math::heading(body.transform().forward(), 0) : camHeading;
   const float off = camera_math::wrap180(wanted - facing);
-  if (!tank) turnCamera(s, off);
+  if (!tank) {
+    // A hand turns the view at a few hundred degrees a second at most.
+    const float most = style_.person ? 300 * Time::deltaTime() : 360.0f;
+    turnCamera(s, std::clamp(off, -most, most));
+  }
+  const bool inSight = seen.inSight;
 
-  bool inSight = false;
-  Ptr<GameObject> eye = s.findPath(body.path() + "/Eye");
-  const Vector3 from = eye ? eye->transform().position() : me + Vector3(0, 1.6f, 0);
-  if (auto hit = Physics::raycast(from, aim - from, 50)) inSight = hit->object().tag() == "Enemy";
-
-  // A press every frame: the gun's own fire rate decides which of them shoot.
+  // The machine presses every frame (the gun's own fire rate decides which of them shoot); the
+  // person at most 8 times a second.
   const bool firing = inSight && best < kFireRange && std::abs(off) < kFireCone;
-  if (firing)
+  const bool press = firing && (!style_.person || attempt_.lastPress < 0 || now - attempt_.lastPress >= kPersonPressGap);
+  if (press) {
     UI::clickPath(s, tank ? "Canvas/HUD/Controls/TankPanel/FireButton" : "Canvas/HUD/Controls/RobotPanel/FireButton");
+    attempt_.lastPress = now;
+  }
 
-  const double now = attempt_.gameTime;
   // Walking into a wall for a while: sidestep, the other way each time.
   if (attempt_.lastPlaceTime < 0 || now - attempt_.lastPlaceTime > 1.5) {
     if (attempt_.lastPlaceTime >= 0 && stickHeld_ && flatDistance(me, attempt_.lastPlace) < 1.0f &&
@@ -384,7 +466,7 @@ void Autoplay::fight(Scene& s, GameObject& body, bool tank) {
   for (TargetScript* t : s.findAll<TargetScript>()) healthLeft += t->health;
   if (healthLeft < attempt_.healthLeft || attempt_.lastHit < 0) attempt_.lastHit = now;
   attempt_.healthLeft = healthLeft;
-  if (firing && now - attempt_.lastHit > 1.5 && now >= attempt_.sidestepUntil) {
+  if (firing && now - attempt_.lastHit > (tank ? 2.5 : 1.5) && now >= attempt_.sidestepUntil) {
     attempt_.sidestepUntil = now + 1.0;
     attempt_.sidestepSign = -attempt_.sidestepSign;
     attempt_.lastHit = now;
@@ -404,10 +486,12 @@ void Autoplay::fight(Scene& s, GameObject& body, bool tank) {
     way += 90 * attempt_.strafeSign;
   }
   // Around water: the first heading near the wanted one that keeps the next steps dry.
-  bool found = false;
+  // Already in it (the tank does not sink): any way out will do, straight on toward the enemy.
+  bool found = inWater(s, me);
   for (float turn : {0.0f, 30.0f, -30.0f, 60.0f, -60.0f, 90.0f, -90.0f, 135.0f, -135.0f}) {
     float h = (way + turn) * math::kDegToRad;
     Vector3 dir(std::sin(h), 0, std::cos(h));
+    if (found) break;
     if (!inWater(s, me + dir * 2.0f) && !inWater(s, me + dir * 4.0f)) {
       way += turn;
       found = true;
@@ -416,6 +500,17 @@ void Autoplay::fight(Scene& s, GameObject& body, bool tank) {
   }
   if (!found) {
     releaseStick(s);
+    return;
+  }
+  if (tank && best < kTankBackOff && std::abs(camera_math::wrap180(way - facing)) < 60) {
+    // Point-blank the shells start inside the enemy and miss: back off to a range they cross.
+    stick(s, 0, -1);
+    return;
+  }
+  if (tank && now < attempt_.sidestepUntil) {
+    // Stuck against something (an enemy parked at the bow, a wall), or shooting past: back off
+    // at an angle, which changes the line of fire.
+    stick(s, 0.5f * attempt_.sidestepSign, -1);
     return;
   }
   if (tank) {
@@ -430,7 +525,12 @@ void Autoplay::fight(Scene& s, GameObject& body, bool tank) {
     const float ahead = turn - rate * 0.4f;
     const float h = std::abs(ahead) < 4 ? 0.0f : std::clamp(ahead / 40.0f, -1.0f, 1.0f);
     // A slight push while turning keeps it rolling forward: backing up reverses the steering.
-    const float v = stand || std::abs(turn) > 45 ? (h != 0 ? 0.2f : 0.0f) : 1.0f;
+    // Fast (a nitro volume's push) and far off the way: brake first, a wide turn at speed carries
+    // it off the field.
+    auto rigid = body.getComponent<Rigidbody>();
+    const float speed = rigid ? glm::length(rigid->velocity()) : 0.0f;
+    float v = stand || std::abs(turn) > 45 ? (h != 0 ? 0.2f : 0.0f) : 1.0f;
+    if (speed > 8 && std::abs(turn) > 30) v = 0;
     if (h == 0 && v == 0)
       releaseStick(s);
     else

@@ -13,11 +13,18 @@
 // one lies near the start) or walk toward the nearest enemy, turning the camera onto it, pressing
 // the fire button while it is in sight and running across the enemies' aim; accept one revive per
 // attempt; after a win press next, after a loss restart. One log line per mission outcome.
+//
+// Its style (AutoplayStyle) can forbid the flight to the finish ("fight": every enemy must go), put
+// it in the tank, or make it play as a person could ("person"): it then acts on what it saw a
+// reaction time ago, its aim wanders, its presses are rationed and it knows only the enemies in its
+// sight or on the minimap, turning to look around when it knows of none.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
 
+#include "app/AutoplayStyle.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/Random.h"
@@ -33,10 +40,14 @@ class Autoplay {
  public:
   // Gives up after this many lost attempts of one mission (the run would never end otherwise).
   static constexpr int kMaxAttempts = 6;
+  static constexpr int kMaxPersonAttempts = 3;
+  static constexpr double kPersonReaction = 0.25;  // seconds of game time
+  static constexpr double kPersonPressGap = 0.125;  // at most 8 presses a second
+  static constexpr float kPersonWander = 3;         // degrees the person's aim wanders at most
 
   // `seed` varies the player's own choices (how long it runs one way while dodging); its own
   // generator, so the game's random source is left alone.
-  Autoplay(Engine& engine, std::uint64_t seed);
+  Autoplay(Engine& engine, std::uint64_t seed, AutoplayStyle style = {});
 
   // Registers step() as a frame-start hook of the engine; the Autoplay must outlive the engine's
   // frames.
@@ -75,6 +86,16 @@ class Autoplay {
     double lastHit = -1;   // game time when an enemy last lost health
     float lastFacing = 0;  // the tank's heading in the previous frame
     double lastFacingTime = -1;
+    double lastPress = -1;  // the person's last press of the fire button
+    bool tankAsked = false;
+  };
+  // What the player saw in one frame, for acting on it a reaction time later.
+  struct Sight {
+    double time = 0;
+    bool known = false;  // an enemy to go for
+    Vector3 aim{0, 0, 0};
+    float distance = 0;
+    bool inSight = false;
   };
 
   void menu(Scene& s);
@@ -98,8 +119,14 @@ class Autoplay {
   // Whether `point` lies in a water volume (with a margin), where the robot must not walk.
   bool inWater(Scene& s, const Vector3& point) const;
 
+  // The person's aim error at game time `t`, degrees: a slow wander within ±kPersonWander.
+  float wander(double t) const;
+
   Engine& engine_;
   Random random_;
+  AutoplayStyle style_;
+  float wanderPhase_[2] = {0, 0};
+  std::deque<Sight> seen_;
   bool finished_ = false;
   bool gaveUp_ = false;
   int missionCount_ = 0;  // mission buttons seen in the mission selection

@@ -52,6 +52,7 @@ std::string apply(RunOptions& o, const FlagInfo& info, const std::string& value)
       return {};
     case Flag::Autoplay:
       o.autoplay = true;
+      if (!value.empty()) return parseAutoplayStyle(value, o.autoplayStyle);
       return {};
     case Flag::Scene:
       if (value.empty()) return "--scene needs a scene name";
@@ -120,6 +121,26 @@ std::string apply(RunOptions& o, const FlagInfo& info, const std::string& value)
 
 }  // namespace
 
+std::string parseAutoplayStyle(const std::string& text, AutoplayStyle& style) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string word = text.substr(start, comma - start);
+    if (word == "fight") {
+      style.fight = true;
+    } else if (word == "tank") {
+      style.fight = style.tank = true;
+    } else if (word == "person") {
+      style.fight = style.person = true;
+    } else {
+      return "--autoplay: '" + printable(word, kMaxQuotedText) + "' is no style; give fight, tank or person";
+    }
+    start = comma + 1;
+  }
+  return {};
+}
+
 CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
   CommandLineResult result;
   for (const auto& a : args)
@@ -159,6 +180,13 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
         result.error = std::string(info->name) + " needs a value";
         return result;
       }
+    } else if (inlineValue && info->flag == Flag::Autoplay) {
+      // The one flag with an optional value: the autoplay's style.
+      value = *inlineValue;
+      if (value.empty()) {
+        result.error = "--autoplay= needs a style (fight, tank, person)";
+        return result;
+      }
     } else if (inlineValue) {
       result.error = std::string(info->name) + " takes no value";
       return result;
@@ -174,7 +202,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string usageText() {
-  return "usage: trimorph [--headless] [--autoplay] [--scene NAME] [--frames N] [--dt SECONDS]\n"
+  return "usage: trimorph [--headless] [--autoplay[=STYLE]] [--scene NAME] [--frames N] [--dt SECONDS]\n"
          "                [--data-dir DIR] [--assets DIR] [--seed N] [--input FILE] [--until-saved]\n"
          "                [--summary] [--ad KEY=VALUE]... [--screenshot FRAME:FILE]... [--help]\n"
          "\n"
@@ -182,6 +210,11 @@ std::string usageText() {
          "                   window, the game runs headless anyway)\n"
          "  --autoplay       let the game play itself from the menu through every mission; the run\n"
          "                   ends when the last mission is won (exit 0) or the player gives up (exit 1)\n"
+         "  --autoplay=STYLE one or more of fight, tank, person, comma-separated: 'fight' never\n"
+         "                   flies to a finish zone and wins by destroying every enemy; 'tank' fights\n"
+         "                   in the tank; 'person' plays as a person could (a quarter-second reaction,\n"
+         "                   wandering aim, at most 8 presses a second, only enemies in sight or on\n"
+         "                   the minimap) and gives up after 3 lost attempts of one mission\n"
          "  --scene NAME     scene of the build list to start in (default: the first one)\n"
          "  --frames N       number of frames to run, 0 or more (default: 600 headless, 1,000,000\n"
          "                   with --autoplay, well beyond a whole game; a window runs until it is closed)\n"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/AutoplayStyle.h"
+
 namespace tri {
 
 // What the player or a tool asked for on the command line. Unset optionals take their defaults
@@ -13,6 +15,7 @@ struct RunOptions {
   bool help = false;
   bool headless = false;
   bool autoplay = false;                         // the Autoplay player plays; excludes `input`
+  AutoplayStyle autoplayStyle;                   // --autoplay=STYLE
   std::optional<std::string> scene;              // default: first scene of the build list
   std::int64_t frames = 600;                     // frames to run; >= 0
   float dt = 1.0f / 60.0f;                       // real seconds per frame; finite, > 0, <= 1

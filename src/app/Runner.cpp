@@ -278,7 +278,7 @@ std::variant<int, std::unique_ptr<GameRun>> GameRun::start(const std::vector<std
   if (o.untilSaved) run->runner_->waitForSave();
   // The autoplay rides on the engine's frames, whichever host runs them.
   if (o.autoplay) {
-    run->autoplay_ = std::make_unique<Autoplay>(engine, o.seed);
+    run->autoplay_ = std::make_unique<Autoplay>(engine, o.seed, o.autoplayStyle);
     run->autoplay_->attach();
   }
   run->limit_ = o.autoplay && !o.framesGiven ? kAutoplayFrames : o.frames;

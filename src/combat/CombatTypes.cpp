@@ -3,6 +3,9 @@
 #include "combat/ExplodingProjectile.h"
 #include "combat/ExplosionController.h"
 #include "combat/FIREsCRIPT.h"
+#include "combat/HitFeedback.h"
+#include "combat/HitFlash.h"
+#include "combat/ScreenShake.h"
 #include "combat/LookAtScript.h"
 #include "combat/PlayerDamage.h"
 #include "combat/PlayerHealthController.h"
@@ -37,5 +40,8 @@ void registerCombatTypes() {
   TypeRegistry::add<prticlesScript, Behaviour>("prticlesScript");
   TypeRegistry::add<LookAtScript, Behaviour>("LookAtScript");
   TypeRegistry::add<CameraShake, Behaviour>("CameraShake");
+  TypeRegistry::add<HitFlash, Behaviour>("HitFlash");
+  TypeRegistry::add<HitFeedback, Behaviour>("HitFeedback");
+  TypeRegistry::add<ScreenShake, Behaviour>("ScreenShake");
 }
 }  // namespace tri

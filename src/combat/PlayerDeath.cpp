@@ -1,6 +1,7 @@
 #include "combat/PlayerDeath.h"
 
 #include "forms/MoveCarScript.h"
+#include "mission/GameCompletFailScript.h"
 #include "mission/GameplayScriptNew.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -28,6 +29,7 @@ const GameObject* findMainCamera(const Transform& t) {
 }  // namespace
 
 void playerDeathSequence(GameObject& form, GameplayScriptNew& gameplay) {
+  const bool outcomeUnderWay = gameplay.outcomePending();
   GameplayScriptNew::isGameComplete = true;
   auto animator = form.getComponent<Animator>();
   if (animator) animator->setBool("isDeath", true);
@@ -54,7 +56,36 @@ void playerDeathSequence(GameObject& form, GameplayScriptNew& gameplay) {
   cameraObject.getComponent<Animator>()->setBool("On", true);
 
   gameplay.HideGameButtons();
+  // The revive is the alternative to mission fail, so it is offered before any fail is scheduled;
+  // no thanks and the offer's countdown start the fail themselves.
+  auto outcome = gameplay.getComponent<GameCompletFailScript>();
+  if (!outcomeUnderWay && outcome && outcome->offerRevive()) return;
   gameplay.GameFailforAdsCalling();
+}
+
+void undoPlayerDeath(GameObject& form) {
+  auto animator = form.getComponent<Animator>();
+  if (animator) animator->setBool("isDeath", false);
+  auto body = form.getComponent<Rigidbody>();
+  if (form.getComponent<MoveCarScript>()) {
+    if (animator) animator->setEnabled(true);
+    if (auto box = form.getComponent<BoxCollider>()) {
+      box->isTrigger = true;
+      box->refresh();
+    }
+    child(form, 2).setActive(true);
+    if (auto audio = form.getComponent<AudioSource>()) audio->setEnabled(true);
+    if (body) body->setUseGravity(false);
+  }
+  if (form.getComponent<VehicleController>()) {
+    child(form, 6).setActive(false);
+    child(form, 7).setActive(true);
+  }
+  if (body && !body->isKinematic) {
+    body->setVelocity(Vector3(0, 0, 0));
+    body->setAngularVelocity(Vector3(0, 0, 0));
+  }
+  child(form, 1).setActive(false);
 }
 
 bool checkDeathChildren(const GameObject& form, const char* field, std::string& error) {

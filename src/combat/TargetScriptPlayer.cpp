@@ -26,7 +26,14 @@ bool TargetScriptPlayer::checkScene(std::string& error) {
 }
 
 void TargetScriptPlayer::Start() {
+  fullHealth = health;
   HealthController = scene().findFirst<tri::HealthController>();
+  // The player's health controller sits on the robot, which is hidden while the tank or the bird
+  // is in play, and those forms start only once they are shown: look through hidden objects too.
+  for (GameObject* root : scene().rootObjects()) {
+    if (HealthController) break;
+    HealthController = root->getComponentInChildren<tri::HealthController>(true);
+  }
   MyGameplay = scene().findFirst<GameplayScriptNew>();
 }
 
@@ -36,6 +43,17 @@ void TargetScriptPlayer::Damage() {
   healthBar->setValue(health);
   if (health > 0) return;
   playerDeathSequence(gameObject(), *MyGameplay);
+}
+
+}  // namespace tri
+
+namespace tri {
+
+void TargetScriptPlayer::restoreHealth() {
+  // A form that has never been in play still has the scene's value.
+  if (fullHealth < 0) return;
+  health = fullHealth;
+  healthBar->setValue(health);
 }
 
 }  // namespace tri

@@ -21,11 +21,14 @@ class TargetScriptPlayer : public Behaviour {
 
  private:
   Handle<tri::HealthController> HealthController;
+  float fullHealth = -1;  // the scene's starting health, kept when the form first starts
 
  public:
   static void describe(Describe<TargetScriptPlayer>& d);
   void Start() override;
   void Damage();
+  // Back to the health the form started the mission with, bar included (a revive).
+  void restoreHealth();
 
  private:
   bool checkScene(std::string& error);

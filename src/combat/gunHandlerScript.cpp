@@ -108,7 +108,9 @@ void gunHandlerScript::restPose() {
   }
 }
 
-void gunHandlerScript::Update() {
+void gunHandlerScript::Update() { aimStep(); }
+
+void gunHandlerScript::aimStep() {
   Transform& muzzle = BulletPosition[0]->transform();
   auto aim = Physics::raycast(muzzle.position(), muzzle.forward(), kRayLength);
   if (aim && aim->object().compareTag("Enemy")) {
@@ -151,8 +153,14 @@ void gunHandlerScript::FireButtonClickDown() {
   const float now = Time::time();
   if (now < nextimeFire) return;
   nextimeFire = now + 1 / fireRate;
+  // The robot's body turns toward the camera's aim before the shot, not after it, and its guns aim
+  // again from there: the first shot after a camera turn goes where the crosshair points rather
+  // than where the robot faced before.
+  if (Robo) {
+    transform().gameObject().getComponentInParent<AimBehaviour>()->turnTowardAim();
+    aimStep();
+  }
   Shoot();
-  if (Robo) transform().gameObject().getComponentInParent<AimBehaviour>()->turnTowardAim();
 }
 
 void gunHandlerScript::Shoot() {

@@ -61,6 +61,7 @@ class gunHandlerScript : public Behaviour {
  private:
   void Shoot();
   void fireBullet();
+  void aimStep();  // the crosshair, the look-at point and the barrels, from where the gun stands now
   void restPose();
   bool twoBarrels() const { return TotalGuns >= 2; }
   Transform& barrel(int i);

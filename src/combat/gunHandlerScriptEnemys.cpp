@@ -2,6 +2,7 @@
 
 #include "forms/ControlSwitchScript.h"
 #include "mission/GameplayScriptNew.h"
+#include "mission/ObjectiveDialogScriptNew.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Template.h"
 #include "platform/core/Time.h"
@@ -48,6 +49,8 @@ void gunHandlerScriptEnemys::Start() { MyControl = scene().findFirst<ControlSwit
 
 void gunHandlerScriptEnemys::Update() {
   if (GameplayScriptNew::isGameComplete) return;
+  // Nothing shoots before the player can act.
+  if (ObjectiveDialogScriptNew::showing(scene())) return;
   GameObject* player = MyControl->PlayerActive.get();
   if (!player) return;
   if (!(glm::distance(transform().position(), player->transform().position()) < static_cast<float>(radiusYouWant)))

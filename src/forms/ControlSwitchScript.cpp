@@ -16,6 +16,7 @@ namespace tri {
 namespace {
 
 constexpr int kRobot = 0, kTankForm = 1, kBirdForm = 2;
+constexpr float kBirdCameraHeight = 3.5f, kBirdCameraDistance = 8.0f;
 constexpr int kRobotToTank = 0, kRobotToBird = 1, kTankToRobot = 2, kBirdToRobot = 3;
 
 // A too-short list is a broken scene; the error names the list so the loop's line says what to fix.
@@ -117,6 +118,15 @@ void ControlSwitchScript::Start() {
   PlayerActive = &form(kRobot);
 }
 
+void ControlSwitchScript::backToRobot() {
+  for (const auto& h : AllTransformation)
+    if (GameObject* o = h.get()) o->setActive(false);
+  cameraAnimator().setBool("On", false);
+  flightControl().setEnabled(false);
+  Start();
+  RotationSet();
+}
+
 void ControlSwitchScript::beginChange(int leavingForm, int shownModel) {
   for (const auto& h : AllControls)
     if (GameObject* o = h.get()) o->setActive(false);
@@ -151,7 +161,8 @@ void ControlSwitchScript::completeChange(int playedModel, int arrivingForm, int 
     followCamera().setEnabled(false);
   }
 
-  TouchPad->setEnabled(!vehicle);
+  // Every form aims with drags: the orbit camera reads them for the robot, the vehicles turn by them.
+  TouchPad->setEnabled(true);
   if (vehicle) CameraController->setActive(true);
 
   showOnly(AllControls, control(arrivingForm));
@@ -167,8 +178,9 @@ void ControlSwitchScript::completeChange(int playedModel, int arrivingForm, int 
   arriving.transform().setRotation(from.rotation());
 
   if (arrival == Arrival::Bird) {
-    followCamera().height = 2.5f;
-    followCamera().distance = 3.5f;
+    // A little higher and further back than the robot's view: the bird moves fast and low.
+    followCamera().height = kBirdCameraHeight;
+    followCamera().distance = kBirdCameraDistance;
     // Enabled last, so its enabling step takes the bird's new yaw as the reference.
     flightControl().setEnabled(true);
   } else if (playedModel == kBirdToRobot) {

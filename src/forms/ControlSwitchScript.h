@@ -47,6 +47,10 @@ class ControlSwitchScript : public Behaviour {
   void TankThirdPersonMaking();
   void BirdThirdPersonMaking();
 
+  // Straight back to the robot without a transformation (a revive): the hand-over of the set-up,
+  // with every transformation model hidden, the flight control off and the minimap on the robot.
+  void backToRobot();
+
  private:
   void RotationSet();
   void Rotation();

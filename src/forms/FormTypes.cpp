@@ -1,6 +1,7 @@
 #include "GameModules.h"
 #include "forms/AnimationEventScript.h"
 #include "forms/ControlSwitchScript.h"
+#include "forms/DragTurn.h"
 #include "forms/GameplayJoystick.h"
 #include "forms/MoveCarScript.h"
 #include "forms/RotateWheel.h"
@@ -23,5 +24,6 @@ void registerFormTypes() {
   TypeRegistry::add<RotateWheel, Behaviour>("RotateWheel");
   TypeRegistry::add<wheelrotationScriptNew, Behaviour>("wheelrotationScriptNew");
   TypeRegistry::add<TrafiicController, Behaviour>("TrafiicController");
+  TypeRegistry::add<DragTurn, Behaviour>("DragTurn");
 }
 }  // namespace tri

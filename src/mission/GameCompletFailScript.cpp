@@ -1,5 +1,8 @@
 #include "mission/GameCompletFailScript.h"
 
+#include "combat/PlayerDeath.h"
+#include "combat/TargetScriptPlayer.h"
+#include "forms/ControlSwitchScript.h"
 #include "menu/MainMenuScriptNew.h"
 #include "mission/GameplayScriptNew.h"
 #include "mission/MissionCommon.h"
@@ -10,6 +13,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/present/Animator.h"
 #include "platform/present/Camera.h"
+#include "platform/readymade/HealthController.h"
 #include "platform/readymade/OrbitCamera.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/services/Prefs.h"
@@ -107,6 +111,7 @@ void GameCompletFailScript::ReSpawnVehicls() {
   // leave it kinematic with no "setActiveCar" to release it.
   Rigidbody& body = *player.getComponent<Rigidbody>();
   GameObject& panel = *reviveButton;
+  revivePlayer();
   body.setKinematic(true);
   panel.setActive(false);
   gameHandler->ShowGameButtons();
@@ -121,6 +126,37 @@ void GameCompletFailScript::ReSpawnVehicls() {
   }
   t.setPosition(t.position() + Vector3(0, 1, 0));
   invoke("setActiveCar", 1.0f);
+}
+
+bool GameCompletFailScript::offerRevive() {
+  if (!reviveButton) return false;
+  if (reviveButton->activeSelf()) return true;
+  if (reviveOffered) return false;
+  reviveOffered = true;
+  reviveButton->setActive(true);
+  return true;
+}
+
+void GameCompletFailScript::withdrawRevive() {
+  if (reviveButton && reviveButton->activeSelf()) reviveButton->setActive(false);
+}
+
+void GameCompletFailScript::revivePlayer() {
+  auto switcher = scene().findFirst<ControlSwitchScript>();
+  if (switcher) {
+    for (const auto& h : switcher->AllVehicleSet) {
+      GameObject* form = h.get();
+      if (!form) continue;
+      undoPlayerDeath(*form);
+      if (auto health = form->getComponent<TargetScriptPlayer>()) health->restoreHealth();
+    }
+    switcher->backToRobot();
+  }
+  if (auto controller = scene().findFirst<HealthController>()) controller->resetHealth();
+  if (Camera* main = Camera::main())
+    if (auto animator = main->gameObject().getComponent<Animator>()) animator->setBool("On", false);
+  // The death marked the mission as ended so that the enemies held fire; it runs again now.
+  GameplayScriptNew::isGameComplete = false;
 }
 
 void GameCompletFailScript::setActiveCar() {

@@ -25,6 +25,7 @@ class GameCompletFailScript : public Behaviour {
 
  private:
   Handle<GameplayScriptNew> gameHandler;
+  bool reviveOffered = false;  // one revive per mission: a second death fails it
 
  public:
   static void describe(Describe<GameCompletFailScript>& d);
@@ -38,9 +39,20 @@ class GameCompletFailScript : public Behaviour {
   void NoThanksClcick();
   void ReSpawnVehicls();
 
+  // The player's death asks for the revive before any mission fail is started: true when the revive
+  // panel is open now (or still open from this death), so that its buttons and its countdown decide
+  // the outcome; false when the mission's one offer is used up or no panel is set, and the death
+  // then fails the mission itself.
+  bool offerRevive();
+  // An outcome has started: the revive is no longer on offer and its panel closes.
+  void withdrawRevive();
+
  private:
   void setActiveCar();
   void PlayClickSound();
+  // A revive undoes the death: every form whole again at full health, the robot in play with its
+  // camera, and the mission running again.
+  void revivePlayer();
 
   bool checkScene(std::string& error);
 };

@@ -294,6 +294,7 @@ void GameplayScriptNew::GameFailforAdsCalling() {
   isGameComplete = true;
   if (endless) endlessRun->End();
   outcomeStarted = true;
+  withdrawRevive();
   invoke("GameFail", 3.0f);
 }
 
@@ -302,7 +303,14 @@ void GameplayScriptNew::GameCompleteforAdsCalling() {
   HideGameButtons();
   isGameComplete = true;
   outcomeStarted = true;
+  withdrawRevive();
   invoke("GameComplete", 3.0f);
+}
+
+// Once an outcome is under way the revive is no alternative any more; its panel (and its countdown
+// label) would otherwise stay open under the outcome dialog.
+void GameplayScriptNew::withdrawRevive() {
+  if (auto outcome = getComponent<GameCompletFailScript>()) outcome->withdrawRevive();
 }
 
 void GameplayScriptNew::GameFail() {

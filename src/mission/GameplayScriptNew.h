@@ -78,6 +78,7 @@ class GameplayScriptNew : public Behaviour {
  private:
   bool endless = false;         // this scene plays the endless run
   bool outcomeStarted = false;  // see outcomePending()
+  void withdrawRevive();
 
  public:
   static void describe(Describe<GameplayScriptNew>& d);

@@ -35,6 +35,12 @@ void ObjectiveDialogScriptNew::HideObjectiveDialog() {
   scene().findFirst<GameplayScriptNew>()->ShowGameButtons();
 }
 
+bool ObjectiveDialogScriptNew::showing(Scene& scene) {
+  // Only components on active objects are found, and the scene's sits on the dialog itself.
+  auto dialog = scene.findFirst<ObjectiveDialogScriptNew>();
+  return dialog && dialog->ObjectiveDialog && dialog->ObjectiveDialog->activeInHierarchy();
+}
+
 void ObjectiveDialogScriptNew::PlayClickSound() { mission::playClickSound(*this, 1); }
 
 }  // namespace tri

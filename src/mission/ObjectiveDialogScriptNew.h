@@ -5,6 +5,8 @@
 
 namespace tri {
 
+class Scene;
+
 // The mission's objective dialog: confirming it closes it and brings up the game buttons, which
 // the gameplay set-up hid.
 class ObjectiveDialogScriptNew : public Behaviour {
@@ -18,6 +20,10 @@ class ObjectiveDialogScriptNew : public Behaviour {
   void ShowObjectiveDialog();
   void OkButtonClicked();
   void HideObjectiveDialog();
+
+  // The scene's objective dialog is up (until HideObjectiveDialog, its closing second included):
+  // the player cannot act yet, so nothing may shoot at it.
+  static bool showing(Scene& scene);
 
  private:
   void PlayClickSound();

@@ -90,6 +90,11 @@ TEST_F(AutoplayRun, LosingRestartsTheMissionAndGivesUpAfterSixLosses) {
         for (auto& c : form["components"])
           if (c["type"] == "TargetScriptPlayer") c["damage"] = 1000;
   write("assets/scenes/Gameplay.json", scene.dump());
+  // Enemy shots too fast to run across: a player that strafes would otherwise dodge them all.
+  nlohmann::json bullet = nlohmann::json::parse(readWholeFile(assets / "templates" / "BulletEnemy.json"));
+  for (auto& c : bullet["components"])
+    if (c["type"] == "Rigidbody") c["mass"] = 0.1;
+  write("assets/templates/BulletEnemy.json", bullet.dump());
   write("weak/prefs.json", R"({"totalLevels": 3})");
   BinaryRun r = runBinary(
       {"--headless", "--autoplay", "--dt", "0.02", "--assets", assets.string(), "--data-dir", (dir / "weak").string()},

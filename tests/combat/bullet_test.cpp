@@ -64,14 +64,41 @@ TEST_F(Bullet, TheSweepFindsWhatTheBulletCrossedWithinOneStepAndHandsItOnByTag) 
   }
 }
 
+// Bullets pass through the player's forms physically (their layers do not collide), so it is the
+// sweep that meets the robot and the form flag that spares it, for each of the three player guns.
 TEST_F(Bullet, APlayerBulletHittingThePlayerDoesNoHarmAndEndsWithAnImpact) {
+  for (const char* bullet : {"BulletRobot", "BulletTank", "BulletBird"}) {
+    SCOPED_TRACE(bullet);
+    freshRun();
+    loadGameplay();
+    f.step();
+    GameObject& robot = object("Player/RoboPlayer");
+    const Vector3 chest = robot.transform().getChild(0).position();
+    EXPECT_TRUE(flyOut(f, fireBullet(f.scene(), bulletTemplate(f, bullet), chest + Vector3(0, 0, 5), chest), 10));
+    EXPECT_FLOAT_EQ(robot.getComponent<TargetScriptPlayer>()->health, 100);
+    EXPECT_GE(countNamed("Impact"), 1);
+  }
+}
+
+// The impact faces out of the surface it marks: its forward axis is the surface's normal, however
+// the bullet came in (here 40 degrees off a wall turned 30 degrees).
+TEST_F(Bullet, AnImpactIsTurnedOntoTheSurfaceItMarks) {
   loadGameplay();
   f.step();
-  GameObject& robot = object("Player/RoboPlayer");
-  const Vector3 chest = robot.transform().getChild(0).position();
-  EXPECT_TRUE(flyOut(f, fireBullet(f.scene(), bulletTemplate(f, "BulletTank"), chest + Vector3(0, 0, 5), chest), 10));
-  EXPECT_FLOAT_EQ(robot.getComponent<TargetScriptPlayer>()->health, 100);
-  EXPECT_GE(countNamed("Impact"), 1);
+  GameObject& wall = f.scene().createObject("Wall");
+  wall.transform().setPosition({0, 1.5f, 20});
+  wall.transform().setRotation(math::euler(0, 30, 0));
+  wall.addComponent<BoxCollider>().size = Vector3(8, 3, 0.3f);
+  f.step();
+  const Vector3 normal = wall.transform().rotation() * Vector3(0, 0, -1);  // the face toward the shooter
+  const Vector3 target = wall.transform().position() + normal * 0.15f;
+  const Vector3 from = target + math::euler(0, 40, 0) * normal * 10.0f;
+  EXPECT_TRUE(flyOut(f, fireBullet(f.scene(), bulletTemplate(f, "BulletRobot"), from, target), 10));
+  // Scenery that is neither enemy nor traffic takes the ground's impact.
+  Ptr<GameObject> impact = f.scene().findPath("ImpactGround");
+  if (!impact) impact = f.scene().findPath("Impact");
+  ASSERT_TRUE(impact);
+  EXPECT_GT(glm::dot(impact->transform().forward(), normal), 0.999f);
 }
 
 TEST_F(Bullet, ABulletThatHitsNothingIsGoneTwoSecondsAfterItAppeared) {

@@ -3,11 +3,15 @@
 #include <vector>
 
 #include "combat/CombatFixture.h"
+#include "combat/TargetScriptPlayer.h"
 #include "forms/ControlSwitchScript.h"
+#include "forms/MoveCarScript.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/present/Animator.h"
 #include "platform/present/AudioLog.h"
+#include "platform/present/ParticleLog.h"
 
 namespace tri::test {
 namespace {
@@ -22,6 +26,9 @@ std::vector<double> shotTimes(const std::string& enemyName) {
     if (e.clipName == "gun_enemy" && e.objectPath.rfind(enemyName + "/", 0) == 0) out.push_back(e.time);
   return out;
 }
+
+// The objective dialog gone as its OK leaves it, without waking the mission's own enemies.
+void objectiveClosed(CombatTest& t) { t.call("Canvas/ObjectiveDialog", "ObjectiveDialogScriptNew", "HideObjectiveDialog"); }
 
 GameObject& spawn(CombatTest& t, const char* kind, const Vector3& at, float yaw, bool chase, bool gun) {
   GameObject& e = t.f.scene().instantiate(bulletTemplate(t.f, kind), at, math::euler(0, yaw, 0));
@@ -80,6 +87,7 @@ TEST_F(EnemyGun, ItTurnsAndFiresOnlyWithinFiftyUnitsWhileItsMuzzleRayMeetsThePla
     SCOPED_TRACE("at " + std::to_string(c.distance));
     freshRun();
     loadGameplay();
+    objectiveClosed(*this);
     f.stepSeconds(0.5f);
     const Vector3 player = object("Player/RoboPlayer").transform().position();
     // On the floor, facing away from the player so that a turn shows in the barrel; the gun
@@ -89,22 +97,120 @@ TEST_F(EnemyGun, ItTurnsAndFiresOnlyWithinFiftyUnitsWhileItsMuzzleRayMeetsThePla
         spawn(*this, "EnemyRobot", player + Vector3(0, -player.y, std::sqrt(c.distance * c.distance - rise * rise)), 0,
               false, true);
     Transform& gun = e.transform().find("Gun")->gameObject().transform();
-    const Quaternion before = gun.getChild(0).localRotation();
+    const Quaternion before = gun.rotation();
     f.step();
     ASSERT_NEAR(glm::distance(gun.position(), player), c.distance, 1e-3f);
     f.stepSeconds(0.3f);
     EXPECT_EQ(shotTimes("TestEnemyRobot").size(), c.fires ? 1u : 0u);
-    EXPECT_EQ(math::angle(gun.getChild(0).localRotation(), before) > 90, c.fires);
+    EXPECT_EQ(math::angle(gun.rotation(), before) > 90, c.fires);
   }
 }
 
-TEST_F(EnemyGun, ShotsComeOneSecondApartAndStopOnceTheMissionHasItsOutcome) {
+// The two turning modes of an enemy gun, seen from above the player: the limited turret keeps only
+// its yaw, so its muzzle ray runs level over the player and it never fires; the gun that turns as a
+// whole aims along the line to the player's aim point, pitch included, and fires.
+TEST_F(EnemyGun, ALimitedTurretKeepsOnlyItsYawWhileAWholeGunAimsWithItsPitch) {
+  for (bool limited : {true, false}) {
+    SCOPED_TRACE(limited ? "LookAtLimit" : "LookAt");
+    freshRun();
+    loadGameplay();
+    objectiveClosed(*this);
+    f.stepSeconds(0.5f);
+    GameObject& robot = object("Player/RoboPlayer");
+    GameObject& e = spawn(*this, "EnemyRobot", robot.transform().position() + Vector3(0, 5, 15), 0, false, false);
+    auto& gun = *e.getComponentInChildren<gunHandlerScriptEnemys>();
+    gun.LookAtLimit = limited;
+    gun.LookAt = true;
+    gun.setEnabled(true);
+    f.stepSeconds(0.3f);
+    const Vector3 aim = robot.transform().getChild(0).position();
+    Transform& muzzle = *e.transform().find("Gun")->find("Barrel")->find("Muzzle");
+    const Vector3 along = muzzle.forward();
+    const Vector3 toAim = glm::normalize(aim - muzzle.position());
+    if (limited) {
+      Transform& turret = e.transform().find("Gun")->getChild(0);
+      EXPECT_NEAR(turret.localEulerAngles().x, 0, 0.01f);
+      EXPECT_NEAR(turret.localEulerAngles().z, 0, 0.01f);
+      EXPECT_NEAR(along.y, 0, 1e-4f) << "a level muzzle ray";
+      EXPECT_GT(glm::dot(glm::normalize(Vector3(along.x, 0, along.z)), glm::normalize(Vector3(toAim.x, 0, toAim.z))),
+                0.999f)
+          << "turned toward the player";
+      EXPECT_TRUE(shotTimes("TestEnemyRobot").empty());
+    } else {
+      EXPECT_GT(glm::dot(along, toAim), 0.9999f) << "pitched down onto the aim point";
+      EXPECT_EQ(shotTimes("TestEnemyRobot").size(), 1u);
+    }
+  }
+}
+
+// Whatever form is in play, an enemy that sees it shoots it: the robot and the tank on the ground,
+// the bird in the air above, each against a walking and a driving enemy 15 units off. The form's
+// health falls with every hit and its death brings up the revive offer.
+TEST_F(EnemyGun, EveryFormStandingInAnEnemysSightLosesHealthAndDies) {
+  struct Case {
+    const char* form;
+    const char* change;  // the form switcher's start operation; null: the robot
+    float lift;          // how far above the floor the form is held
+  } forms[] = {{"Player/RoboPlayer", nullptr, 0}, {"Player/TankPlayer", "Tank", 0}, {"Player/BirdPlayer", "Bird", 6}};
+  for (const Case& c : forms)
+    for (const char* enemy : {"EnemyRobot", "EnemyVehicle"}) {
+      SCOPED_TRACE(std::string(c.form) + " against " + enemy);
+      freshRun();
+      loadGameplay();
+      f.step();
+      click("Canvas/ObjectiveDialog/OkButton");
+      f.stepSeconds(1.1f);
+      // The mission's own enemies stay out of it, where they stand.
+      for (gunHandlerScriptEnemys* gun : f.scene().findAll<gunHandlerScriptEnemys>()) gun->setEnabled(false);
+      for (policeChaseTargetScript* chase : f.scene().findAll<policeChaseTargetScript>()) {
+        chase->setEnabled(false);
+        chase->getComponent<NavMeshAgent>()->setEnabled(false);
+      }
+      if (c.change) {
+        call("Player", "ControlSwitchScript", c.change);
+        f.stepSeconds(2);
+      }
+      GameObject& form = object(c.form);
+      ASSERT_TRUE(form.activeSelf());
+      if (auto flight = form.getComponent<MoveCarScript>()) flight->setEnabled(false);  // hovers in place
+      const Vector3 at = form.transform().position() + Vector3(0, c.lift, 0);
+      form.transform().setPosition(at);
+      TargetScriptPlayer& health = *form.getComponent<TargetScriptPlayer>();
+      spawn(*this, enemy, Vector3(at.x, 0, at.z + 15), 0, false, true);
+      f.stepSeconds(1.5f);
+      EXPECT_LT(health.health, 100) << "hit";
+      // One gun at a shot a second; the tank's armour lasts longest.
+      for (int i = 0; i < 2400 && !active("Canvas/RevivePanel"); ++i) f.step();
+      EXPECT_LE(health.health, 0);
+      EXPECT_TRUE(active("Canvas/RevivePanel")) << "dead";
+      if (c.lift > 0) {
+        // The death hands the weightless bird to gravity: it falls out of the sky.
+        EXPECT_TRUE(form.getComponent<Rigidbody>()->useGravity);
+        const float y = form.transform().position().y;
+        f.stepSeconds(0.5f);
+        EXPECT_LT(form.transform().position().y, y - 0.5f);
+      }
+      EXPECT_EQ(log.errors(), 0) << log.dump();
+    }
+}
+
+TEST_F(EnemyGun, ShotsComeOneSecondApartOnceTheObjectiveIsConfirmedAndStopAtTheOutcome) {
   loadGameplay();
   f.stepSeconds(0.5f);
   spawn(*this, "EnemyRobot", {0, 0, 20}, 180, false, true);
+  // Not while the objective dialog is up, its closing second included: the player cannot act yet.
+  click("Canvas/ObjectiveDialog/OkButton");
+  f.stepSeconds(0.95f);
+  EXPECT_TRUE(shotTimes("TestEnemyRobot").empty());
+  f.stepSeconds(0.1f);
+  ASSERT_FALSE(active("Canvas/ObjectiveDialog"));
+  // The mission's own enemies, woken by the OK, stay out of it.
+  for (gunHandlerScriptEnemys* gun : f.scene().findAll<gunHandlerScriptEnemys>())
+    if (gun->gameObject().transform().parent()->gameObject().name() != "TestEnemyRobot") gun->setEnabled(false);
   f.stepSeconds(3.2f, 0.05f);
   const auto times = shotTimes("TestEnemyRobot");
   ASSERT_EQ(times.size(), 4u);
+  EXPECT_EQ(ParticleLog::count("TestEnemyRobot/Gun/Barrel/Muzzle"), 4) << "a muzzle flash on every shot";
   for (std::size_t i = 1; i < times.size(); ++i) EXPECT_NEAR(times[i] - times[i - 1], 1.0, 0.051);
 
   GameplayScriptNew::isGameComplete = true;
@@ -114,15 +220,16 @@ TEST_F(EnemyGun, ShotsComeOneSecondApartAndStopOnceTheMissionHasItsOutcome) {
 
 TEST_F(EnemyGun, AMuzzleRayBlockedByAWallKeepsTheGunTurningButSilent) {
   loadGameplay();
+  objectiveClosed(*this);
   f.stepSeconds(0.5f);
   GameObject& wall = f.scene().createObject("Wall");
   wall.transform().setPosition({0, 1.5f, 10});
   wall.addComponent<BoxCollider>().size = Vector3(6, 3, 0.3f);
   GameObject& e = spawn(*this, "EnemyRobot", {0, 0, 20}, 0, false, true);
-  Transform& barrel = e.transform().find("Gun")->getChild(0);
+  Transform& gun = *e.transform().find("Gun");
   f.stepSeconds(1);
   EXPECT_TRUE(shotTimes("TestEnemyRobot").empty());
-  EXPECT_NEAR(barrel.localEulerAngles().y, 180, 1) << "turned to the player behind the wall";
+  EXPECT_NEAR(gun.localEulerAngles().y, 180, 1) << "turned to the player behind the wall";
 }
 
 TEST_F(ChasingEnemy, CallFireStopsEveryGunAndCountsTheEnemyDestroyed) {

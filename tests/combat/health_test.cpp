@@ -3,6 +3,7 @@
 #include "combat/CombatFixture.h"
 #include "combat/PlayerHealthController.h"
 #include "combat/TargetScriptPlayer.h"
+#include "forms/ControlSwitchScript.h"
 #include "platform/present/Animator.h"
 #include "platform/present/ui/UISlider.h"
 #include "platform/readymade/FollowCamera.h"
@@ -120,7 +121,7 @@ TEST_F(PlayerHealth, EnemyBulletsWearTheFormDownAndTheSeventhRunsTheDeathSequenc
     ASSERT_TRUE(flyOut(f, fireBullet(f.scene(), bullet, chest + Vector3(0, 0, 6), chest)));
     EXPECT_FLOAT_EQ(form.health, 100 - 15.0f * hit);
     EXPECT_FLOAT_EQ(controller.currentHealth, 100 - 15.0f * hit);
-    EXPECT_EQ(log.has("fail"), hit == 7);
+    EXPECT_EQ(active("Canvas/RevivePanel"), hit == 7);
   }
   EXPECT_EQ(deaths, 0) << "the plain value change raises no death of the controller's own";
   EXPECT_FLOAT_EQ(object("Canvas/HUD/PlayerHealth").getComponent<Slider>()->value(), 0);
@@ -132,10 +133,13 @@ TEST_F(PlayerHealth, EnemyBulletsWearTheFormDownAndTheSeventhRunsTheDeathSequenc
   EXPECT_TRUE(camera.getComponent<Animator>()->getBool("On"));
   EXPECT_FALSE(gameButtonsShown());
 
-  // The death camera brings up the revive offer; mission fail follows 3 seconds after the death.
-  f.stepSeconds(0.6f);
+  // The death offers the revive and starts no fail: the panel's choice decides the outcome.
   EXPECT_TRUE(active("Canvas/RevivePanel"));
-  f.stepSeconds(2.5f);
+  EXPECT_FALSE(log.has("fail"));
+  f.stepSeconds(3.5f);
+  EXPECT_FALSE(active("Canvas/GameFailDialog"));
+  click("Canvas/RevivePanel/Box/NoThanksButton");
+  f.stepSeconds(3.1f);
   EXPECT_TRUE(active("Canvas/GameFailDialog"));
 
   // A recovery that leaves the controller at or below zero is its own death, once.
@@ -162,19 +166,88 @@ TEST_F(PlayerHealth, PlatformDamageCostsFifteenWhateverItsValueAndTheSeventhHitD
     EXPECT_FLOAT_EQ(form.health, expected[hit]) << "the active form follows without its own death check";
   }
   EXPECT_EQ(received, 8) << "a hit at zero or below takes nothing and only raises the event";
-  EXPECT_EQ(log.count("fail"), 1);
+  EXPECT_TRUE(active("Canvas/RevivePanel")) << "the death offers the revive";
+  EXPECT_EQ(log.count("fail"), 0);
   EXPECT_TRUE(active("Player/RoboPlayer/Wreck"));
   EXPECT_FLOAT_EQ(object("Canvas/HUD/PlayerHealth").getComponent<Slider>()->value(), 100) << "the bar is not updated";
 }
 
-TEST_F(PlayerHealth, AFormHitAfterItsDeathDiesAgainAndSchedulesASecondFail) {
+// While the revive is on offer its panel decides, so hits on the wreck start nothing; once it has
+// been declined (the mission's one offer used), every further hit dies again and fails once more.
+TEST_F(PlayerHealth, AFormHitAfterItsDeathWaitsForTheReviveChoiceThenDiesAgainOnEachHit) {
   loadGameplay();
   f.step();
   TargetScriptPlayer& form = *object("Player/RoboPlayer").getComponent<TargetScriptPlayer>();
   form.health = 10;
   form.Damage();
   form.Damage();
+  EXPECT_TRUE(active("Canvas/RevivePanel"));
+  EXPECT_EQ(log.count("fail"), 0);
+  click("Canvas/RevivePanel/Box/NoThanksButton");
+  EXPECT_EQ(log.count("fail"), 1);
+  form.Damage();
+  EXPECT_FALSE(active("Canvas/RevivePanel")) << "one offer per mission";
   EXPECT_EQ(log.count("fail"), 2);
+}
+
+// The tank shot down and revived: the robot is back in play at the checkpoint, every form whole at
+// full health, the cameras following again and the enemies free to fire; the second death of the
+// mission has no offer left and fails it, with no revive countdown left under the fail dialog.
+TEST_F(PlayerHealth, AReviveBringsTheRobotBackWholeAndTheMissionsSecondDeathFailsIt) {
+  loadGameplay();
+  f.step();
+  click("Canvas/ObjectiveDialog/OkButton");
+  f.stepSeconds(1.1f);
+  // Only the test's bullets hit the player.
+  for (gunHandlerScriptEnemys* gun : f.scene().findAll<gunHandlerScriptEnemys>()) gun->setEnabled(false);
+  call("Player", "ControlSwitchScript", "Tank");
+  f.stepSeconds(2);
+  GameObject& tank = object("Player/TankPlayer");
+  ASSERT_TRUE(tank.activeSelf());
+  TemplateRef bullet = bulletTemplate(f, "BulletEnemy");
+  // The tank's armour takes many hits; shoot until it is down.
+  for (int hit = 0; hit < 40 && !active("Canvas/RevivePanel"); ++hit) {
+    const Vector3 hatch = tank.transform().getChild(0).position();
+    ASSERT_TRUE(flyOut(f, fireBullet(f.scene(), bullet, hatch + Vector3(0, 0, 6), hatch)));
+  }
+  ASSERT_TRUE(active("Canvas/RevivePanel")) << log.dump();
+  EXPECT_TRUE(active("Player/TankPlayer/Fire"));
+  EXPECT_FALSE(log.has("fail"));
+
+  click("Canvas/RevivePanel/Box/ReviveButton");
+  GameObject& robot = object("Player/RoboPlayer");
+  EXPECT_TRUE(robot.activeSelf());
+  EXPECT_FALSE(tank.activeSelf());
+  EXPECT_FALSE(active("Player/TankPlayer/Wreck"));
+  EXPECT_FALSE(active("Player/TankPlayer/Fire"));
+  EXPECT_TRUE(active("Player/TankPlayer/Turret"));
+  EXPECT_EQ(object("Player").getComponent<ControlSwitchScript>()->PlayerActive.get(), &robot);
+  EXPECT_EQ(robot.transform().position(), GameCompletFailScript::chkPointP + Vector3(0, 1, 0));
+  for (const char* form : {"Player/RoboPlayer", "Player/TankPlayer"})
+    EXPECT_FLOAT_EQ(object(form).getComponent<TargetScriptPlayer>()->health, 100) << form;
+  EXPECT_FLOAT_EQ(robot.getComponent<PlayerHealthController>()->currentHealth, 100);
+  EXPECT_FLOAT_EQ(object("Canvas/HUD/PlayerHealth").getComponent<Slider>()->value(), 100);
+  GameObject& camera = object("Main Camera");
+  EXPECT_TRUE(camera.getComponent<OrbitCamera>()->enabled());
+  EXPECT_FALSE(camera.getComponent<FollowCamera>()->enabled());
+  EXPECT_FALSE(camera.getComponent<Animator>()->getBool("On"));
+  EXPECT_FALSE(GameplayScriptNew::isGameComplete) << "the enemies fire again";
+  EXPECT_TRUE(gameButtonsShown());
+  EXPECT_TRUE(active("Canvas/HUD/Controls/RobotPanel"));
+  f.stepSeconds(4);
+  EXPECT_FALSE(log.has("fail")) << "no fail was left scheduled by the death";
+  EXPECT_FALSE(active("Canvas/GameFailDialog"));
+
+  for (int hit = 0; hit < 7; ++hit) {
+    const Vector3 chest = robot.transform().getChild(0).position();
+    ASSERT_TRUE(flyOut(f, fireBullet(f.scene(), bullet, chest + Vector3(0, 0, 6), chest)));
+  }
+  EXPECT_FALSE(active("Canvas/RevivePanel"));
+  EXPECT_EQ(log.count("fail"), 1);
+  f.stepSeconds(3.1f);
+  EXPECT_TRUE(active("Canvas/GameFailDialog"));
+  EXPECT_FALSE(active("Canvas/RevivePanel"));
+  EXPECT_EQ(log.errors(), 0) << log.dump();
 }
 
 TEST_F(PlayerHealth, AFormShortOfTheChildrenTheDeathShowsIsRefusedAtLoad) {

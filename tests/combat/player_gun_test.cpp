@@ -6,7 +6,12 @@
 #include "combat/gunHandlerScript.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/present/AudioLog.h"
+#include "platform/present/Input.h"
+#include "platform/present/ParticleLog.h"
+#include "platform/readymade/OrbitCamera.h"
 
 namespace tri::test {
 namespace {
@@ -40,16 +45,74 @@ TEST_F(PlayerGun, TheFireRateAllowsAShotOncePerIntervalOfTheGameClock) {
     f.step();
     gunHandlerScript& gun = *object("Player/RoboPlayer/Gun").getComponent<gunHandlerScript>();
     gun.fireRate = c.fireRate;
+    ParticleLog::clear();
     const int bulletsBefore = countNamed("BulletRobot");
     for (int i = 0; i < c.presses; ++i) {
       gun.FireButtonClickDown();
       f.step(1, c.spacing);
     }
     EXPECT_EQ(shots(), c.fired);
+    for (const char* muzzle : {"Player/RoboPlayer/Gun/Barrel0/Muzzle", "Player/RoboPlayer/Gun/Barrel1/Muzzle"})
+      EXPECT_EQ(ParticleLog::count(muzzle), c.fired) << "a flash at " << muzzle << " on every shot";
     if (c.spacing * c.presses < 1.9f) {
       EXPECT_GE(countNamed("BulletRobot") - bulletsBefore, 2) << "two barrels, two bullets a shot";
     }
   }
+}
+
+// The camera turned a quarter round to the right while the robot still faced ahead: the robot turns
+// to the camera's aim before its shot, so even the first bullets fly where the camera looks.
+TEST_F(PlayerGun, TheRobotsFirstShotAfterACameraTurnGoesWhereTheCameraAims) {
+  loadGameplay();
+  f.step();
+  GameObject& robot = object("Player/RoboPlayer");
+  GameObject& camera = object("Main Camera");
+  camera.getComponent<OrbitCamera>()->setEnabled(false);
+  const float yaw = robot.transform().eulerAngles().y + 90;
+  camera.transform().setRotation(math::euler(10, yaw, 0));
+  f.step();
+  object("Player/RoboPlayer/Gun").getComponent<gunHandlerScript>()->FireButtonClickDown();
+  const Vector3 aim = math::euler(0, yaw, 0) * Vector3(0, 0, 1);
+  int bullets = 0;
+  for (GameObject* root : f.scene().rootObjects()) {
+    if (root->name() != "BulletRobot") continue;
+    ++bullets;
+    const Vector3 along = root->transform().forward();
+    EXPECT_GT(glm::dot(glm::normalize(Vector3(along.x, 0, along.z)), aim), 0.99f) << "flies where the camera looks";
+  }
+  EXPECT_EQ(bullets, 2);
+  EXPECT_GT(glm::dot(robot.transform().forward(), aim), 0.999f) << "and the robot faces that way";
+}
+
+// A finger held on the fire button keeps the robot firing at its gun's rate, from the frame it
+// goes down until it lifts (15 shots a second, one every 4 frames at 60 frames a second); a tap
+// fires once, on the press.
+TEST_F(PlayerGun, HoldingTheFireButtonKeepsFiringAtTheGunsRateUntilTheFingerLifts) {
+  loadGameplay();
+  f.step();
+  click("Canvas/ObjectiveDialog/OkButton");
+  f.stepSeconds(1.1f);
+  ASSERT_TRUE(gameButtonsShown());
+  const glm::vec2 at = UI::screenRect(object("Canvas/HUD/Controls/RobotPanel/FireButton"))->centre();
+  auto finger = [&](TouchPhase phase) {
+    Touch t;
+    t.fingerId = 2;
+    t.phase = phase;
+    t.position = at;
+    Input::queueTouch(t);
+  };
+  AudioLog::clear();
+  finger(TouchPhase::Began);
+  f.step();
+  EXPECT_EQ(shots(), 1) << "the press fires at once";
+  f.step(59);
+  EXPECT_NEAR(shots(), 15, 1) << "a second held (the game clock's rounding may put a shot a frame later)";
+  finger(TouchPhase::Ended);
+  f.step(30);
+  EXPECT_LE(shots(), 17) << "the lift may click once more within the rate, then nothing";
+  const int afterLift = shots();
+  f.step(30);
+  EXPECT_EQ(shots(), afterLift);
 }
 
 TEST_F(PlayerGun, WhileTimeIsFrozenOnePressFiresAndTheRestWait) {
@@ -173,6 +236,29 @@ TEST_F(PlayerGun, AnEnemyInSightAndStrictlyInsideFortyUnitsPullsTheBarrelsWithin
     if (c.yaw1 >= 0) {
       EXPECT_NEAR(b1.localEulerAngles().y, c.yaw1, 1.0f);
     }
+  }
+
+  // Exactly 40 units (a 24-32-40 triangle level with the gun, so the distance is 40 to the last bit)
+  // is not strictly inside: the barrels stay on the look-at point. One unit nearer they are pulled.
+  for (float scale : {1.0f, 39.0f / 40.0f}) {
+    SCOPED_TRACE("level at " + std::to_string(40 * scale));
+    freshRun();
+    loadGameplay();
+    f.step();
+    object("Player/RoboPlayer").getComponent<Rigidbody>()->setKinematic(true);  // stands to the last bit
+    f.step();
+    GameObject& gunObject = object("Player/RoboPlayer/Gun");
+    const Vector3 gunAt = gunObject.transform().position();
+    const Vector3 at = gunAt + Vector3(24, 0, 32) * scale;
+    GameObject& enemy = stillEnemy(at, 100, 10);
+    enemy.getComponent<NavMeshAgent>()->setEnabled(false);  // held at the gun's height, off the mesh
+    f.step(2);
+    enemy.transform().setPosition(at);
+    f.step();
+    if (scale == 1.0f) ASSERT_EQ(glm::distance(gunAt, enemy.transform().position()), 40.0f);
+    Transform& b0 = gunObject.transform().getChild(0);
+    const Vector3 toLookAt = glm::normalize(object("Player/RoboPlayer/LookAt").transform().position() - b0.position());
+    EXPECT_EQ(glm::dot(b0.forward(), toLookAt) > 0.9999f, scale == 1.0f);
   }
 }
 

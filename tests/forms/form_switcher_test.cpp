@@ -44,7 +44,7 @@ class FormSwitcher : public FormsTest {
     if (!robot) {
       EXPECT_EQ(follow().target.get(), &form(s.form).transform());
     }
-    EXPECT_EQ(touchPad().enabled(), robot);
+    EXPECT_TRUE(touchPad().enabled()) << "every form aims with drags";
     EXPECT_EQ(GameplayScriptNew::fly, s.fly);
     EXPECT_EQ(flight().enabled(), s.flightControl);
     EXPECT_EQ(switcher().PlayerActive.get(), &form(s.form));
@@ -157,8 +157,8 @@ TEST_F(FormSwitcher, FollowCameraKeepsItsSceneHeightUntilTheFirstFlightAndTheFli
   toBird();
   birdToRobot();
   toTank();
-  EXPECT_FLOAT_EQ(follow().height, 2.5f);
-  EXPECT_FLOAT_EQ(follow().distance, 3.5f);
+  EXPECT_FLOAT_EQ(follow().height, 3.5f);
+  EXPECT_FLOAT_EQ(follow().distance, 8.0f);
   EXPECT_EQ(follow().target.get(), &form(1).transform());
 }
 

@@ -72,6 +72,36 @@ TEST_F(Missions, EachStartsOnItsOwnGroundWithOnlyItsEnemiesAwakeAndOnTheNavigati
 
 // The layout that wakes follows the mission the set-up plays: the one its testing mode stores
 // first, none for a stored number the scene cannot play (mission 1 on the scene's own floor).
+// No enemy may shoot the player before the player can act: when the mission starts, every enemy's
+// gun has its line to the robot at the spawn point blocked (by a wall, a building, a hill); a ray
+// from the gun that meets the robot first is a clear sight. Measured as the objective's OK wakes
+// the enemies, before any of them has moved.
+TEST_F(Missions, NoEnemyHasALineOfSightToTheSpawnPointWhenTheMissionStarts) {
+  for (int m = 1; m <= 10; ++m) {
+    SCOPED_TRACE("mission " + std::to_string(m));
+    freshRun();
+    store("CurrentLevel", m);
+    loadGameplay();
+    f.step();
+    gameplay().EnemyActive();
+    f.step();
+    const Vector3 chest = object("Player/RoboPlayer").transform().getChild(0).position();
+    int seen = 0;
+    for (TargetScript* t : f.scene().findAll<TargetScript>()) {
+      const Transform* gun = t->transform().find("Gun");
+      ASSERT_TRUE(gun) << t->gameObject().path();
+      const Vector3 from = gun->position();
+      const float distance = glm::distance(from, chest);
+      auto hit = Physics::raycast(from, chest - from, distance + 1);
+      if (hit && hit->object().compareTag("Player")) {
+        ++seen;
+        ADD_FAILURE() << t->gameObject().path() << " sees the spawn from " << distance << " units";
+      }
+    }
+    EXPECT_EQ(seen, 0);
+  }
+}
+
 TEST_F(Missions, OnlyTheLayoutOfTheMissionPlayedWakes) {
   struct Case {
     const char* name;

@@ -152,6 +152,7 @@ bool Window::beginFrame() {
   // The UI lays out for the window as it is now, so a resize keeps every anchor in place.
   Input::setScreenSize(static_cast<float>(d.x), static_cast<float>(d.y));
   m.input->applyStick(m.engine);
+  m.input->applyHolds(m.engine);
   return open;
 }
 

@@ -44,23 +44,24 @@ KeyBindings KeyBindings::fromSettings(const Settings& settings) {
       }
       b.kind = KeyBinding::Kind::Stick;
       b.stick = {std::clamp(s[0].get<float>(), -1.0f, 1.0f), std::clamp(s[1].get<float>(), -1.0f, 1.0f)};
-    } else if (e.contains("click")) {
-      const auto& c = e["click"];
+    } else if (e.contains("click") || e.contains("hold")) {
+      const bool hold = !e.contains("click");
+      const auto& c = e[hold ? "hold" : "click"];
       std::vector<std::string> paths;
       if (c.is_string()) paths.push_back(c.get<std::string>());
       if (c.is_array())
         for (const auto& p : c)
           if (p.is_string()) paths.push_back(p.get<std::string>());
       if (paths.empty()) {
-        Debug::logWarning(where + "\"click\" must name object paths; entry skipped");
+        Debug::logWarning(where + (hold ? "\"hold\"" : "\"click\"") + " must name object paths; entry skipped");
         continue;
       }
-      b.kind = KeyBinding::Kind::Click;
+      b.kind = hold ? KeyBinding::Kind::Hold : KeyBinding::Kind::Click;
       b.paths = std::move(paths);
     } else if (e.value("back", false)) {
       b.kind = KeyBinding::Kind::Back;
     } else {
-      Debug::logWarning(where + "needs \"stick\", \"click\" or \"back\"; entry skipped");
+      Debug::logWarning(where + "needs \"stick\", \"click\", \"hold\" or \"back\"; entry skipped");
       continue;
     }
     kb.bindings_.push_back(std::move(b));
@@ -78,6 +79,11 @@ bool KeyBindings::key(Engine& engine, SDL_Keycode key, bool down, bool repeat) {
       if (down && it == held_.end()) held_.push_back(key);
       if (!down && it != held_.end()) held_.erase(it);
       continue;
+    }
+    if (b.kind == KeyBinding::Kind::Hold) {
+      auto it = std::find(holding_.begin(), holding_.end(), key);
+      if (down && it == holding_.end()) holding_.push_back(key);
+      if (!down && it != holding_.end()) holding_.erase(it);
     }
     if (!down || repeat) continue;
     if (b.kind == KeyBinding::Kind::Back) {
@@ -117,6 +123,25 @@ void KeyBindings::applyStick(Engine& engine) {
   lastStick_ = d;
 }
 
-void KeyBindings::releaseAll() { held_.clear(); }
+void KeyBindings::applyHolds(Engine& engine) {
+  if (holding_.empty()) return;
+  Scene* scene = engine.scenes().current();
+  if (!scene) return;
+  for (const KeyBinding& b : bindings_) {
+    if (b.kind != KeyBinding::Kind::Hold || std::find(holding_.begin(), holding_.end(), b.key) == holding_.end())
+      continue;
+    for (const std::string& path : b.paths) {
+      Ptr<GameObject> o = scene->findPath(path);
+      if (!o || !o->activeInHierarchy()) continue;
+      UI::holdPath(*scene, path);
+      break;
+    }
+  }
+}
+
+void KeyBindings::releaseAll() {
+  held_.clear();
+  holding_.clear();
+}
 
 }  // namespace tri::viewer

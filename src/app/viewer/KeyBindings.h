@@ -8,7 +8,9 @@
 //                         { "key": "2", "click": ["Canvas/HUD/Controls/RobotPanel/TankButton"] },
 //                         { "key": "Escape", "back": true } ] }
 //
-// A click entry lists paths to try in order; the first that is an active object is clicked.
+// A click entry lists paths to try in order; the first that is an active object is clicked. A hold
+// entry ({ "key": "Space", "hold": [...] }) clicks the same way when the key goes down and, while it
+// stays down, holds that button every frame (its onHold wiring: a held fire key keeps firing).
 #include <SDL.h>
 
 #include <string>
@@ -27,7 +29,7 @@ namespace tri::viewer {
 
 struct KeyBinding {
   SDL_Keycode key = SDLK_UNKNOWN;
-  enum class Kind { Stick, Click, Back } kind = Kind::Click;
+  enum class Kind { Stick, Click, Hold, Back } kind = Kind::Click;
   glm::vec2 stick{0, 0};
   std::vector<std::string> paths;
 };
@@ -42,12 +44,15 @@ class KeyBindings {
   bool key(Engine& engine, SDL_Keycode key, bool down, bool repeat);
   // Called once per frame before the engine steps: drives the joystick from the held keys.
   void applyStick(Engine& engine);
+  // Called once per frame before the engine steps: holds the buttons of the held hold keys.
+  void applyHolds(Engine& engine);
   // Every key let go (the window lost focus).
   void releaseAll();
 
  private:
   std::vector<KeyBinding> bindings_;
-  std::vector<SDL_Keycode> held_;
+  std::vector<SDL_Keycode> held_;      // stick keys down
+  std::vector<SDL_Keycode> holding_;   // hold keys down
   bool stickHeld_ = false;
   glm::vec2 lastStick_{0, 0};
   Handle<Joystick> lastJoystick_;

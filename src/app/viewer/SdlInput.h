@@ -27,6 +27,8 @@ class SdlInput {
   bool poll(Engine& engine, SDL_Window* window, glm::ivec2 drawable, Overlay* overlay);
   // Once per frame before the engine steps: the held keys drive the joystick.
   void applyStick(Engine& engine) { keys_.applyStick(engine); }
+  // Buttons whose keys are held down keep pressing (the fire key fires at the gun's rate).
+  void applyHolds(Engine& engine) { keys_.applyHolds(engine); }
 
  private:
   int fingerId(SDL_FingerID f, bool create);

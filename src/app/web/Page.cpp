@@ -114,6 +114,7 @@ class Page : public Host {
     bool open = input_->poll(engine_, window_, d, overlay_.get());
     Input::setScreenSize(static_cast<float>(d.x), static_cast<float>(d.y));
     input_->applyStick(engine_);
+    input_->applyHolds(engine_);
     return open;
   }
 

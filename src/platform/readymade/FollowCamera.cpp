@@ -5,6 +5,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
+#include "platform/readymade/CameraClearance.h"
 #include "platform/readymade/CameraMath.h"
 
 namespace tri {
@@ -15,6 +16,10 @@ void FollowCamera::describe(Describe<FollowCamera>& d) {
       .field("height", &FollowCamera::height)
       .field("heightDamping", &FollowCamera::heightDamping)
       .field("rotationDamping", &FollowCamera::rotationDamping)
+      .field("shoulder", &FollowCamera::shoulder)
+      .field("lookAhead", &FollowCamera::lookAhead)
+      .field("lookHeight", &FollowCamera::lookHeight)
+      .field("wallMargin", &FollowCamera::wallMargin)
       .call("clearTarget", &FollowCamera::clearTarget)
       .call("snapToTarget", &FollowCamera::snapToTarget);
 }
@@ -36,11 +41,16 @@ void FollowCamera::place(float headingT, float heightT) {
   float heading = camera_math::lerpAngle(camera_math::heading(self.forward(), wantedHeading), wantedHeading, headingT);
   float wantedHeight = targetPos.y + height;
   float y = self.position().y + (wantedHeight - self.position().y) * heightT;
-  Vector3 back = math::euler(0, heading, 0) * Vector3(0, 0, 1) * distance;
-  Vector3 pos = targetPos - back;
+  const Quaternion turn = math::euler(0, heading, 0);
+  const Vector3 ahead = turn * Vector3(0, 0, 1);
+  const Vector3 side = turn * Vector3(shoulder, 0, 0);
+  Vector3 pos = targetPos - ahead * distance + side;
   pos.y = y;
+  const Vector3 look = targetPos + ahead * lookAhead + side + Vector3(0, lookHeight, 0);
+  // Pulled in along the line from just above the target, which a wall beside the vehicle leaves clear.
+  pos = camera_clearance::reach(targetPos + Vector3(0, std::min(lookHeight, height) * 0.5f, 0), pos, wallMargin);
   self.setPosition(pos);
-  self.lookAt(targetPos);
+  self.lookAt(look);
 }
 
 }  // namespace tri

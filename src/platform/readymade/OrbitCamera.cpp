@@ -4,6 +4,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/readymade/CameraClearance.h"
 #include "platform/readymade/CameraMath.h"
 #include "platform/readymade/TouchPad.h"
 
@@ -17,7 +18,9 @@ void OrbitCamera::describe(Describe<OrbitCamera>& d) {
       .field("xSpeed", &OrbitCamera::xSpeed)
       .field("ySpeed", &OrbitCamera::ySpeed)
       .field("yMinLimit", &OrbitCamera::yMinLimit)
-      .field("yMaxLimit", &OrbitCamera::yMaxLimit);
+      .field("yMaxLimit", &OrbitCamera::yMaxLimit)
+      .field("shoulderOffset", &OrbitCamera::shoulderOffset)
+      .field("wallMargin", &OrbitCamera::wallMargin);
 }
 
 void OrbitCamera::setAngles(float yaw, float pitch) {
@@ -41,7 +44,11 @@ void OrbitCamera::LateUpdate() {
   }
   Quaternion rotation = camera_math::orbitRotation(pitch_, yaw_);
   Vector3 focus = t->position() + targetOffset;
-  transform().setPositionAndRotation(focus + rotation * Vector3(0, 0, -distance), rotation);
+  // First out to the shoulder, then back: either leg may meet a wall.
+  Vector3 pivot = camera_clearance::reach(focus, focus + rotation * Vector3(shoulderOffset.x, shoulderOffset.y, 0),
+                                          wallMargin);
+  Vector3 place = camera_clearance::reach(pivot, pivot + rotation * Vector3(0, 0, -distance), wallMargin);
+  transform().setPositionAndRotation(place, rotation);
 }
 
 }  // namespace tri

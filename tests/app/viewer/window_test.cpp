@@ -26,6 +26,8 @@
 #include "platform/present/Input.h"
 #include "platform/present/ui/UI.h"
 #include "platform/readymade/Joystick.h"
+#include "platform/readymade/OrbitCamera.h"
+#include "platform/readymade/CameraMath.h"
 #include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/services/Prefs.h"
@@ -177,6 +179,64 @@ class WindowTest : public ::testing::Test {
     ASSERT_FALSE(object("Canvas/ObjectiveDialog").activeInHierarchy());
   }
 
+  // A drag of the mouse's left button from `from` to `to` (screen points), in `steps` motions.
+  void mouseDrag(glm::vec2 from, glm::vec2 to, int steps) {
+    glm::ivec2 size = viewer->drawableSize();
+    auto event = [&](Uint32 type, glm::vec2 p) {
+      SDL_Event e{};
+      e.type = type;
+      if (type == SDL_MOUSEMOTION) {
+        e.motion.windowID = viewer->windowId();
+        e.motion.state = SDL_BUTTON_LMASK;
+        e.motion.x = static_cast<int>(p.x);
+        e.motion.y = size.y - static_cast<int>(p.y);
+      } else {
+        e.button.windowID = viewer->windowId();
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = static_cast<int>(p.x);
+        e.button.y = size.y - static_cast<int>(p.y);
+      }
+      SDL_PushEvent(&e);
+      frames(1);
+    };
+    event(SDL_MOUSEBUTTONDOWN, from);
+    for (int i = 1; i <= steps; ++i) event(SDL_MOUSEMOTION, from + (to - from) * (static_cast<float>(i) / steps));
+    event(SDL_MOUSEBUTTONUP, to);
+  }
+
+  // The same drag with a real finger (SDL touch events: fractions of the window, y down).
+  void fingerDrag(glm::vec2 from, glm::vec2 to, int steps) {
+    glm::vec2 size = viewer->drawableSize();
+    auto event = [&](Uint32 type, glm::vec2 p) {
+      SDL_Event e{};
+      e.type = type;
+      e.tfinger.touchId = 7;
+      e.tfinger.fingerId = 43;
+      e.tfinger.x = p.x / size.x;
+      e.tfinger.y = 1.0f - p.y / size.y;
+      e.tfinger.pressure = 1;
+      SDL_PushEvent(&e);
+      frames(1);
+    };
+    event(SDL_FINGERDOWN, from);
+    for (int i = 1; i <= steps; ++i) event(SDL_FINGERMOTION, from + (to - from) * (static_cast<float>(i) / steps));
+    event(SDL_FINGERUP, to);
+  }
+
+  // Presses a key and lets frames run until `path` is active (a form change ends), at most `most`.
+  void changeForm(SDL_Keycode k, const std::string& path, int most = 400) {
+    key(k, true);
+    key(k, false);
+    for (int i = 0; i < most && !object(path).activeInHierarchy(); ++i) frames(1);
+    ASSERT_TRUE(object(path).activeInHierarchy()) << path;
+    frames(5);
+  }
+
+  // Compass heading of a transform's forward axis, degrees.
+  static float headingOf(const Transform& t) { return camera_math::heading(t.forward(), 0); }
+
   std::filesystem::path data_;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<desktop::Window> viewer;
@@ -240,6 +300,47 @@ TEST_F(WindowTest, KeysDriveTheOnScreenControlsThroughTheTable) {
   key(SDLK_ESCAPE, false);
   frames(2);
   EXPECT_TRUE(object("Canvas/PauseDialog").activeInHierarchy());
+}
+
+// A drag on the right half of the screen turns the view in every form at the same rate, with the
+// mouse or a finger: 200 pixels are 50 degrees, a turn a person controls. The robot's camera orbits;
+// the tank and the bird turn themselves, and their camera follows behind.
+TEST_F(WindowTest, ADragOnTheRightHalfTurnsTheViewInEveryFormWithMouseOrFinger) {
+  open();
+  startMission();
+  const glm::vec2 size = viewer->drawableSize();
+  const glm::vec2 from(size.x * 0.7f, size.y * 0.75f);  // right half, clear of the buttons
+  const glm::vec2 to = from + glm::vec2(200, 0);
+  Transform& cam = object("Main Camera").transform();
+
+  auto* orbit = object("Main Camera").getComponent<OrbitCamera>().get();
+  float before = orbit->yaw();
+  mouseDrag(from, to, 10);
+  EXPECT_NEAR(camera_math::wrap180(orbit->yaw() - before), 50, 2) << "mouse, robot";
+  before = orbit->yaw();
+  fingerDrag(from, to, 10);
+  EXPECT_NEAR(camera_math::wrap180(orbit->yaw() - before), 50, 2) << "finger, robot";
+  // A drag on the left half is the stick's, not the camera's.
+  before = orbit->yaw();
+  mouseDrag({size.x * 0.2f, size.y * 0.8f}, {size.x * 0.2f + 200, size.y * 0.8f}, 10);
+  EXPECT_NEAR(camera_math::wrap180(orbit->yaw() - before), 0, 0.01f) << "left half";
+
+  for (auto [k, path] : {std::pair{SDLK_2, "Player/TankPlayer"}, std::pair{SDLK_3, "Player/BirdPlayer"}}) {
+    SCOPED_TRACE(path);
+    if (k == SDLK_3) changeForm(SDLK_1, "Player/RoboPlayer");
+    changeForm(k, path);
+    Transform& form = object(path).transform();
+    frames(30);  // the follow camera settles behind
+    const float formBefore = headingOf(form);
+    const float camBefore = headingOf(cam);
+    fingerDrag(from, to, 10);
+    EXPECT_NEAR(camera_math::wrap180(headingOf(form) - formBefore), 50, 4) << "the form turns with a finger";
+    frames(60);
+    EXPECT_NEAR(camera_math::wrap180(headingOf(cam) - camBefore), 50, 8) << "its camera follows";
+    const float mouseBefore = headingOf(form);
+    mouseDrag(from, to - glm::vec2(400, 0), 10);
+    EXPECT_NEAR(camera_math::wrap180(headingOf(form) - mouseBefore), -50, 4) << "and back with the mouse";
+  }
 }
 
 TEST_F(WindowTest, AResizedWindowKeepsTheLayoutAnchoredToItsCorners) {

@@ -2,6 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/physics/Collider.h"
 #include "platform/present/Input.h"
 #include "platform/readymade/AimBehaviour.h"
 #include "platform/readymade/FollowCamera.h"
@@ -117,6 +118,56 @@ TEST_F(CameraRig, OrbitCameraPitchStaysWithinItsLimits) {
   Input::queueTouch(touch(0, {100, 9000}, {0, 0}, TouchPhase::Moved));
   f.step();
   EXPECT_FLOAT_EQ(orbit.pitch(), orbit.yMinLimit);
+}
+
+// Over the shoulder: the view runs parallel to the line through the target, so the target stands
+// left of and below the middle of the screen, which shows the ground ahead. A wall behind the target
+// pulls the camera in front of it, and the view does not turn.
+TEST_F(CameraRig, OrbitCameraOverTheShoulderShowsTheTargetLeftAndLowAndStaysOutOfAWallBehindIt) {
+  auto& orbit = rig->addComponent<OrbitCamera>();
+  orbit.target = &target->transform();
+  orbit.targetOffset = {0, 2.5f, 0};
+  orbit.shoulderOffset = {1.5f, 0.2f, 0};
+  orbit.distance = 5;
+  orbit.setAngles(90, 8);  // looking along +x, a little down
+  f.step();
+  const Transform& cam = rig->transform();
+  const Vector3 seen = cam.inverseTransformPoint(target->transform().position() + Vector3(0, 1.2f, 0));
+  EXPECT_LT(seen.x, -1.0f) << "the target's chest stands left of the middle";
+  EXPECT_LT(seen.y, -1.0f) << "and below it";
+  EXPECT_GT(seen.z, 3.0f);
+  EXPECT_GT(cam.forward().x, 0.95f);
+  EXPECT_LT(cam.forward().y, 0) << "the middle of the screen shows the ground ahead";
+
+  GameObject& wall = f.scene().createObject("Wall");
+  wall.transform().setPosition({-2, 2, 10});
+  wall.addComponent<BoxCollider>().size = Vector3(0.4f, 8, 8);
+  f.step(2);
+  EXPECT_GT(rigPos().x, -1.8f + orbit.wallMargin - 0.05f) << "in front of the wall's face";
+  EXPECT_GT(cam.forward().x, 0.95f) << "the view keeps its direction";
+  const Vector3 seenNow = cam.inverseTransformPoint(target->transform().position());
+  EXPECT_GT(seenNow.z, 0.3f) << "the target is still in front of the camera";
+}
+
+TEST_F(CameraRig, FollowCameraWithLookAheadAimsPastItsTargetAndPullsInFrontOfAWall) {
+  auto& follow = rig->addComponent<FollowCamera>();
+  follow.distance = 9;
+  follow.height = 4;
+  follow.lookAhead = 12;
+  follow.lookHeight = 1.5f;
+  follow.setTarget(&target->transform());
+  follow.snapToTarget();
+  f.step();
+  expectNear(rigPos(), {-9, 4, 10});
+  const Vector3 look = glm::normalize(Vector3(12, 1.5f, 10) - rigPos());
+  expectNear(rig->transform().forward(), look, 1e-3f);
+
+  GameObject& wall = f.scene().createObject("Wall");
+  wall.transform().setPosition({-5, 3, 10});
+  wall.addComponent<BoxCollider>().size = Vector3(0.4f, 6, 8);
+  f.step(2);
+  EXPECT_GT(rigPos().x, -4.8f + follow.wallMargin - 0.05f) << "in front of the wall's face";
+  EXPECT_LT(rigPos().x, 0.0f) << "still behind the target";
 }
 
 TEST_F(CameraRig, TouchOrbitCameraOrbitsANewTargetAtItsDistance) {

@@ -1,6 +1,7 @@
 #include "platform/present/ui/UI.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -189,10 +190,16 @@ class UiTouchSystem : public SceneSystem {
     std::erase_if(pressed_, [&](const auto& kv) {
       return std::none_of(touches.begin(), touches.end(), [&](const Touch& t) { return t.fingerId == kv.first; });
     });
+    // Every finger still down holds the button it went down on, this frame included; a copy, as a
+    // held operation may change what is pressed.
+    std::vector<Handle<Button>> held;
+    for (const auto& [finger, button] : pressed_) held.push_back(button);
+    for (const Handle<Button>& b : held)
+      if (b) b->hold();
   }
 
  private:
-  std::unordered_map<int, Handle<Button>> pressed_;
+  std::map<int, Handle<Button>> pressed_;  // by finger, in finger order: holds run in a fixed order
 };
 
 }  // namespace
@@ -265,6 +272,17 @@ bool clickPath(Scene& scene, std::string_view path, std::string* error, UIClick*
   }
   if (r.button && !r.invoked) return fail("button " + quoted(r.button->gameObject().path()) + " is not interactable");
   return true;
+}
+
+bool holdPath(Scene& scene, std::string_view path) {
+  Ptr<GameObject> target = scene.findPath(path);
+  if (!target || !target->activeInHierarchy()) return false;
+  std::optional<UIRect> rect = screenRect(*target);
+  if (!rect) return false;
+  Ptr<GameObject> hit = hitTest(scene, rect->centre());
+  if (!hit || !related(*hit, *target)) return false;
+  Button* b = buttonFor(*hit);
+  return b && b->hold();
 }
 
 }  // namespace UI

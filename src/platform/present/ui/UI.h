@@ -45,6 +45,9 @@ UIClick clickAt(Scene& scene, glm::vec2 screenPoint);
 // when there is no such object, it is not a visible UI element, nothing taking clicks is under its
 // centre, or something else covers it (the covering element gets the click, as a finger would).
 bool clickPath(Scene& scene, std::string_view path, std::string* error = nullptr, UIClick* result = nullptr);
+// Holds the button at the element's centre for this frame (its onHold entries), as a finger resting
+// there would; false when the element is missing, inactive, covered or holds nothing.
+bool holdPath(Scene& scene, std::string_view path);
 
 }  // namespace UI
 

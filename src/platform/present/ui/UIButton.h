@@ -30,10 +30,14 @@ struct ButtonTarget : CallTarget {
 // the operation, refuses the scene with an error naming the field onClick and the entry.
 // A Button takes clicks through the graphics on its object or below it; on an object without any
 // Image or Text it takes them over its own rectangle.
+// `onHold` entries (the same grammar) run every frame while a finger that went down on the button
+// stays down, from the frame it went down: a held fire button keeps firing. A click still runs
+// `onClick` when the finger lifts over the button.
 class Button : public Behaviour {
  public:
   bool interactable = true;
   std::vector<std::string> onClick;
+  std::vector<std::string> onHold;
 
   static void describe(Describe<Button>& d);
 
@@ -41,10 +45,16 @@ class Button : public Behaviour {
   bool clickable() const { return interactable && isActiveAndEnabled(); }
   // Runs the onClick entries when clickable(); returns whether it did.
   bool click();
+  // Runs the onHold entries when clickable() and there are any; returns whether it did.
+  bool hold();
 
   // The load-time check of onClick. Inside a template (an inert scene) the object paths are not
   // checked, as they refer to the scene the copy will land in.
   bool validateWiring(std::string& error);
+
+ private:
+  bool validateList(const char* field, const std::vector<std::string>& entries, std::string& error);
+  void run(const char* field, const std::vector<std::string>& entries);
 };
 
 }  // namespace tri

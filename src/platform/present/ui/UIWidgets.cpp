@@ -101,19 +101,26 @@ bool ButtonTarget::parse(std::string_view entry, ButtonTarget& out, std::string&
 }
 
 void Button::describe(Describe<Button>& d) {
-  d.field("interactable", &Button::interactable).field("onClick", &Button::onClick).validate(&Button::validateWiring);
+  d.field("interactable", &Button::interactable)
+      .field("onClick", &Button::onClick)
+      .field("onHold", &Button::onHold)
+      .validate(&Button::validateWiring);
 }
 
 bool Button::validateWiring(std::string& error) {
-  for (std::size_t i = 0; i < onClick.size(); ++i) {
+  return validateList("onClick", onClick, error) && validateList("onHold", onHold, error);
+}
+
+bool Button::validateList(const char* field, const std::vector<std::string>& entries, std::string& error) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
     auto fail = [&](const std::string& why) {
-      error =
-          "field 'onClick': entry " + std::to_string(i) + " '" + printable(onClick[i], kMaxQuotedText) + "': " + why;
+      error = std::string("field '") + field + "': entry " + std::to_string(i) + " '" +
+              printable(entries[i], kMaxQuotedText) + "': " + why;
       return false;
     };
     ButtonTarget t;
     std::string why;
-    if (!ButtonTarget::parse(onClick[i], t, why)) return fail(why);
+    if (!ButtonTarget::parse(entries[i], t, why)) return fail(why);
     const TypeInfo* type = TypeRegistry::find(t.typeName);
     if (!type) return fail("'" + printable(t.typeName, kMaxQuotedText) + "' is not a component type");
     if (!scene().inert() && !t.resolve(scene(), why)) return fail(why);
@@ -128,21 +135,31 @@ bool Button::validateWiring(std::string& error) {
 
 bool Button::click() {
   if (!clickable()) return false;
-  // An operation may change this list (or deactivate the button); the click runs what was wired.
-  const std::vector<std::string> entries = onClick;
+  run("onClick", onClick);
+  return true;
+}
+
+bool Button::hold() {
+  if (!clickable() || onHold.empty()) return false;
+  run("onHold", onHold);
+  return true;
+}
+
+void Button::run(const char* field, const std::vector<std::string>& list) {
+  // An operation may change this list (or deactivate the button); what was wired runs.
+  const std::vector<std::string> entries = list;
   for (const std::string& entry : entries) {
     ButtonTarget t;
     std::string why;
     Component* target = ButtonTarget::parse(entry, t, why) ? t.resolve(scene(), why) : nullptr;
     if (target) {
-      Scene::guarded(*this, "onClick", [&] {
+      Scene::guarded(*this, field, [&] {
         if (!invokeOperation(*target, t.operation, t.arg, &why)) throw ReflectionError(why);
       });
       continue;
     }
-    Debug::logError("ui: button '" + gameObject().path() + "': onClick entry '" + entry + "': " + why);
+    Debug::logError("ui: button '" + gameObject().path() + "': " + field + " entry '" + entry + "': " + why);
   }
-  return true;
 }
 
 }  // namespace tri
