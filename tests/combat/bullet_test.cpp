@@ -94,7 +94,8 @@ TEST_F(Bullet, AnImpactIsTurnedOntoTheSurfaceItMarks) {
   const Vector3 target = wall.transform().position() + normal * 0.15f;
   const Vector3 from = target + math::euler(0, 40, 0) * normal * 10.0f;
   EXPECT_TRUE(flyOut(f, fireBullet(f.scene(), bulletTemplate(f, "BulletRobot"), from, target), 10));
-  Ptr<GameObject> impact = f.scene().findPath("Impact");
+  Ptr<GameObject> impact = f.scene().findPath("ImpactGround");  // a wall's own kind of impact
+  if (!impact) impact = f.scene().findPath("Impact");
   ASSERT_TRUE(impact);
   EXPECT_GT(glm::dot(impact->transform().forward(), normal), 0.999f);
 }
