@@ -117,7 +117,7 @@ void BusSelectionScriptN::BusStatus(int busNumber) {
     BusPriceText->setText("");
     return;
   }
-  int status = Prefs::getInt(statusKey(busNumber), 0);
+  int status = mission::storedMark(statusKey(busNumber));
   if (status == 1) {
     Locked->setActive(false);
     BuyButton->setActive(false);
@@ -207,7 +207,7 @@ void BusSelectionScriptN::ShowLockedButtons() {
 
 void BusSelectionScriptN::SelectButtonClicked() {
   PlayClickSound();
-  const int status = Prefs::getInt(statusKey(currentBus), 0);
+  const int status = mission::storedMark(statusKey(currentBus));
   if (status == 1 || currentBus == 1) {
     Prefs::setInt("SelectedBus", currentBus);
     menu::hideAll(MSMLB);
