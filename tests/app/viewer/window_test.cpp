@@ -408,17 +408,43 @@ TEST(KeyTable, BadEntriesAreSkippedWithOneWarningEachAndTheRestIsKept) {
       { "key": "D", "stick": [1] },
       { "key": "E" },
       { "key": "Escape", "back": true },
-      { "key": "Q", "stick": [5, -9] } ] } })",
+      { "key": "Q", "stick": [5, -9] },
+      { "key": "Escape", "back": "yes" },
+      { "key": "Escape", "back": 1 },
+      { "key": "Escape", "back": null },
+      { "key": "Escape", "back": false },
+      { "key": "Escape", "back": [true] },
+      { "key": "R", "stick": [1e300, -1e300] },
+      { "key": "T", "click": ["Canvas/Fire", 7] },
+      { "key": "T", "click": ["Canvas/Fire", ""] },
+      { "key": "Y", "click": "Canvas/Fire", "back": true },
+      { "key": "W\u0000X", "stick": [0, 1] },
+      { "key": 4, "back": true },
+      "Escape" ] } })",
                                   nullptr);
   ASSERT_TRUE(settings);
   LogCapture log;
   viewer::KeyBindings keys = viewer::KeyBindings::fromSettings(*settings);
-  EXPECT_EQ(log.warnings(), 5) << log.dump();
+  EXPECT_EQ(log.warnings(), 16) << log.dump();
   EXPECT_EQ(log.countContaining("viewer.keys[1]: unknown key 'Banana'"), 1) << log.dump();
-  ASSERT_EQ(keys.bindings().size(), 4u);
+  EXPECT_EQ(log.countContaining("\"back\" must be true; entry skipped"), 5) << log.dump();
+  EXPECT_EQ(log.countContaining("viewer.keys[17]: names more than one"), 1) << log.dump();
+  ASSERT_EQ(keys.bindings().size(), 5u);
   EXPECT_EQ(keys.bindings()[1].paths, std::vector<std::string>{"Canvas/Fire"});
   EXPECT_EQ(keys.bindings()[2].kind, viewer::KeyBinding::Kind::Back);
   EXPECT_EQ(keys.bindings()[3].stick, glm::vec2(1, -1)) << "a stick direction is clamped to the stick's range";
+  EXPECT_EQ(keys.bindings()[4].stick, glm::vec2(1, -1)) << "however far beyond a float it lies";
+
+  // A table that is no list says so once and binds nothing.
+  for (const char* table : {R"({ "viewer": { "keys": {} } })", R"({ "viewer": { "keys": "W" } })"}) {
+    log.clear();
+    EXPECT_TRUE(viewer::KeyBindings::fromSettings(*Settings::parse(table, nullptr)).bindings().empty());
+    EXPECT_EQ(log.count("viewer: settings.json: viewer.keys is not a list; the keyboard does nothing"), 1)
+        << log.dump();
+  }
+  log.clear();
+  EXPECT_TRUE(viewer::KeyBindings::fromSettings(*Settings::parse("{}", nullptr)).bindings().empty());
+  EXPECT_TRUE(log.lines().empty()) << "no table, no word\n" << log.dump();
 }
 
 // The binary as a player starts it: a scripted gameplay run in the window, screenshots on the way.
