@@ -274,7 +274,12 @@ int runParsed(const RunOptions& o, std::ostream& err, const WindowPlay& window) 
   if (!o.headless) {
     std::optional<int> played;
     if (window) played = window(*engine, runner, o, err);
-    if (played) return verdict(*played);
+    if (played) {
+      // A screenshot that could not be written is told after the run's own verdict, which wins.
+      const bool shotsFailed = *played == kExitScreenshotNotWritten;
+      const int code = verdict(shotsFailed ? 0 : *played);
+      return code == 0 && shotsFailed ? kExitScreenshotNotWritten : code;
+    }
     if (!o.screenshots.empty()) {
       err << "trimorph: --screenshot needs a window, and none can open here\n";
       return 1;

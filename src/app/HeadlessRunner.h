@@ -49,8 +49,13 @@ class HeadlessRunner {
   int saveCountAtWait_ = -1;  // the store's save count when a wait for a save began; -1: none
 };
 
+// Exit status of a run that played as asked but could not write a screenshot whole (a missing
+// folder, a full disk); a run that failed otherwise keeps its own status.
+inline constexpr int kExitScreenshotNotWritten = 5;
+
 // Plays a run in a window (the viewer) with the runner's script feeding its frames. Returns the
-// exit code, or nullopt when no window can open here (no display): the run then goes on headless.
+// exit code (kExitScreenshotNotWritten when only screenshots failed), or nullopt when no window can
+// open here (no display): the run then goes on headless.
 using WindowPlay = std::function<std::optional<int>(Engine&, HeadlessRunner&, const RunOptions&, std::ostream& err)>;
 
 // The whole program behind main(): parses `args` (without the program name), prepares the
@@ -58,7 +63,7 @@ using WindowPlay = std::function<std::optional<int>(Engine&, HeadlessRunner&, co
 // Log lines go to standard output; messages about the run itself go to `err`. Returns the exit
 // code: 0 done, 1 the engine or scene failed (or the autoplay gave up or the run ended before it
 // won the last mission), 2 bad arguments or a bad input script, 3 progress could not be saved, 4 the
-// frame limit came while a `quit saved` still waited.
+// frame limit came while a `quit saved` still waited, 5 a screenshot could not be written.
 int runTrimorph(const std::vector<std::string>& args, std::ostream& err, const WindowPlay& window = {});
 
 }  // namespace tri

@@ -72,7 +72,9 @@ class Viewer {
 // for the run's frames (until closed when --frames is not given). nullopt when no window can open.
 std::optional<int> playInWindow(Engine& engine, HeadlessRunner& runner, const RunOptions& options, std::ostream& err);
 
-// Writes RGBA rows (top row first) as a PNG file; false with `error` set when it cannot.
+// Writes RGBA rows (top row first) as a PNG file; false with `error` set when it cannot. The file
+// appears whole or not at all: it is written beside its name and renamed over it once complete, so a
+// full disk leaves an older file as it was. A device or pipe (/dev/stdout) is written straight.
 bool writePng(const std::filesystem::path& file, int width, int height, const std::vector<unsigned char>& rgba,
               std::string* error);
 

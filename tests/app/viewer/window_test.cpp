@@ -3,6 +3,9 @@
 // scripts/with-display.sh under Xvfb; every test skips when there is no display.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -503,12 +506,81 @@ TEST_F(WindowRun, TheAutoplayPlaysInTheWindowAsItDoesHeadless) {
   EXPECT_EQ(lines(shown), lines(headless));
 }
 
-TEST_F(WindowRun, AScreenshotOfAFrameThatNeverCameIsAnError) {
-  auto shot = dir / "late.png";
-  BinaryRun r = run({"--scene", "Demo", "--frames", "3", "--screenshot", "10:" + shot.string()});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("frame 10 was never drawn"), std::string::npos) << r.err;
+// The game may end before a screenshot's frame (a won mission, a closed window): the run still did
+// what it was run for, so it is a warning and the run keeps its own status.
+TEST_F(WindowRun, AScreenshotOfAFrameThatNeverCameIsAWarningAndTheRunKeepsItsStatus) {
+  auto shot = dir / "late.png", early = dir / "early.png";
+  BinaryRun r = run({"--scene", "Demo", "--frames", "3", "--screenshot", "1:" + early.string(), "--screenshot",
+                     "10:" + shot.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("trimorph: warning: screenshot: frame 10 was never drawn"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(shot));
+  EXPECT_TRUE(std::filesystem::exists(early));
+}
+
+// A screenshot that cannot be written whole is said, and a run that went as asked exits 5.
+TEST_F(WindowRun, AScreenshotThatCannotBeWrittenIsReportedAndTheRunExitsFive) {
+  struct Case {
+    std::string file;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"/dev/full", "No space left on device"},
+      {(dir / "no" / "such" / "folder.png").string(), "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    BinaryRun r = run({"--scene", "Demo", "--frames", "3", "--screenshot", "1:" + c.file});
+    EXPECT_EQ(r.exitCode, 5) << r.err;
+    EXPECT_NE(r.err.find("trimorph: screenshot: cannot write '" + c.file + "' (" + c.says + "); it was not written"),
+              std::string::npos)
+        << r.err;
+  }
+  // A run that failed on its own keeps its own status: here it never saved, as --until-saved wanted.
+  BinaryRun unsaved = run({"--scene", "Demo", "--frames", "3", "--until-saved", "--screenshot", "1:/dev/full"});
+  EXPECT_EQ(unsaved.exitCode, 4) << unsaved.err;
+  EXPECT_NE(unsaved.err.find("cannot write '/dev/full'"), std::string::npos) << unsaved.err;
+}
+
+// A disk that fills up halfway through a screenshot (here a file-size limit below the image's size)
+// leaves the older file as it was and no part-written file beside it.
+TEST(Screenshot, AFileThatCannotBeWrittenWholeLeavesTheOldOneAndNoTemporary) {
+  const auto dir = uniqueTempDir("shot");
+  const auto file = dir / "shot.png";
+  std::ofstream(file, std::ios::binary) << "the older picture";
+  // Noise does not compress, so the PNG is about as large as its pixels.
+  std::vector<unsigned char> rgba(256 * 256 * 4);
+  std::uint32_t x = 12345;
+  for (auto& b : rgba) b = static_cast<unsigned char>((x = x * 1664525u + 1013904223u) >> 24);
+
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string error;
+  const bool written = viewer::writePng(file, 256, 256, rgba, &error);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_FALSE(written);
+  EXPECT_NE(error.find("screenshot: cannot write '" + file.string() + "' (File too large); it was not written"),
+            std::string::npos)
+      << error;
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the older picture");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"shot.png"});
+
+  ASSERT_TRUE(viewer::writePng(file, 256, 256, rgba, &error)) << error;
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(file.c_str(), &w, &h, &n, 4);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(std::vector<unsigned char>(px, px + rgba.size()), rgba);
+  stbi_image_free(px);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
