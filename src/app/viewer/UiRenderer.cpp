@@ -1,5 +1,7 @@
 #include "app/viewer/UiRenderer.h"
 
+#include "app/viewer/FontFile.h"
+
 #include <stb_truetype.h>
 
 #include <algorithm>
@@ -52,12 +54,12 @@ class UiFont {
   static constexpr float kBakePixels = 48;
   static constexpr int kAtlas = 1024;
 
-  static std::unique_ptr<UiFont> load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return nullptr;
-    std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  static std::unique_ptr<UiFont> load(const std::filesystem::path& file, std::string& why) {
+    std::vector<unsigned char> ttf;
+    if (!readFontFile(file, ttf, why)) return nullptr;
     stbtt_fontinfo info;
-    if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) return nullptr;
+    why = "not a font the UI can draw with";
+    if (!stbtt_InitFont(&info, ttf.data(), 0)) return nullptr;
     auto font = std::make_unique<UiFont>();
     std::vector<unsigned char> alpha(static_cast<std::size_t>(kAtlas) * kAtlas);
     if (stbtt_BakeFontBitmap(ttf.data(), 0, kBakePixels, alpha.data(), kAtlas, kAtlas, 32, 95, font->glyphs_) <= 0)
@@ -110,9 +112,11 @@ UiRenderer::UiRenderer(const std::filesystem::path& fontFile, MinimapSettings mi
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
   glBindVertexArray(0);
-  font_ = UiFont::load(fontFile);
+  std::string why;
+  font_ = UiFont::load(fontFile, why);
   if (!font_)
-    Debug::logWarning("viewer: font '" + printable(fontFile.string()) + "' cannot be read; UI text is not drawn");
+    Debug::logWarning("viewer: font '" + printable(fontFile.string(), kMaxQuotedText) + "' cannot be used (" +
+                      printable(why) + "); UI text is not drawn");
 }
 
 UiRenderer::~UiRenderer() {

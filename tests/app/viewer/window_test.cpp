@@ -13,11 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
 
 #include "app/RunBinary.h"
+#include "app/viewer/FontFile.h"
 #include "app/viewer/KeyBindings.h"
 #include "app/viewer/Overlay.h"
 #include "app/viewer/Viewer.h"
@@ -32,6 +34,7 @@
 #include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/services/Prefs.h"
+#include "support/EngineFixture.h"
 #include "support/GameFlags.h"
 
 namespace tri::test {
@@ -448,6 +451,113 @@ TEST(KeyTable, BadEntriesAreSkippedWithOneWarningEachAndTheRestIsKept) {
   log.clear();
   EXPECT_TRUE(viewer::KeyBindings::fromSettings(*Settings::parse("{}", nullptr)).bindings().empty());
   EXPECT_TRUE(log.lines().empty()) << "no table, no word\n" << log.dump();
+}
+
+// Whatever the settings name as the UI font, the rasteriser only ever sees a TrueType file whose
+// tables lie inside it: anything else is refused with a reason.
+TEST(FontFile, OnlyAWholeTrueTypeFileReachesTheRasteriser) {
+  const std::filesystem::path real = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  std::vector<unsigned char> font;
+  std::string why;
+  ASSERT_TRUE(viewer::readFontFile(real, font, why)) << why;
+
+  auto be16 = [](std::vector<unsigned char>& b, std::size_t at, unsigned v) {
+    b[at] = static_cast<unsigned char>(v >> 8);
+    b[at + 1] = static_cast<unsigned char>(v);
+  };
+  auto tableRecord = [&](const char* tag) {
+    const std::size_t n = static_cast<std::size_t>(font[4]) << 8 | font[5];
+    for (std::size_t i = 0; i < n; ++i)
+      if (std::memcmp(&font[12 + i * 16], tag, 4) == 0) return 12 + i * 16;
+    throw std::runtime_error(std::string("no table ") + tag);
+  };
+  auto tableAt = [&](const char* tag) {
+    const std::size_t r = tableRecord(tag);
+    return static_cast<std::size_t>(font[r + 8]) << 24 | font[r + 9] << 16 | font[r + 10] << 8 | font[r + 11];
+  };
+  struct Case {
+    const char* what;
+    std::function<std::vector<unsigned char>()> bytes;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"empty", [] { return std::vector<unsigned char>{}; }, "too short"},
+      {"three bytes", [] { return std::vector<unsigned char>{0, 1, 0}; }, "too short"},
+      {"a picture", [] { return std::vector<unsigned char>{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13}; },
+       "not a TrueType font"},
+      {"PostScript outlines", [] { return std::vector<unsigned char>{'O', 'T', 'T', 'O', 0, 0, 0, 0, 0, 0, 0, 0}; },
+       "PostScript outlines"},
+      {"cut off in the directory", [&] { return std::vector<unsigned char>(font.begin(), font.begin() + 40); },
+       "cut off inside its table directory"},
+      {"cut off in the tables", [&] { return std::vector<unsigned char>(font.begin(), font.begin() + 4000); },
+       "a table lies outside the file"},
+      {"a table without its length",
+       [&] {
+         auto b = font;
+         be16(b, tableRecord("glyf") + 12, 0xffff);
+         return b;
+       },
+       "a table lies outside the file"},
+      {"more glyphs than its index holds",
+       [&] {
+         auto b = font;
+         be16(b, tableAt("maxp") + 4, 0xffff);
+         return b;
+       },
+       "glyph index is shorter"},
+      {"more metrics than it holds",
+       [&] {
+         auto b = font;
+         be16(b, tableAt("hhea") + 34, 0xffff);
+         return b;
+       },
+       "metrics are shorter"},
+      {"a character map pointing away",
+       [&] {
+         auto b = font;
+         be16(b, tableAt("cmap") + 8, 0x7fff);
+         return b;
+       },
+       "character map points outside"},
+  };
+  for (const auto& c : cases) {
+    why.clear();
+    EXPECT_FALSE(viewer::checkFontBytes(c.bytes(), why)) << c.what;
+    EXPECT_NE(why.find(c.says), std::string::npos) << c.what << ": " << why;
+  }
+  for (const char* file : {"/", "/dev/zero", "/no/such/font.ttf"}) {
+    std::vector<unsigned char> bytes;
+    EXPECT_FALSE(viewer::readFontFile(file, bytes, why)) << file;
+  }
+}
+
+// A font setting that is no path, or names a file that is no font, costs the UI its text and says so
+// once; the window still opens and draws.
+TEST(FontSetting, ABadFontIsOneWarningAndTheWindowStillOpens) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display (run under scripts/with-display.sh)";
+  const auto dir = uniqueTempDir("font");
+  std::ofstream(dir / "tiny.ttf", std::ios::binary).write("\x00\x01\x00", 3);
+  const std::string cases[] = {R"({"viewer": {"font": 7}})",
+                               R"({"viewer": {"font": ")" + (dir / "tiny.ttf").string() + R"("}})",
+                               R"({"viewer": {"font": ")" + std::string(TRIMORPH_SOURCE_ASSETS) +
+                                   R"(/settings.json"}})"};
+  for (const std::string& patch : cases) {
+    SCOPED_TRACE(patch);
+    EngineFixture f({"Test"}, patch);
+    f.emptyScene();
+    LogCapture log;
+    viewer::ViewerOptions vo;
+    vo.fixedDt = 1.0f / 60.0f;
+    vo.vsync = false;
+    vo.audio = false;
+    std::string error;
+    auto v = viewer::Viewer::open(f.engine(), vo, &error);
+    ASSERT_TRUE(v) << error;
+    EXPECT_TRUE(v->frame(0));
+    EXPECT_EQ(log.countContaining("viewer: settings.json: viewer.font") + log.countContaining("viewer: font '"), 1)
+        << log.dump();
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // The binary as a player starts it: a scripted gameplay run in the window, screenshots on the way.
