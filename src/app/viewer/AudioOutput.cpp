@@ -1,6 +1,7 @@
 #include "app/viewer/AudioOutput.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 
 #include "platform/core/GameObject.h"
@@ -137,10 +138,17 @@ void AudioOutput::mix(float* out, int frames) {
     const double total = static_cast<double>(c.frames());
     const double step = static_cast<double>(c.sampleRate()) / rate_;
     const float gain = v.volume * (v.music ? musicGain_ : soundGain_) / 32768.0f;
+    // A clip without a frame has nothing to read, however it loops.
+    if (total <= 0) {
+      v.position = 0;
+      v.loop = false;
+      continue;
+    }
     for (int i = 0; i < frames; ++i) {
       if (v.position >= total) {
         if (!v.loop) break;
-        v.position -= total;
+        // A clip shorter than one step of the device (one frame at a high rate) wraps more than once.
+        v.position = std::fmod(v.position, total);
       }
       auto f = static_cast<std::size_t>(v.position);
       float l = samples[f * static_cast<std::size_t>(ch)];

@@ -27,6 +27,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Settings.h"
+#include "platform/present/AudioClip.h"
 #include "platform/present/Camera.h"
 #include "platform/present/Input.h"
 #include "platform/present/ui/UI.h"
@@ -344,6 +345,46 @@ TEST_F(WindowAudioTest, TheMusicLoopAndClickSoundsAreMixedAndTheSwitchesOffSilen
   EXPECT_GT(audibleRun(1, 1), 1000u) << "nothing audible was mixed";
   frame_ = 0;
   EXPECT_EQ(audibleRun(2, 2), 0u) << "sound and music are switched off";
+}
+
+// Clips a WAV file may hold that the mixer must not read past: no frame at all, and a single frame at
+// a rate far above the device's, which one step of the device passes more than once (looped).
+TEST(AudioMixing, ClipsShorterThanOneStepOfTheDeviceLoopWithinThemselves) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display (run under scripts/with-display.sh)";
+  EngineFixture f({"Test"});
+  auto bytes = [](const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); };
+  f.writeAsset("audio/one.wav", bytes(encodeWav({20000}, 384000, 1)));
+  f.writeAsset("audio/none.wav", bytes(encodeWav({}, 44100, 2)));
+  f.loadText(R"({"objects": [
+      {"name": "One", "components": [{"type": "AudioSource", "clip": "asset:audio/one.wav", "loop": true, "playOnAwake": true}]},
+      {"name": "None", "components": [{"type": "AudioSource", "clip": "asset:audio/none.wav", "loop": true, "playOnAwake": true}]}]})");
+  const auto raw = f.data.parent_path() / "mix.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "1", 1);
+  viewer::ViewerOptions vo;
+  vo.fixedDt = 1.0f / 60.0f;
+  vo.vsync = false;
+  vo.audio = true;
+  std::string error;
+  auto v = viewer::Viewer::open(f.engine(), vo, &error);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(v) << error;
+  ASSERT_TRUE(v->audioAvailable());
+  // The device's thread mixes meanwhile; the sanitizer build sees any read past a clip.
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(v->frame(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  v.reset();
+  std::string mixed = readWholeFile(raw);
+  std::size_t loud = 0;
+  for (std::size_t i = 0; i + 4 <= mixed.size(); i += 4) {
+    float x = 0;
+    std::memcpy(&x, mixed.data() + i, 4);
+    if (std::abs(x) > 0.1f) ++loud;
+  }
+  EXPECT_GT(loud, 1000u) << "the one-frame clip plays as a steady tone";
 }
 
 // A 1 m box 3 m in front of the camera wearing a 2x2 picture (red, blue / green, yellow), with full
