@@ -99,8 +99,9 @@ float Settings::getFloat(std::string_view key, float fallback) const {
   const auto* v = lookup(impl_->root, key);
   // Whole numbers are numbers too: "agentMaxSlope": 45 reads as 45.0.
   if (!v || !v->is_number()) return fallback;
-  float f = static_cast<float>(v->get<double>());
-  return std::isfinite(f) ? f : fallback;
+  // Checked as a double: narrowing a number beyond a float's range is undefined.
+  const double d = v->get<double>();
+  return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max() ? static_cast<float>(d) : fallback;
 }
 
 bool Settings::getBool(std::string_view key, bool fallback) const {

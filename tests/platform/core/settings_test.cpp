@@ -19,6 +19,7 @@ const char* kSample = R"({
   "build": { "packageIdentifier": "com.example" },
   "mixed": ["a", 1],
   "big": 3000000000,
+  "huge": 1e300,
   "whole": 2.0,
   "text": "7"
 })";
@@ -57,6 +58,7 @@ TEST(Settings, AbsentKeysAndOtherKindsReturnTheFallback) {
   EXPECT_EQ(s.getInt("scenes.0", -1), -1) << "arrays are not walked by dotted keys";
   EXPECT_FLOAT_EQ(s.getFloat("text", 1.5f), 1.5f);
   EXPECT_FLOAT_EQ(s.getFloat("physics.queriesHitTriggers", 1.5f), 1.5f);
+  EXPECT_FLOAT_EQ(s.getFloat("huge", 1.5f), 1.5f) << "beyond a float's range";
   EXPECT_TRUE(s.getBool("navigation.agentMaxSlope", true));
   EXPECT_FALSE(s.getBool("text", false));
   EXPECT_EQ(s.getString("big", "fb"), "fb");
