@@ -41,8 +41,9 @@ KeyBindings KeyBindings::fromSettings(const Settings& settings) {
     const int actions = static_cast<int>(e.contains("stick")) + static_cast<int>(e.contains("click")) +
                         static_cast<int>(e.contains("back"));
     if (actions != 1) {
-      Debug::logWarning(where + (actions == 0 ? "needs \"stick\", \"click\" or \"back\"; entry skipped"
-                                              : "names more than one of \"stick\", \"click\" and \"back\"; entry skipped"));
+      Debug::logWarning(where + (actions == 0
+                                     ? "needs \"stick\", \"click\" or \"back\"; entry skipped"
+                                     : "names more than one of \"stick\", \"click\" and \"back\"; entry skipped"));
       continue;
     }
     if (e.contains("stick")) {

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <unordered_map>
@@ -408,8 +408,8 @@ bool replaceWhole(const std::filesystem::path& file, const std::string& bytes, s
   std::filesystem::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder / ("." + name.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                     std::to_string(attempt) + ".tmp");
+    temp = folder /
+           ("." + name.filename().string() + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp");
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -71,7 +71,8 @@ std::optional<int> int32Of(const nlohmann::json& value) {
 
 // Quoted and escaped so that a key with a line break still makes one log line.
 std::string quotedKey(std::string_view key) {
-  return printable(nlohmann::json(std::string(key)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kMaxQuotedText);
+  return printable(nlohmann::json(std::string(key)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                   kMaxQuotedText);
 }
 
 constexpr int kMaxKeyWarnings = 8;
@@ -257,7 +258,7 @@ void PrefsStore::setAside(const std::string& why) {
                     ", starting from defaults");
 }
 
-void PrefsStore::pruneSetAside(std::vector<std::pair<unsigned long, std::filesystem::path>>& kept) const {
+void PrefsStore::pruneSetAside(const std::vector<std::pair<unsigned long, std::filesystem::path>>& kept) const {
   // Oldest first; the file just set aside is the newest and always stays.
   std::size_t count = kept.size();
   for (std::size_t i = 0; i + 1 < kept.size() && count > static_cast<std::size_t>(kMaxSetAsideFiles); ++i) {

@@ -68,7 +68,7 @@ class PrefsStore {
   bool lockFolder();
   void removeStaleTemporaries() const;
   void readFile();
-  void pruneSetAside(std::vector<std::pair<unsigned long, std::filesystem::path>>& kept) const;
+  void pruneSetAside(const std::vector<std::pair<unsigned long, std::filesystem::path>>& kept) const;
   void setAside(const std::string& reason);
   void refuseSaves(Mode mode, const std::string& warning);
   // Replaces prefs.json with the current values; false with `reason` set when it could not.

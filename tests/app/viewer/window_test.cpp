@@ -5,9 +5,9 @@
 #include <dlfcn.h>
 #include <sys/resource.h>
 
-#include <csignal>
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <csignal>
 
 #include <chrono>
 #include <cstdlib>
@@ -523,7 +523,11 @@ TEST(FontFile, OnlyAWholeTrueTypeFileReachesTheRasteriser) {
   };
   const std::vector<Case> cases = {
       {"empty", [] { return std::vector<unsigned char>{}; }, "too short"},
-      {"three bytes", [] { return std::vector<unsigned char>{0, 1, 0}; }, "too short"},
+      {"three bytes",
+       [] {
+         return std::vector<unsigned char>{0, 1, 0};
+       },
+       "too short"},
       {"a picture", [] { return std::vector<unsigned char>{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13}; },
        "not a TrueType font"},
       {"PostScript outlines", [] { return std::vector<unsigned char>{'O', 'T', 'T', 'O', 0, 0, 0, 0, 0, 0, 0, 0}; },
@@ -578,10 +582,9 @@ TEST(FontSetting, ABadFontIsOneWarningAndTheWindowStillOpens) {
   if (!haveDisplay()) GTEST_SKIP() << "no display (run under scripts/with-display.sh)";
   const auto dir = uniqueTempDir("font");
   std::ofstream(dir / "tiny.ttf", std::ios::binary).write("\x00\x01\x00", 3);
-  const std::string cases[] = {R"({"viewer": {"font": 7}})",
-                               R"({"viewer": {"font": ")" + (dir / "tiny.ttf").string() + R"("}})",
-                               R"({"viewer": {"font": ")" + std::string(TRIMORPH_SOURCE_ASSETS) +
-                                   R"(/settings.json"}})"};
+  const std::string cases[] = {
+      R"({"viewer": {"font": 7}})", R"({"viewer": {"font": ")" + (dir / "tiny.ttf").string() + R"("}})",
+      R"({"viewer": {"font": ")" + std::string(TRIMORPH_SOURCE_ASSETS) + R"(/settings.json"}})"};
   for (const std::string& patch : cases) {
     SCOPED_TRACE(patch);
     EngineFixture f({"Test"}, patch);

@@ -33,7 +33,10 @@ TEST(Log, PrintablePassesValidUtf8AndEscapesEveryOtherByte) {
   };
   const Case cases[] = {
       {"two, three and four bytes", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82"},
-      {"a lone continuation byte", "a\x80" "b", "a\\x80b"},
+      {"a lone continuation byte",
+       "a\x80"
+       "b",
+       "a\\x80b"},
       {"Latin-1 text", "caf\xe9", "caf\\xe9"},
       {"bytes never in UTF-8", "\xc0\xc1\xf5\xff", "\\xc0\\xc1\\xf5\\xff"},
       {"an overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
@@ -41,7 +44,11 @@ TEST(Log, PrintablePassesValidUtf8AndEscapesEveryOtherByte) {
       {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
       {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
       {"a cut-off sequence", "ab\xe2\x82", "ab\\xe2\\x82"},
-      {"a C1 control (CSI)", "\xc2\x9b" "31m", "\\xc2\\x9b" "31m"},
+      {"a C1 control (CSI)",
+       "\xc2\x9b"
+       "31m",
+       "\\xc2\\x9b"
+       "31m"},
       {"the first character after the C1 range", "\xc2\xa0", "\xc2\xa0"},
   };
   for (const auto& c : cases) EXPECT_EQ(printable(c.in), c.out) << c.what;

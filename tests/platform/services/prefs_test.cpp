@@ -173,16 +173,11 @@ TEST(PrefsStore, AValueThatIsNoIntegerReadsAsUnsetAndEveryOtherKeyKeepsItsValue)
     std::string value;
   };
   const Case cases[] = {
-      {"a string", R"("abc")"},
-      {"a number in a string", R"("1500")"},
-      {"a fraction", "1.5"},
-      {"null", "null"},
-      {"a boolean", "true"},
-      {"above int32", "2147483648"},
-      {"below int32", "-2147483649"},
-      {"beyond 64 bits", "123456789012345678901234567890"},
-      {"a list", "[1, 2]"},
-      {"an object", R"({"on": 1})"},
+      {"a string", R"("abc")"},       {"a number in a string", R"("1500")"},
+      {"a fraction", "1.5"},          {"null", "null"},
+      {"a boolean", "true"},          {"above int32", "2147483648"},
+      {"below int32", "-2147483649"}, {"beyond 64 bits", "123456789012345678901234567890"},
+      {"a list", "[1, 2]"},           {"an object", R"({"on": 1})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -290,7 +285,10 @@ TEST(PrefsStore, SetAsideFilesThatMayHoldProgressAreNeverRemovedToMakeRoom) {
   const int runs = PrefsStore::kMaxSetAsideFiles + 4;
   for (int run = 1; run <= runs; ++run) {
     // Run 1 breaks the only copy of the progress; later ones break files that hold nothing.
-    const std::string text = run == 1 ? progress : run == 3 ? "[\"a\", 2]" : run % 2 ? "" : "garbage " + std::to_string(run);
+    const std::string text = run == 1   ? progress
+                             : run == 3 ? "[\"a\", 2]"
+                             : run % 2  ? ""
+                                        : "garbage " + std::to_string(run);
     writeText(dir.path / "prefs.json", text);
     LogCapture log;
     PrefsStore store(dir.path);
