@@ -20,6 +20,7 @@
 
 #include "platform/core/EngineCore.h"
 #include "platform/core/FileRead.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 
 namespace tri {
@@ -76,6 +77,8 @@ std::string quotedKey(std::string_view key) {
 }
 
 constexpr int kMaxKeyWarnings = 8;
+constexpr std::size_t kMaxKeptDepth = 64;
+
 
 // Whether a broken file may still hold some of a player's progress: a quoted key followed by a
 // number, the shape every saved value has. A file without one (empty, a stray list, garbage) holds
@@ -180,7 +183,10 @@ void PrefsStore::readFile() {
           loaded.insert_or_assign(key, *v);
           unreadable.erase(key);
         } else {
-          unreadable.insert_or_assign(key, value.dump());
+          // Writing a value out recurses through it; one nested beyond reason is shown as what it
+          // is and dropped at the next save rather than risk the stack.
+          unreadable.insert_or_assign(key, jsonDeeperThan(value, kMaxKeptDepth) ? std::string()
+                                                                                   : value.dump());
           loaded.erase(key);
         }
       }
@@ -197,7 +203,8 @@ void PrefsStore::readFile() {
     for (const auto& [key, value] : unreadable_) {
       if (++told > kMaxKeyWarnings) break;
       Debug::logWarning("prefs: " + quotedKey(key) + " in " + shown(file_) + " holds " +
-                        printable(value, kMaxQuotedText) +
+                        (value.empty() ? std::string("lists or objects nested too deep to keep")
+                                       : printable(value, kMaxQuotedText)) +
                         ", not a 32-bit integer; it reads as unset, every other key keeps its value");
     }
     if (unreadable_.size() > static_cast<std::size_t>(kMaxKeyWarnings))
@@ -367,7 +374,8 @@ bool PrefsStore::writeFile(std::string* reason) const {
   for (const auto& [key, value] : values_)
     if (storableKey(key)) doc[key] = value;
   for (const auto& [key, value] : unreadable_)
-    if (auto v = nlohmann::json::parse(value, nullptr, false); !v.is_discarded() && !doc.contains(key)) doc[key] = v;
+    if (auto v = nlohmann::json::parse(value, nullptr, false); !value.empty() && !v.is_discarded() && !doc.contains(key))
+      doc[key] = std::move(v);
   const std::string text = doc.dump(2) + "\n";
 
   std::string pattern = (dir_ / (std::string(kTempPrefix) + "XXXXXX")).string();

@@ -79,11 +79,17 @@ TEST(Settings, BadFilesAreRefusedWithAnErrorNamingTheFile) {
       {"broken.json", R"({"scenes": ["MBL",)", "not valid JSON"},
       {"empty.json", "", "not valid JSON"},
       {"array.json", R"(["MBL"])", "must be a JSON object"},
+      // Parsed fine, but handing the section on as text would recurse through every bracket.
+      {"deep.json", "", "nested deeper than 64 levels"},
   };
+  const std::string deep = R"({"viewer": {"keys": )" + std::string(200000, '[') + std::string(200000, ']') + "}}";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto file = dir / c.name;
-    if (c.text) std::ofstream(file) << c.text;
+    if (std::string(c.name) == "deep.json")
+      std::ofstream(file) << deep;
+    else if (c.text)
+      std::ofstream(file) << c.text;
     std::string error;
     EXPECT_FALSE(Settings::load(file, &error));
     EXPECT_NE(error.find(file.string()), std::string::npos) << error;

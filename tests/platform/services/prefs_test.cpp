@@ -236,6 +236,22 @@ TEST(PrefsStore, AValueThatIsNoIntegerReadsAsUnsetAndEveryOtherKeyKeepsItsValue)
   EXPECT_EQ(log.countContaining("prefs: \"Sound\" in "), 1) << log.dump();
   for (const auto& line : log.lines()) EXPECT_EQ(printable(line.text), line.text) << "no raw control byte";
 
+  // A value nested far beyond reason reads as unset like any other; it is not kept, since writing it
+  // out would recurse through every bracket.
+  TempDir deep;
+  writeText(deep.path / "prefs.json",
+            R"({"UserCash": 900, "junk": )" + std::string(200000, '[') + std::string(200000, ']') + "}");
+  log.clear();
+  {
+    PrefsStore store(deep.path);
+    EXPECT_EQ(store.getInt("UserCash", 0), 900);
+    EXPECT_EQ(log.countContaining("prefs: \"junk\" in "), 1) << log.dump();
+    store.setInt("Sound", 1);
+    EXPECT_TRUE(store.save());
+  }
+  EXPECT_EQ(nlohmann::json::parse(readText(deep.path / "prefs.json")),
+            nlohmann::json::parse(R"({"UserCash": 900, "Sound": 1})"));
+
   TempDir many;
   std::string all = "{";
   for (int i = 0; i < 100; ++i) all += "\"k" + std::to_string(i) + "\": true, ";
