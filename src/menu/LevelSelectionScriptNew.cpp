@@ -88,8 +88,9 @@ void LevelSelectionScriptNew::BackButtonClicked() {
 }
 
 void LevelSelectionScriptNew::close1() {
+  // Back in the shop alone: the mode banner that came with the selection would sit on the cash label.
+  menu::hideAll(MSMLB);
   menu::setShown(MSMLB, menu::kShopPanel, true, "MSMLB");
-  menu::setShown(MSMLB, menu::kLevelPanel, false, "MSMLB");
 }
 
 void LevelSelectionScriptNew::PlayClickSound() { mission::playClickSound(*this, 1); }

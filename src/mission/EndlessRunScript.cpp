@@ -7,6 +7,7 @@
 #include "forms/TileManagerScript.h"
 #include "mission/GameCompletFailScript.h"
 #include "mission/GameplayScriptNew.h"
+#include "mission/RunJournal.h"
 #include "platform/core/Log.h"
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
@@ -108,6 +109,7 @@ void EndlessRunScript::End() {
   if (!running_ || ended_) return;
   ended_ = true;
   Debug::log("Distance " + std::to_string(distance_) + " m");
+  mission::journal().endlessDistances.push_back(distance_);
   if (distance_ > Prefs::getInt("BestDistance", 0)) {
     Prefs::setInt("BestDistance", distance_);
     Debug::log("BestDistance " + std::to_string(distance_));
