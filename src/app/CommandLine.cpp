@@ -233,12 +233,14 @@ std::string usageText() {
          "                   ads.secondary.rewardedLoaded (true/false); ads.primary.rewardedResult,\n"
          "                   ads.secondary.rewardedResult (Failed/Skipped/Finished)\n"
          "  --screenshot FRAME:FILE  write the window's image after frame FRAME to FILE as PNG\n"
-         "                   (repeatable; needs the window)\n"
+         "                   (repeatable; needs the window); FILE appears whole or not at all; a\n"
+         "                   frame the run never reaches is a warning, not a failure\n"
          "  --help           print this text and exit\n"
          "\n"
          "exit status: 0 done; 1 the engine or the scene failed; 2 bad arguments or a bad input script;\n"
          "  3 progress could not be saved (data folder read-only, full, unreadable or used by another run);\n"
-         "  4 the run reached --frames while it still waited for progress to be saved\n";
+         "  4 the run reached --frames while it still waited for progress to be saved;\n"
+         "  5 the run went as asked but a screenshot could not be written (missing folder, full disk)\n";
 }
 
 std::filesystem::path defaultAssetsDir() {

@@ -322,10 +322,14 @@ bool GameRun::frame() {
 
 int GameRun::finish(std::ostream& err) {
   int code = 0;
+  bool shotsFailed = false;
   if (host_) {
     code = host_->close(next_ - 1, err);
     host_.reset();
     Application::setHeadless(true);
+    // A screenshot that could not be written is told after the run's own verdict, which wins.
+    shotsFailed = code == kExitScreenshotNotWritten;
+    if (shotsFailed) code = 0;
   }
   // The teardown may still change progress (and log); it is saved with the rest before the verdict.
   engine_->scenes().unload();
@@ -357,7 +361,7 @@ int GameRun::finish(std::ostream& err) {
         << '\n';
     return 1;
   }
-  return code;
+  return code == 0 && shotsFailed ? kExitScreenshotNotWritten : code;
 }
 
 int runTrimorph(const std::vector<std::string>& args, std::ostream& err, const HostOpener& opener) {

@@ -103,7 +103,13 @@ class GameRun {
 // --headless is given or `opener` is empty, and finishes it. Log lines go to standard output; messages
 // about the run itself go to `err`. Returns the exit code: 0 done, 1 the engine or scene failed (or the
 // autoplay gave up or the run ended before it won the last mission), 2 bad arguments or a bad input
-// script, 3 progress could not be saved, 4 the frame limit came while a `quit saved` still waited.
+// script, 3 progress could not be saved, 4 the frame limit came while a `quit saved` still waited, 5 a
+// screenshot could not be written.
+// Exit status of a run that played as asked but could not write a screenshot whole (a missing
+// folder, a full disk); a run that failed otherwise keeps its own status. A host's close() returns it
+// when only screenshots failed.
+inline constexpr int kExitScreenshotNotWritten = 5;
+
 int runTrimorph(const std::vector<std::string>& args, std::ostream& err, const HostOpener& opener = {});
 
 }  // namespace tri

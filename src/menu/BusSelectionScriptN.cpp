@@ -106,7 +106,7 @@ void BusSelectionScriptN::StratB() {
 }
 
 bool BusSelectionScriptN::owned(int busNumber) {
-  return busNumber == 1 || Prefs::getInt(statusKey(busNumber), 0) == 1;
+  return busNumber == 1 || mission::storedMark(statusKey(busNumber)) == 1;
 }
 
 void BusSelectionScriptN::CloseDialogs() {
@@ -134,7 +134,7 @@ void BusSelectionScriptN::BusStatus(int busNumber) {
     BusPriceText->setText("");
     return;
   }
-  int status = Prefs::getInt(statusKey(busNumber), 0);
+  int status = mission::storedMark(statusKey(busNumber));
   if (status == 1) {
     Locked->setActive(false);
     BuyButton->setActive(false);

@@ -49,8 +49,8 @@ void LevelSelectionScriptNew::showLocks(int from, int to, bool shown) {
 
 void LevelSelectionScriptNew::StratL() {
   Time::setTimeScale(1);
-  totalLevels = Prefs::getInt("totalLevels", 1);
-  const int unlockedAll = Prefs::getInt("UnlockAllLevels", 0);
+  totalLevels = mission::storedUnlockedCount();
+  const int unlockedAll = mission::storedMark("UnlockAllLevels");
   if (unlockedAll == 0) {
     showLocks(0, kLockMarks, true);
     showLocks(0, totalLevels, false);

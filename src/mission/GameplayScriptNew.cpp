@@ -329,7 +329,7 @@ void GameplayScriptNew::GameComplete() {
     music->stop();
     complete->play();
   }
-  const int unlocked = Prefs::getInt("totalLevels", 1);
+  const int unlocked = mission::storedUnlockedCount();
   int played = Prefs::getInt("CurrentLevel", 1);
   // A stored mission the set-up could not play (it played mission 1 instead) must not pay a reward
   // for a mission never played, nor a negative one that takes cash away.

@@ -23,6 +23,10 @@ void playClickSound(const Component& caller, int soundDefault) {
   source->play();
 }
 
+int storedUnlockedCount() { return Prefs::getIntIn("totalLevels", 1, 1, std::numeric_limits<int>::max()); }
+
+int storedMark(const std::string& key) { return Prefs::getIntIn(key, 0, 0, 1); }
+
 void showLoadingOverlay(const Component& caller) {
   Ptr<GameObject> loading = caller.scene().findObject("Loading");
   if (!loading) {

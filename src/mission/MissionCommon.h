@@ -26,6 +26,14 @@ void showLoadingOverlay(const Component& caller);
 // service skips the advert with one warning line.
 void requestInterstitial(const Component& caller);
 
+// Reads of the persisted keys that may hold only some values. An older build or a hand-edited store
+// may hold anything: a value outside reads as the read's default, with one warning per key and run,
+// and stays stored until the game writes the key.
+// "totalLevels", the unlocked-mission count: 1 or more (default 1).
+int storedUnlockedCount();
+// An on/off mark ("UnlockAllLevels", "Bus2Status", "Bus3Status"): 0 or 1 (default 0).
+int storedMark(const std::string& key);
+
 // Element `index` of one of the scene's lists; out of range throws MissingReferenceError (which
 // the loop logs as one line naming the component and `what`) instead of reading outside the list.
 template <class T>

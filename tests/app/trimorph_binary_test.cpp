@@ -273,5 +273,32 @@ TEST_F(InputScriptRun, ClickAndStickFailuresAreOneErrorLineEachAndTheRunGoesOn) 
   EXPECT_LE(lines.size(), 5u) << r.out;
 }
 
+// Bytes of a script that are not UTF-8 (a Latin-1 editor, a binary file given by mistake) are
+// escaped wherever the run quotes them; valid UTF-8 stays as it is.
+TEST_F(InputScriptRun, BytesThatAreNotUtf8AreEscapedInTheLogAndTheErrors) {
+  auto validUtf8 = [](const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+      if (n == 0 || i + n > s.size()) return false;
+      for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+      i += n;
+    }
+    return true;
+  };
+  auto played = write("played.txt", "1 call Caf\xc3\xa9\xe9\xff#DemoReporter.Report\n");
+  BinaryRun r = run({"--headless", "--scene", "Demo", "--frames", "3", "--input", played.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(validUtf8(r.out)) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("Caf\xc3\xa9\\xe9\\xff#DemoReporter.Report"));
+
+  auto bad = write("bad.txt", "1 \xe9\x80\xc3\xa9\n");
+  r = run({"--headless", "--scene", "Demo", "--input", bad.string()});
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_TRUE(validUtf8(r.err)) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("unknown command '\\xe9\\x80\xc3\xa9'"));
+}
+
 }  // namespace
 }  // namespace tri::test

@@ -32,10 +32,12 @@ TEST_F(LevelSelection, TheLockMarksFollowTheUnlockedCountUnlessAllAreUnlocked) {
       {"fresh install", {}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, true},
       {"three open", {{"totalLevels", 3}}, {3, 4, 5, 6, 7, 8, 9}, true},
       {"after mission 10 is won", {{"totalLevels", 11}}, {}, false},  // nothing left to unlock
-      {"none open", {{"totalLevels", 0}}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, true},
+      // A count the key cannot hold reads as its default: mission 1 open.
+      {"none open", {{"totalLevels", 0}}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, true},
+      {"a negative count", {{"totalLevels", -4}}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, true},
       {"all unlocked", {{"totalLevels", 2}, {"UnlockAllLevels", 1}}, {}, false},
-      // The scene's own state: mission 1 open, the rest locked, the button shown.
-      {"unknown unlock value", {{"totalLevels", 5}, {"UnlockAllLevels", 2}}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, true},
+      // Neither 0 nor 1 reads as 0: the unlocked count decides.
+      {"unknown unlock value", {{"totalLevels", 5}, {"UnlockAllLevels", 2}}, {5, 6, 7, 8, 9}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -213,17 +213,21 @@ TEST_F(RobotShop, UnlockAllOwnsBothRobotsWithoutTouchingTheCash) {
   EXPECT_TRUE(log.has("CurrentBus2"));
 }
 
-// A status other than 0 or 1 leaves the display as it was and counts as not owned.
-TEST_F(RobotShop, AStatusOfTwoLeavesTheDisplayAndLeadsSelectIntoTheBuyFlow) {
+// A status other than 0 or 1 (an older build, a hand-edited store) reads as not owned, with one
+// warning: the robot shows locked at its own price and can be bought, which mends the stored value.
+TEST_F(RobotShop, AStatusOtherThanZeroOrOneReadsAsNotOwnedWithOneWarning) {
   store("Bus3Status", 2);
   store("UserCash", 5000);
   openShop();
-  click("Canvas/Shop/Box/RightButton");  // robot 2, locked: the lock mark shows
   click("Canvas/Shop/Box/RightButton");
-  EXPECT_TRUE(lockedShown()) << "robot 3's display keeps robot 2's lock mark";
-  EXPECT_EQ(price(), "1000");
+  click("Canvas/Shop/Box/RightButton");
+  EXPECT_TRUE(lockedShown());
+  EXPECT_EQ(price(), "2500") << "robot 3's own price";
   click("Canvas/Shop/Box/SelectButton");
   EXPECT_TRUE(active("Canvas/Shop/BuyDialog"));
+  EXPECT_EQ(log.countContaining("prefs: stored \"Bus3Status\" 2 is outside what it may hold (0 or 1)"), 1)
+      << "one warning, however often the shop reads it\n"
+      << log.dump();
   click("Canvas/Shop/BuyDialog/Box/YesButton");
   EXPECT_EQ(stored("Bus3Status"), 1);
   EXPECT_EQ(stored("UserCash"), 2500);

@@ -5,6 +5,10 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cstring>
+#include <cerrno>
+#include <unistd.h>
+#include <fcntl.h>
 #include <chrono>
 #include <ostream>
 
@@ -201,14 +205,14 @@ int Window::close(std::int64_t lastFrame, std::ostream& err) {
   int code = 0;
   for (const std::string& e : impl_->shotErrors) {
     err << "trimorph: " << e << '\n';
-    code = 1;
+    code = kExitScreenshotNotWritten;
   }
+  // A run that ends sooner than a screenshot asked for (the game won, the window closed) has still
+  // done what it was run for: a warning, and the run's own status.
   for (const auto& s : impl_->asked)
-    if (s.frame > lastFrame) {
-      err << "trimorph: screenshot: frame " << s.frame << " was never drawn (the run ended after frame " << lastFrame
-          << "); '" << printable(s.file.string()) << "' not written\n";
-      code = 1;
-    }
+    if (s.frame > lastFrame)
+      err << "trimorph: warning: screenshot: frame " << s.frame << " was never drawn (the run ended after frame "
+          << lastFrame << "); '" << printable(s.file.string(), kMaxQuotedText) << "' not written\n";
   return code;
 }
 
@@ -231,15 +235,94 @@ void Window::setOverlayVisible(bool on) {
   if (impl_->overlay && impl_->overlay->visible() != on) impl_->overlay->toggle();
 }
 
-bool writePng(const std::filesystem::path& file, int width, int height, const std::vector<unsigned char>& rgba,
-              std::string* error) {
-  if (width <= 0 || height <= 0 ||
-      rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
-    if (error) *error = "screenshot: no image to write to '" + printable(file.string()) + "'";
+namespace {
+
+bool writeAllTo(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Puts `bytes` at `file` whole or not at all; false with `why` set (the system's reason).
+bool replaceWhole(const std::filesystem::path& file, const std::string& bytes, std::string& why) {
+  std::error_code ec;
+  const auto target = std::filesystem::status(file, ec);
+  if (std::filesystem::is_directory(target)) {
+    why = "it is a folder";
     return false;
   }
-  if (!stbi_write_png(file.string().c_str(), width, height, 4, rgba.data(), width * 4)) {
-    if (error) *error = "screenshot: cannot write '" + printable(file.string()) + "'; check that its folder exists";
+  if (std::filesystem::exists(target) && !std::filesystem::is_regular_file(target)) {
+    // A device or a pipe cannot be renamed over; what it takes is checked byte for byte.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    const bool ok = fd >= 0 && writeAllTo(fd, bytes);
+    why = ok ? "" : std::strerror(errno);
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+      why = std::strerror(errno);
+      return false;
+    }
+    return ok;
+  }
+  // Through a link to a file the file is replaced, not the link.
+  std::filesystem::path name = file;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec)) && std::filesystem::exists(target))
+    name = std::filesystem::canonical(file, ec);
+  if (ec) name = file;
+  const std::filesystem::path folder = name.has_parent_path() ? name.parent_path() : std::filesystem::path(".");
+  std::filesystem::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder /
+           ("." + name.filename().string() + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp");
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  bool ok = writeAllTo(fd, bytes) && ::fsync(fd) == 0;
+  if (!ok) why = std::strerror(errno);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    why = std::strerror(errno);
+  }
+  if (ok && ::rename(temp.c_str(), name.c_str()) != 0) {
+    ok = false;
+    why = std::strerror(errno);
+  }
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+bool writePng(const std::filesystem::path& file, int width, int height, const std::vector<unsigned char>& rgba,
+              std::string* error) {
+  const std::string shown = "'" + printable(file.string(), kMaxQuotedText) + "'";
+  if (width <= 0 || height <= 0 ||
+      rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+    if (error) *error = "screenshot: no image to write to " + shown;
+    return false;
+  }
+  std::string png;
+  auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4) || png.empty()) {
+    if (error) *error = "screenshot: the image for " + shown + " could not be encoded";
+    return false;
+  }
+  std::string why;
+  if (!replaceWhole(file, png, why)) {
+    if (error) *error = "screenshot: cannot write " + shown + " (" + printable(why) + "); it was not written";
     return false;
   }
   return true;

@@ -81,7 +81,9 @@ class Window : public Host {
 // Null when no window can open (said on `err`); the run then goes on headless.
 std::unique_ptr<Host> openWindow(Engine& engine, const RunOptions& options, std::ostream& err);
 
-// Writes RGBA rows (top row first) as a PNG file; false with `error` set when it cannot.
+// Writes RGBA rows (top row first) as a PNG file; false with `error` set when it cannot. The file
+// appears whole or not at all: it is written beside its name and renamed over it once complete, so a
+// full disk leaves an older file as it was. A device or pipe (/dev/stdout) is written straight.
 bool writePng(const std::filesystem::path& file, int width, int height, const std::vector<unsigned char>& rgba,
               std::string* error);
 

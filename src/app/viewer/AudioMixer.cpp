@@ -162,10 +162,17 @@ void AudioMixer::mix(float* out, int frames) {
     // The gains glide to their targets over this buffer.
     const float dl = (v.target.left - v.current.left) / static_cast<float>(std::max(frames, 1));
     const float dr = (v.target.right - v.current.right) / static_cast<float>(std::max(frames, 1));
+    // A clip without a frame (an empty data chunk) has nothing to read, however it loops.
+    if (total <= 0) {
+      v.position = 0;
+      v.loop = false;
+      continue;
+    }
     for (int i = 0; i < frames; ++i) {
       if (v.position >= total) {
         if (!v.loop) break;
-        v.position -= total;
+        // A clip shorter than one step of the device (one frame at a high rate) wraps more than once.
+        v.position = std::fmod(v.position, total);
       }
       // Linear interpolation between the clip's samples: most clips are at half the device's rate, and
       // repeating each sample would mirror their highs into a hiss.

@@ -1,20 +1,27 @@
 #include "app/viewer/FontAtlas.h"
 
+#include "app/viewer/FontFile.h"
+
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace tri::viewer {
 
-std::unique_ptr<FontAtlas> FontAtlas::load(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return nullptr;
-  std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+std::unique_ptr<FontAtlas> FontAtlas::load(const std::filesystem::path& file, std::string* why) {
+  // The rasteriser trusts every offset in the file: only a checked, whole TrueType file reaches it.
+  std::vector<unsigned char> ttf;
+  std::string reason;
+  if (!readFontFile(file, ttf, reason)) {
+    if (why) *why = reason;
+    return nullptr;
+  }
   stbtt_fontinfo info;
-  if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) return nullptr;
+  if (!stbtt_InitFont(&info, ttf.data(), 0)) {
+    if (why) *why = "not a font the UI can draw with";
+    return nullptr;
+  }
   auto font = std::make_unique<FontAtlas>();
   font->alpha_.assign(static_cast<std::size_t>(kAtlas) * kAtlas, 0);
   stbtt_pack_context pack;

@@ -4,6 +4,7 @@
 // text out. No GL: the renderer uploads the atlas, and tests measure labels with the same numbers the
 // screen shows.
 #include <filesystem>
+#include <string>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,8 @@ class FontAtlas {
     float advance;           // pen advance at the bake size
   };
 
-  // Null when the file cannot be read or is not a TrueType font.
-  static std::unique_ptr<FontAtlas> load(const std::filesystem::path& file);
+  // Null, with `why` set when given, when the file cannot be read or is not a whole TrueType font.
+  static std::unique_ptr<FontAtlas> load(const std::filesystem::path& file, std::string* why = nullptr);
 
   const std::vector<unsigned char>& alpha() const { return alpha_; }  // kAtlas x kAtlas
   float ascent() const { return ascent_; }    // at the bake size, > 0

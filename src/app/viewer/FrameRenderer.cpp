@@ -56,7 +56,13 @@ FrameRenderer::FrameRenderer(Engine& engine) : engine_(engine) {
   light.ambient = floatSetting(settings, "ambient", light.ambient, 0, 1);
   MinimapSettings map;
   map.size = floatSetting(settings, "minimapSize", map.size, 0, 4096);
-  std::string font = settings.value("font", std::string(TRIMORPH_UI_FONT));
+  std::string font = TRIMORPH_UI_FONT;
+  if (settings.contains("font")) {
+    if (settings["font"].is_string())
+      font = settings["font"].get<std::string>();
+    else
+      Debug::logWarning("viewer: settings.json: viewer.font must be the path of a font file; the default is used");
+  }
   scene_ = std::make_unique<SceneRenderer>(light);
   ui_ = std::make_unique<UiRenderer>(font, map);
 }

@@ -17,7 +17,7 @@ namespace tri::viewer {
 KeyBindings KeyBindings::fromSettings(const Settings& settings) {
   KeyBindings kb;
   nlohmann::json table = nlohmann::json::parse(settings.getJson("viewer.keys"), nullptr, false);
-  if (table.is_discarded() || table.is_object()) return kb;  // "{}": no table
+  if (table.is_discarded() || (table.is_object() && !settings.has("viewer.keys"))) return kb;  // no table
   if (!table.is_array()) {
     Debug::logWarning("viewer: settings.json: viewer.keys is not a list; the keyboard does nothing");
     return kb;
@@ -31,9 +31,19 @@ KeyBindings KeyBindings::fromSettings(const Settings& settings) {
     }
     KeyBinding b;
     std::string name = e["key"].get<std::string>();
-    b.key = SDL_GetKeyFromName(name.c_str());
+    // A NUL inside the name would end it early and bind the key named by its first part.
+    b.key = name.find('\0') == std::string::npos ? SDL_GetKeyFromName(name.c_str()) : SDLK_UNKNOWN;
     if (b.key == SDLK_UNKNOWN) {
       Debug::logWarning(where + "unknown key '" + printable(name, 40) + "'; entry skipped");
+      continue;
+    }
+    // One action per entry: an entry that names two could only be a mistake, whichever we guessed.
+    const int actions = static_cast<int>(e.contains("stick")) + static_cast<int>(e.contains("click")) +
+                        static_cast<int>(e.contains("hold")) + static_cast<int>(e.contains("back"));
+    if (actions != 1) {
+      Debug::logWarning(where + (actions == 0 ? "needs \"stick\", \"click\", \"hold\" or \"back\"; entry skipped"
+                                              : "names more than one of \"stick\", \"click\", \"hold\" and \"back\"; "
+                                                "entry skipped"));
       continue;
     }
     if (e.contains("stick")) {
@@ -42,27 +52,36 @@ KeyBindings KeyBindings::fromSettings(const Settings& settings) {
         Debug::logWarning(where + "\"stick\" must be [horizontal, vertical]; entry skipped");
         continue;
       }
+      // Clamped as doubles: a number beyond a float's range must not be converted first.
+      auto axis = [](const nlohmann::json& v) { return static_cast<float>(std::clamp(v.get<double>(), -1.0, 1.0)); };
       b.kind = KeyBinding::Kind::Stick;
-      b.stick = {std::clamp(s[0].get<float>(), -1.0f, 1.0f), std::clamp(s[1].get<float>(), -1.0f, 1.0f)};
+      b.stick = {axis(s[0]), axis(s[1])};
     } else if (e.contains("click") || e.contains("hold")) {
       const bool hold = !e.contains("click");
       const auto& c = e[hold ? "hold" : "click"];
       std::vector<std::string> paths;
+      bool allText = c.is_string() || c.is_array();
       if (c.is_string()) paths.push_back(c.get<std::string>());
       if (c.is_array())
-        for (const auto& p : c)
-          if (p.is_string()) paths.push_back(p.get<std::string>());
-      if (paths.empty()) {
+        for (const auto& p : c) {
+          if (p.is_string() && !p.get_ref<const std::string&>().empty())
+            paths.push_back(p.get<std::string>());
+          else
+            allText = false;
+        }
+      if (paths.empty() || !allText) {
         Debug::logWarning(where + (hold ? "\"hold\"" : "\"click\"") + " must name object paths; entry skipped");
         continue;
       }
       b.kind = hold ? KeyBinding::Kind::Hold : KeyBinding::Kind::Click;
       b.paths = std::move(paths);
-    } else if (e.value("back", false)) {
-      b.kind = KeyBinding::Kind::Back;
     } else {
-      Debug::logWarning(where + "needs \"stick\", \"click\", \"hold\" or \"back\"; entry skipped");
-      continue;
+      const auto& back = e["back"];
+      if (!back.is_boolean() || !back.get<bool>()) {
+        Debug::logWarning(where + "\"back\" must be true; entry skipped");
+        continue;
+      }
+      b.kind = KeyBinding::Kind::Back;
     }
     kb.bindings_.push_back(std::move(b));
   }

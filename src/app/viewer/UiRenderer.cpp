@@ -52,8 +52,8 @@ constexpr float kCornerRadius = 12;
 // clean.
 class UiFont {
  public:
-  static std::unique_ptr<UiFont> load(const std::filesystem::path& file) {
-    auto atlas = FontAtlas::load(file);
+  static std::unique_ptr<UiFont> load(const std::filesystem::path& file, std::string& why) {
+    auto atlas = FontAtlas::load(file, &why);
     if (!atlas) return nullptr;
     auto font = std::make_unique<UiFont>();
     std::vector<unsigned char> rgba(atlas->alpha().size() * 4, 255);
@@ -91,9 +91,11 @@ UiRenderer::UiRenderer(const std::filesystem::path& fontFile, MinimapSettings mi
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
   glBindVertexArray(0);
-  font_ = UiFont::load(fontFile);
+  std::string why;
+  font_ = UiFont::load(fontFile, why);
   if (!font_)
-    Debug::logWarning("viewer: font '" + printable(fontFile.string()) + "' cannot be read; UI text is not drawn");
+    Debug::logWarning("viewer: font '" + printable(fontFile.string(), kMaxQuotedText) + "' cannot be used (" +
+                      printable(why) + "); UI text is not drawn");
 }
 
 UiRenderer::~UiRenderer() {

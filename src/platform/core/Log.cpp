@@ -1,5 +1,6 @@
 #include "platform/core/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -10,11 +11,54 @@ LogSink& sink() {
   return s;
 }
 
+// Length of the well-formed UTF-8 sequence at `i` (1 to 4), or 0 when the byte there starts none:
+// a stray continuation byte, an overlong form, a surrogate, a code point beyond U+10FFFF or a cut-off
+// sequence. C1 control characters (U+0080 to U+009F) count as none either: terminals obey them.
+std::size_t utf8Length(std::string_view s, std::size_t i) {
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = at(i);
+  if (c < 0x80) return 1;
+  std::size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xbf;  // range of the second byte
+  if (c == 0xc2) {
+    n = 2;
+    lo = 0xa0;  // C2 80..C2 9F are the C1 controls
+  } else if (c >= 0xc3 && c <= 0xdf) {
+    n = 2;
+  } else if (c == 0xe0) {
+    n = 3;
+    lo = 0xa0;
+  } else if (c == 0xed) {
+    n = 3;
+    hi = 0x9f;
+  } else if (c >= 0xe1 && c <= 0xef) {
+    n = 3;
+  } else if (c == 0xf0) {
+    n = 4;
+    lo = 0x90;
+  } else if (c >= 0xf1 && c <= 0xf3) {
+    n = 4;
+  } else if (c == 0xf4) {
+    n = 4;
+    hi = 0x8f;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  if (at(i + 1) < lo || at(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (at(i + k) < 0x80 || at(i + k) > 0xbf) return 0;
+  return n;
+}
+
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
 bool needsEscaping(std::string_view text) {
   if (text.size() > kMaxLogLineBytes) return true;
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7f) return true;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = utf8Length(text, i);
+    if (n == 0 || (n == 1 && isControl(static_cast<unsigned char>(text[i])))) return true;
+    i += n;
   }
   return false;
 }
@@ -48,17 +92,23 @@ void logError(std::string_view text) { emit(LogLevel::Error, text); }
 std::string printable(std::string_view text, std::size_t maxLength) {
   static const char* hex = "0123456789abcdef";
   std::string out;
-  for (std::size_t i = 0; i < text.size() && i < maxLength; ++i) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t n = utf8Length(text, i);
+    // A character is kept whole or not at all, so a cut never leaves half of one.
+    if (i + std::max<std::size_t>(n, 1) > maxLength) break;
     auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) {
+    if (n == 0 || (n == 1 && isControl(c))) {
       out += "\\x";
       out += hex[c >> 4];
       out += hex[c & 15];
+      ++i;
     } else {
-      out += static_cast<char>(c);
+      out.append(text.substr(i, n));
+      i += n;
     }
   }
-  if (text.size() > maxLength) out += "...";
+  if (i < text.size()) out += "...";
   return out;
 }
 

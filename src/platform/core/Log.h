@@ -13,16 +13,18 @@ enum class LogLevel { Info, Warning, Error };
 inline constexpr std::size_t kMaxLogLineBytes = std::size_t{16} << 10;
 
 // The game's log: one line per call, written exactly as given (no prefix, no timestamp) so tools
-// and tests can match the lines. By default lines go to standard output. A control byte in a line
-// is written as \xNN and a line over kMaxLogLineBytes is cut, so no text can split or forge a line.
+// and tests can match the lines. By default lines go to standard output. A control byte in a line,
+// and any byte that is not part of well-formed UTF-8, is written as \xNN and a line over
+// kMaxLogLineBytes is cut, so no text can split or forge a line and every line is valid UTF-8.
 namespace Debug {
 void log(std::string_view text);
 void logWarning(std::string_view text);
 void logError(std::string_view text);
 }  // namespace Debug
 
-// `text` with control characters written as \xNN, cut after `maxLength` bytes (then ending in "..."):
-// text from files or the command line can never break or forge a log line.
+// `text` with control characters and bytes that are not well-formed UTF-8 written as \xNN (valid
+// UTF-8 passes as it is), cut after at most `maxLength` bytes of `text`, never inside a character
+// (then ending in "..."): text from files or the command line can never break or forge a log line.
 std::string printable(std::string_view text, std::size_t maxLength = std::string_view::npos);
 
 // How much of a name, path or line from outside a message quotes; the rest is cut.

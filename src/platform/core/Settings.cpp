@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/FileRead.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 
 namespace tri {
@@ -34,6 +35,8 @@ const nlohmann::json* lookup(const nlohmann::json& root, std::string_view key) {
   }
 }
 
+constexpr std::size_t kMaxSettingsDepth = 64;
+
 std::optional<nlohmann::json> parseNamed(std::string_view json, const std::string& name, std::string* error) {
   auto fail = [&](const std::string& why) -> std::optional<nlohmann::json> {
     if (error) *error = "settings: " + name + ": " + why;
@@ -46,6 +49,9 @@ std::optional<nlohmann::json> parseNamed(std::string_view json, const std::strin
     return fail("not valid JSON (" + printable(withoutJsonPrefix(e.what()), 2 * kMaxQuotedText) + ")");
   }
   if (!root.is_object()) return fail("the top level must be a JSON object, found " + std::string(root.type_name()));
+  // Sections are handed on as text (getJson), which recurses through them.
+  if (jsonDeeperThan(root, kMaxSettingsDepth))
+    return fail("nested deeper than " + std::to_string(kMaxSettingsDepth) + " levels");
   return root;
 }
 
@@ -99,8 +105,9 @@ float Settings::getFloat(std::string_view key, float fallback) const {
   const auto* v = lookup(impl_->root, key);
   // Whole numbers are numbers too: "agentMaxSlope": 45 reads as 45.0.
   if (!v || !v->is_number()) return fallback;
-  float f = static_cast<float>(v->get<double>());
-  return std::isfinite(f) ? f : fallback;
+  // Checked as a double: narrowing a number beyond a float's range is undefined.
+  const double d = v->get<double>();
+  return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max() ? static_cast<float>(d) : fallback;
 }
 
 bool Settings::getBool(std::string_view key, bool fallback) const {

@@ -14,6 +14,8 @@ namespace {
 
 using json = nlohmann::json;
 
+constexpr float kMinClipLength = 0.001f;
+
 struct ParseError {
   std::string message;
 };
@@ -121,7 +123,9 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(std::string_view t
       where = "state '" + st.name + "'";
       if (c->stateIndex(st.name) >= 0) fail(where, "is declared twice");
       if (s.contains("length")) st.length = numberOf(s["length"], where, "length");
-      if (!(st.length > 0)) fail(where, "'length' must be more than 0 seconds");
+      // A clip time is divided by the length each frame: a length near 0 would count loops beyond
+      // any integer.
+      if (!(st.length >= kMinClipLength)) fail(where, "'length' must be at least 0.001 seconds");
       if (s.contains("loop")) st.loop = boolOf(s["loop"], where, "loop");
       const json& events = arrayOf(s, "events", where);
       for (std::size_t e = 0; e < events.size(); ++e) {

@@ -69,8 +69,8 @@ std::shared_ptr<Material> loadMaterialFile(const std::filesystem::path& file, co
         return fail("field 'color' must be [r, g, b] or [r, g, b, a]");
       float rgba[4] = {1, 1, 1, 1};
       for (std::size_t i = 0; i < v.size(); ++i) {
-        if (!v[i].is_number() || !std::isfinite(v[i].get<double>()))
-          return fail("field 'color' holds a value that is not a number");
+        if (!v[i].is_number() || !(std::fabs(v[i].get<double>()) <= 1e6))
+          return fail("field 'color' holds a value that is not a number of at most a million");
         rgba[i] = v[i].get<float>();
       }
       m->color = {rgba[0], rgba[1], rgba[2], rgba[3]};

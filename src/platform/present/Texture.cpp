@@ -96,8 +96,8 @@ std::shared_ptr<Texture> loadTextureFile(const std::filesystem::path& file, cons
     if (!c.is_array() || (c.size() != 3 && c.size() != 4)) return fail("'color' must be [r, g, b] or [r, g, b, a]");
     float rgba[4] = {1, 1, 1, 1};
     for (std::size_t i = 0; i < c.size(); ++i) {
-      if (!c[i].is_number() || !std::isfinite(c[i].get<double>()))
-        return fail("'color' holds a value that is not a number");
+      if (!c[i].is_number() || !(std::fabs(c[i].get<double>()) <= 1e6))
+        return fail("'color' holds a value that is not a number of at most a million");
       rgba[i] = c[i].get<float>();
     }
     color = {rgba[0], rgba[1], rgba[2], rgba[3]};

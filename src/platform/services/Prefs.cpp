@@ -8,17 +8,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/core/Compat.h"
 #include "platform/core/EngineCore.h"
 #include "platform/core/FileRead.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 
 namespace tri {
@@ -54,6 +57,50 @@ void syncFolder(const std::filesystem::path& dir) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+// The value of a key when it is one the store can hold: a whole number in the 32-bit range.
+std::optional<int> int32Of(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) {
+    const auto u = value.get<std::uint64_t>();
+    if (u <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return static_cast<int>(u);
+  } else if (value.is_number_integer()) {
+    const auto i = value.get<std::int64_t>();
+    if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max()) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+// Quoted and escaped so that a key with a line break still makes one log line.
+std::string quotedKey(std::string_view key) {
+  return printable(nlohmann::json(std::string(key)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                   kMaxQuotedText);
+}
+
+constexpr int kMaxKeyWarnings = 8;
+constexpr std::size_t kMaxKeptDepth = 64;
+
+
+// Whether a broken file may still hold some of a player's progress: a quoted key followed by a
+// number, the shape every saved value has. A file without one (empty, a stray list, garbage) holds
+// nothing a player could want back.
+bool mayHoldProgress(const std::filesystem::path& file) {
+  std::string text;
+  FileReadResult read = readRegularFile(file, kMaxFileBytes, text);
+  // What cannot be looked at is treated as precious.
+  if (!read.ok()) return read.kind != FileReadError::Missing;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '"' || i == 0) continue;
+    // A closing quote: skip blanks and the colon, then look for a digit or a minus sign before one.
+    std::size_t j = i + 1;
+    while (j < text.size() && std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+    if (j >= text.size() || text[j] != ':') continue;
+    ++j;
+    while (j < text.size() && std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+    if (j < text.size() && text[j] == '-') ++j;
+    if (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) return true;
+  }
+  return false;
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -126,25 +173,23 @@ void PrefsStore::readFile() {
 
   std::string reason;
   std::map<std::string, int, std::less<>> loaded;
+  std::map<std::string, std::string, std::less<>> unreadable;
   try {
     auto doc = nlohmann::json::parse(text);
     if (!doc.is_object()) {
       reason = std::string("the top level is ") + doc.type_name() + ", not an object";
     } else {
       for (const auto& [key, value] : doc.items()) {
-        bool fits = false;
-        if (value.is_number_unsigned()) {
-          fits = value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
-        } else if (value.is_number_integer()) {
-          auto i = value.get<std::int64_t>();
-          fits = i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max();
+        if (std::optional<int> v = int32Of(value)) {
+          loaded.insert_or_assign(key, *v);
+          unreadable.erase(key);
+        } else {
+          // Writing a value out recurses through it; one nested beyond reason is shown as what it
+          // is and dropped at the next save rather than risk the stack.
+          unreadable.insert_or_assign(key, jsonDeeperThan(value, kMaxKeptDepth) ? std::string()
+                                                                                   : value.dump());
+          loaded.erase(key);
         }
-        if (!fits) {
-          // The key is quoted and escaped so that a key with a line break still makes one log line.
-          reason = "the value of " + printable(nlohmann::json(key).dump(), kMaxQuotedText) + " is not a 32-bit integer";
-          break;
-        }
-        loaded.emplace(key, static_cast<int>(value.get<std::int64_t>()));
       }
     }
   } catch (const nlohmann::json::exception& e) {
@@ -152,6 +197,20 @@ void PrefsStore::readFile() {
   }
   if (reason.empty()) {
     values_ = std::move(loaded);
+    unreadable_ = std::move(unreadable);
+    // One line per key, so a player (or a tool) can mend exactly that value; a file of nothing but
+    // bad values still makes a handful of lines, not thousands.
+    int told = 0;
+    for (const auto& [key, value] : unreadable_) {
+      if (++told > kMaxKeyWarnings) break;
+      Debug::logWarning("prefs: " + quotedKey(key) + " in " + shown(file_) + " holds " +
+                        (value.empty() ? std::string("lists or objects nested too deep to keep")
+                                       : printable(value, kMaxQuotedText)) +
+                        ", not a 32-bit integer; it reads as unset, every other key keeps its value");
+    }
+    if (unreadable_.size() > static_cast<std::size_t>(kMaxKeyWarnings))
+      Debug::logWarning("prefs: " + std::to_string(unreadable_.size() - kMaxKeyWarnings) + " more keys in " +
+                        shown(file_) + " hold no 32-bit integer; they read as unset");
     return;
   }
   if (mode_ != Mode::Owner) {
@@ -201,13 +260,20 @@ void PrefsStore::setAside(const std::string& why) {
                                       "), so it is left as it is and this run starts from defaults without saving");
     return;
   }
-  while (kept.size() > static_cast<std::size_t>(kMaxSetAsideFiles)) {
-    std::filesystem::remove(kept.front().second, ec);
-    kept.erase(kept.begin());
-  }
+  pruneSetAside(kept);
   syncFolder(dir_);
   Debug::logWarning("prefs: " + shown(file_) + " is not a valid preference file (" + reason + "); kept as " + keptAs +
                     ", starting from defaults");
+}
+
+void PrefsStore::pruneSetAside(const std::vector<std::pair<unsigned long, std::filesystem::path>>& kept) const {
+  // Oldest first; the file just set aside is the newest and always stays.
+  std::size_t count = kept.size();
+  for (std::size_t i = 0; i + 1 < kept.size() && count > static_cast<std::size_t>(kMaxSetAsideFiles); ++i) {
+    if (mayHoldProgress(kept[i].second)) continue;
+    std::error_code ec;
+    if (std::filesystem::remove(kept[i].second, ec)) --count;
+  }
 }
 
 void PrefsStore::refuseSaves(Mode mode, const std::string& warning) {
@@ -220,6 +286,25 @@ int PrefsStore::getInt(std::string_view key, int defaultValue) const {
   return it == values_.end() ? defaultValue : it->second;
 }
 
+int PrefsStore::getIntIn(std::string_view key, int defaultValue, int lowest, int highest) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  if (it->second >= lowest && it->second <= highest) return it->second;
+  if (rangeWarned_.insert(std::string(key)).second) {
+    std::string range;
+    if (highest == std::numeric_limits<int>::max())
+      range = std::to_string(lowest) + " or more";
+    else if (highest == lowest + 1)
+      range = std::to_string(lowest) + " or " + std::to_string(highest);
+    else
+      range = std::to_string(lowest) + " to " + std::to_string(highest);
+    Debug::logWarning("prefs: stored " + quotedKey(key) + " " + std::to_string(it->second) +
+                      " is outside what it may hold (" + range + "); it reads as " + std::to_string(defaultValue) +
+                      " and the stored value is kept");
+  }
+  return defaultValue;
+}
+
 bool PrefsStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
 void PrefsStore::setInt(std::string_view key, int value) {
@@ -230,6 +315,7 @@ void PrefsStore::setInt(std::string_view key, int value) {
     return;
   }
   values_.insert_or_assign(std::string(key), value);
+  if (auto bad = unreadable_.find(key); bad != unreadable_.end()) unreadable_.erase(bad);
   if (!storableKey(key)) {
     unstorable_ = true;
     Debug::logError("prefs: a key that is not valid UTF-8 text cannot be saved; its value is kept for this run only");
@@ -288,6 +374,9 @@ bool PrefsStore::writeFile(std::string* reason) const {
   nlohmann::json doc = nlohmann::json::object();
   for (const auto& [key, value] : values_)
     if (storableKey(key)) doc[key] = value;
+  for (const auto& [key, value] : unreadable_)
+    if (auto v = nlohmann::json::parse(value, nullptr, false); !value.empty() && !v.is_discarded() && !doc.contains(key))
+      doc[key] = std::move(v);
   const std::string text = doc.dump(2) + "\n";
 
   std::string pattern = (dir_ / (std::string(kTempPrefix) + "XXXXXX")).string();
@@ -324,6 +413,10 @@ PrefsStore& running() {
 }  // namespace
 
 int Prefs::getInt(std::string_view key, int defaultValue) { return running().getInt(key, defaultValue); }
+
+int Prefs::getIntIn(std::string_view key, int defaultValue, int lowest, int highest) {
+  return running().getIntIn(key, defaultValue, lowest, highest);
+}
 
 void Prefs::setInt(std::string_view key, int value) { running().setInt(key, value); }
 

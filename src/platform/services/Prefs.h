@@ -1,8 +1,11 @@
 #pragma once
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tri {
 
@@ -15,8 +18,11 @@ namespace tri {
 //
 // One run owns a data folder at a time (an flock on the folder). A store that cannot own it, or
 // that found a prefs.json it could not read, keeps working in memory, never saves, and says so
-// once. Only a file that was read whole and does not parse is set aside (prefs.json.bad.N, the
-// newest few kept); one that cannot be read now is left exactly as it is.
+// once. Only a file that was read whole and is not a JSON object is set aside (prefs.json.bad.N);
+// one that cannot be read now is left exactly as it is. In a file that is an object, a key whose
+// value is no 32-bit integer reads as absent (one warning names it) and every other key keeps its
+// value; the file is not touched until the game saves, and the bad value is written back as it was
+// until the game stores a new one, so a hand-mended file loses nothing.
 class PrefsStore {
  public:
   // Reads DATA_DIR/prefs.json when present. Creates nothing until the first save with changes.
@@ -27,6 +33,9 @@ class PrefsStore {
   PrefsStore& operator=(const PrefsStore&) = delete;
 
   int getInt(std::string_view key, int defaultValue) const;
+  // A read of a key that may hold only `lowest` to `highest`: a stored value outside reads as
+  // `defaultValue`, with one warning per key and run that names it. The stored value is kept.
+  int getIntIn(std::string_view key, int defaultValue, int lowest, int highest) const;
   bool hasKey(std::string_view key) const;
   // Stores in memory; the next save() writes it.
   void setInt(std::string_view key, int value);
@@ -44,7 +53,8 @@ class PrefsStore {
   int saveCount() const { return saves_; }
   const std::filesystem::path& file() const { return file_; }
 
-  // The most set-aside broken files kept in the folder; older ones are removed.
+  // Beyond this many set-aside broken files, the oldest that hold no progress (no key with a number
+  // in them) are removed; one that may hold a player's progress is never removed.
   static constexpr int kMaxSetAsideFiles = 5;
 
  private:
@@ -58,6 +68,7 @@ class PrefsStore {
   bool lockFolder();
   void removeStaleTemporaries() const;
   void readFile();
+  void pruneSetAside(const std::vector<std::pair<unsigned long, std::filesystem::path>>& kept) const;
   void setAside(const std::string& reason);
   void refuseSaves(Mode mode, const std::string& warning);
   // Replaces prefs.json with the current values; false with `reason` set when it could not.
@@ -66,6 +77,11 @@ class PrefsStore {
   std::filesystem::path dir_;
   std::filesystem::path file_;
   std::map<std::string, int, std::less<>> values_;
+  // Keys read from the file whose values are no 32-bit integer, as JSON text: written back as they
+  // were until the game stores the key.
+  std::map<std::string, std::string, std::less<>> unreadable_;
+  // Keys whose out-of-range value a getIntIn() has already warned about in this run.
+  mutable std::set<std::string, std::less<>> rangeWarned_;
   Mode mode_ = Mode::NotYetOwner;
   int lockFd_ = -1;
   bool pending_ = false;             // changes not on disk
@@ -79,6 +95,7 @@ class PrefsStore {
 class Prefs {
  public:
   static int getInt(std::string_view key, int defaultValue);
+  static int getIntIn(std::string_view key, int defaultValue, int lowest, int highest);
   static void setInt(std::string_view key, int value);
   static bool hasKey(std::string_view key);
 };

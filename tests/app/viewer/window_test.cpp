@@ -3,18 +3,23 @@
 // scripts/with-display.sh under Xvfb; every test skips when there is no display.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <csignal>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
 
 #include "app/RunBinary.h"
+#include "app/viewer/FontFile.h"
 #include "app/viewer/KeyBindings.h"
 #include "app/viewer/Overlay.h"
 #include "app/desktop/Window.h"
@@ -22,6 +27,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Settings.h"
+#include "platform/present/AudioClip.h"
 #include "platform/present/Camera.h"
 #include "platform/present/Input.h"
 #include "platform/present/ui/UI.h"
@@ -31,6 +37,7 @@
 #include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/services/Prefs.h"
+#include "support/EngineFixture.h"
 #include "support/GameFlags.h"
 
 namespace tri::test {
@@ -442,6 +449,46 @@ TEST_F(WindowAudioTest, TheMusicLoopAndClickSoundsAreMixedAndTheSwitchesOffSilen
   EXPECT_EQ(audibleRun(2, 2), 0u) << "sound and music are switched off";
 }
 
+// Clips a WAV file may hold that the mixer must not read past: no frame at all, and a single frame at
+// a rate far above the device's, which one step of the device passes more than once (looped).
+TEST(AudioMixing, ClipsShorterThanOneStepOfTheDeviceLoopWithinThemselves) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display (run under scripts/with-display.sh)";
+  EngineFixture f({"Test"});
+  auto bytes = [](const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); };
+  f.writeAsset("audio/one.wav", bytes(encodeWav({20000}, 384000, 1)));
+  f.writeAsset("audio/none.wav", bytes(encodeWav({}, 44100, 2)));
+  f.loadText(R"({"objects": [
+      {"name": "One", "components": [{"type": "AudioSource", "clip": "asset:audio/one.wav", "loop": true, "playOnAwake": true}]},
+      {"name": "None", "components": [{"type": "AudioSource", "clip": "asset:audio/none.wav", "loop": true, "playOnAwake": true}]}]})");
+  const auto raw = f.data.parent_path() / "mix.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "1", 1);
+  desktop::WindowOptions vo;
+  vo.fixedDt = 1.0f / 60.0f;
+  vo.vsync = false;
+  vo.audio = true;
+  std::string error;
+  auto v = desktop::Window::open(f.engine(), vo, &error);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(v) << error;
+  ASSERT_TRUE(v->audioAvailable());
+  // The device's thread mixes meanwhile; the sanitizer build sees any read past a clip.
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(v->frame(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  v.reset();
+  std::string mixed = readWholeFile(raw);
+  std::size_t loud = 0;
+  for (std::size_t i = 0; i + 4 <= mixed.size(); i += 4) {
+    float x = 0;
+    std::memcpy(&x, mixed.data() + i, 4);
+    if (std::abs(x) > 0.1f) ++loud;
+  }
+  EXPECT_GT(loud, 1000u) << "the one-frame clip plays as a steady tone";
+}
+
 // A 1 m box 3 m in front of the camera wearing a 2x2 picture (red, blue / green, yellow), with full
 // ambient light so that the drawn colours are the picture's own.
 TEST(SceneDrawing, ATexturedBoxShowsItsPictureTheRightWayRoundAndAWiderViewShowsItSmaller) {
@@ -510,17 +557,153 @@ TEST(KeyTable, BadEntriesAreSkippedWithOneWarningEachAndTheRestIsKept) {
       { "key": "D", "stick": [1] },
       { "key": "E" },
       { "key": "Escape", "back": true },
-      { "key": "Q", "stick": [5, -9] } ] } })",
+      { "key": "Q", "stick": [5, -9] },
+      { "key": "Escape", "back": "yes" },
+      { "key": "Escape", "back": 1 },
+      { "key": "Escape", "back": null },
+      { "key": "Escape", "back": false },
+      { "key": "Escape", "back": [true] },
+      { "key": "R", "stick": [1e300, -1e300] },
+      { "key": "T", "click": ["Canvas/Fire", 7] },
+      { "key": "T", "click": ["Canvas/Fire", ""] },
+      { "key": "Y", "click": "Canvas/Fire", "back": true },
+      { "key": "W\u0000X", "stick": [0, 1] },
+      { "key": 4, "back": true },
+      "Escape" ] } })",
                                   nullptr);
   ASSERT_TRUE(settings);
   LogCapture log;
   viewer::KeyBindings keys = viewer::KeyBindings::fromSettings(*settings);
-  EXPECT_EQ(log.warnings(), 5) << log.dump();
+  EXPECT_EQ(log.warnings(), 16) << log.dump();
   EXPECT_EQ(log.countContaining("viewer.keys[1]: unknown key 'Banana'"), 1) << log.dump();
-  ASSERT_EQ(keys.bindings().size(), 4u);
+  EXPECT_EQ(log.countContaining("\"back\" must be true; entry skipped"), 5) << log.dump();
+  EXPECT_EQ(log.countContaining("viewer.keys[17]: names more than one"), 1) << log.dump();
+  ASSERT_EQ(keys.bindings().size(), 5u);
   EXPECT_EQ(keys.bindings()[1].paths, std::vector<std::string>{"Canvas/Fire"});
   EXPECT_EQ(keys.bindings()[2].kind, viewer::KeyBinding::Kind::Back);
   EXPECT_EQ(keys.bindings()[3].stick, glm::vec2(1, -1)) << "a stick direction is clamped to the stick's range";
+  EXPECT_EQ(keys.bindings()[4].stick, glm::vec2(1, -1)) << "however far beyond a float it lies";
+
+  // A table that is no list says so once and binds nothing.
+  for (const char* table : {R"({ "viewer": { "keys": {} } })", R"({ "viewer": { "keys": "W" } })"}) {
+    log.clear();
+    EXPECT_TRUE(viewer::KeyBindings::fromSettings(*Settings::parse(table, nullptr)).bindings().empty());
+    EXPECT_EQ(log.count("viewer: settings.json: viewer.keys is not a list; the keyboard does nothing"), 1)
+        << log.dump();
+  }
+  log.clear();
+  EXPECT_TRUE(viewer::KeyBindings::fromSettings(*Settings::parse("{}", nullptr)).bindings().empty());
+  EXPECT_TRUE(log.lines().empty()) << "no table, no word\n" << log.dump();
+}
+
+// Whatever the settings name as the UI font, the rasteriser only ever sees a TrueType file whose
+// tables lie inside it: anything else is refused with a reason.
+TEST(FontFile, OnlyAWholeTrueTypeFileReachesTheRasteriser) {
+  const std::filesystem::path real = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  std::vector<unsigned char> font;
+  std::string why;
+  ASSERT_TRUE(viewer::readFontFile(real, font, why)) << why;
+
+  auto be16 = [](std::vector<unsigned char>& b, std::size_t at, unsigned v) {
+    b[at] = static_cast<unsigned char>(v >> 8);
+    b[at + 1] = static_cast<unsigned char>(v);
+  };
+  auto tableRecord = [&](const char* tag) {
+    const std::size_t n = static_cast<std::size_t>(font[4]) << 8 | font[5];
+    for (std::size_t i = 0; i < n; ++i)
+      if (std::memcmp(&font[12 + i * 16], tag, 4) == 0) return 12 + i * 16;
+    throw std::runtime_error(std::string("no table ") + tag);
+  };
+  auto tableAt = [&](const char* tag) {
+    const std::size_t r = tableRecord(tag);
+    return static_cast<std::size_t>(font[r + 8]) << 24 | font[r + 9] << 16 | font[r + 10] << 8 | font[r + 11];
+  };
+  struct Case {
+    const char* what;
+    std::function<std::vector<unsigned char>()> bytes;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"empty", [] { return std::vector<unsigned char>{}; }, "too short"},
+      {"three bytes",
+       [] {
+         return std::vector<unsigned char>{0, 1, 0};
+       },
+       "too short"},
+      {"a picture", [] { return std::vector<unsigned char>{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13}; },
+       "not a TrueType font"},
+      {"PostScript outlines", [] { return std::vector<unsigned char>{'O', 'T', 'T', 'O', 0, 0, 0, 0, 0, 0, 0, 0}; },
+       "PostScript outlines"},
+      {"cut off in the directory", [&] { return std::vector<unsigned char>(font.begin(), font.begin() + 40); },
+       "cut off inside its table directory"},
+      {"cut off in the tables", [&] { return std::vector<unsigned char>(font.begin(), font.begin() + 4000); },
+       "a table lies outside the file"},
+      {"a table without its length",
+       [&] {
+         auto b = font;
+         be16(b, tableRecord("glyf") + 12, 0xffff);
+         return b;
+       },
+       "a table lies outside the file"},
+      {"more glyphs than its index holds",
+       [&] {
+         auto b = font;
+         be16(b, tableAt("maxp") + 4, 0xffff);
+         return b;
+       },
+       "glyph index is shorter"},
+      {"more metrics than it holds",
+       [&] {
+         auto b = font;
+         be16(b, tableAt("hhea") + 34, 0xffff);
+         return b;
+       },
+       "metrics are shorter"},
+      {"a character map pointing away",
+       [&] {
+         auto b = font;
+         be16(b, tableAt("cmap") + 8, 0x7fff);
+         return b;
+       },
+       "character map points outside"},
+  };
+  for (const auto& c : cases) {
+    why.clear();
+    EXPECT_FALSE(viewer::checkFontBytes(c.bytes(), why)) << c.what;
+    EXPECT_NE(why.find(c.says), std::string::npos) << c.what << ": " << why;
+  }
+  for (const char* file : {"/", "/dev/zero", "/no/such/font.ttf"}) {
+    std::vector<unsigned char> bytes;
+    EXPECT_FALSE(viewer::readFontFile(file, bytes, why)) << file;
+  }
+}
+
+// A font setting that is no path, or names a file that is no font, costs the UI its text and says so
+// once; the window still opens and draws.
+TEST(FontSetting, ABadFontIsOneWarningAndTheWindowStillOpens) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display (run under scripts/with-display.sh)";
+  const auto dir = uniqueTempDir("font");
+  std::ofstream(dir / "tiny.ttf", std::ios::binary).write("\x00\x01\x00", 3);
+  const std::string cases[] = {
+      R"({"viewer": {"font": 7}})", R"({"viewer": {"font": ")" + (dir / "tiny.ttf").string() + R"("}})",
+      R"({"viewer": {"font": ")" + std::string(TRIMORPH_SOURCE_ASSETS) + R"(/settings.json"}})"};
+  for (const std::string& patch : cases) {
+    SCOPED_TRACE(patch);
+    EngineFixture f({"Test"}, patch);
+    f.emptyScene();
+    LogCapture log;
+    desktop::WindowOptions vo;
+    vo.fixedDt = 1.0f / 60.0f;
+    vo.vsync = false;
+    vo.audio = false;
+    std::string error;
+    auto v = desktop::Window::open(f.engine(), vo, &error);
+    ASSERT_TRUE(v) << error;
+    EXPECT_TRUE(v->frame(0));
+    EXPECT_EQ(log.countContaining("viewer: settings.json: viewer.font") + log.countContaining("viewer: font '"), 1)
+        << log.dump();
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // The binary as a player starts it: a scripted gameplay run in the window, screenshots on the way.
@@ -579,12 +762,81 @@ TEST_F(WindowRun, TheAutoplayPlaysInTheWindowAsItDoesHeadless) {
   EXPECT_EQ(lines(shown), lines(headless));
 }
 
-TEST_F(WindowRun, AScreenshotOfAFrameThatNeverCameIsAnError) {
-  auto shot = dir / "late.png";
-  BinaryRun r = run({"--scene", "Demo", "--frames", "3", "--screenshot", "10:" + shot.string()});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("frame 10 was never drawn"), std::string::npos) << r.err;
+// The game may end before a screenshot's frame (a won mission, a closed window): the run still did
+// what it was run for, so it is a warning and the run keeps its own status.
+TEST_F(WindowRun, AScreenshotOfAFrameThatNeverCameIsAWarningAndTheRunKeepsItsStatus) {
+  auto shot = dir / "late.png", early = dir / "early.png";
+  BinaryRun r = run({"--scene", "Demo", "--frames", "3", "--screenshot", "1:" + early.string(), "--screenshot",
+                     "10:" + shot.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("trimorph: warning: screenshot: frame 10 was never drawn"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(shot));
+  EXPECT_TRUE(std::filesystem::exists(early));
+}
+
+// A screenshot that cannot be written whole is said, and a run that went as asked exits 5.
+TEST_F(WindowRun, AScreenshotThatCannotBeWrittenIsReportedAndTheRunExitsFive) {
+  struct Case {
+    std::string file;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"/dev/full", "No space left on device"},
+      {(dir / "no" / "such" / "folder.png").string(), "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    BinaryRun r = run({"--scene", "Demo", "--frames", "3", "--screenshot", "1:" + c.file});
+    EXPECT_EQ(r.exitCode, 5) << r.err;
+    EXPECT_NE(r.err.find("trimorph: screenshot: cannot write '" + c.file + "' (" + c.says + "); it was not written"),
+              std::string::npos)
+        << r.err;
+  }
+  // A run that failed on its own keeps its own status: here it never saved, as --until-saved wanted.
+  BinaryRun unsaved = run({"--scene", "Demo", "--frames", "3", "--until-saved", "--screenshot", "1:/dev/full"});
+  EXPECT_EQ(unsaved.exitCode, 4) << unsaved.err;
+  EXPECT_NE(unsaved.err.find("cannot write '/dev/full'"), std::string::npos) << unsaved.err;
+}
+
+// A disk that fills up halfway through a screenshot (here a file-size limit below the image's size)
+// leaves the older file as it was and no part-written file beside it.
+TEST(Screenshot, AFileThatCannotBeWrittenWholeLeavesTheOldOneAndNoTemporary) {
+  const auto dir = uniqueTempDir("shot");
+  const auto file = dir / "shot.png";
+  std::ofstream(file, std::ios::binary) << "the older picture";
+  // Noise does not compress, so the PNG is about as large as its pixels.
+  std::vector<unsigned char> rgba(256 * 256 * 4);
+  std::uint32_t x = 12345;
+  for (auto& b : rgba) b = static_cast<unsigned char>((x = x * 1664525u + 1013904223u) >> 24);
+
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string error;
+  const bool written = viewer::writePng(file, 256, 256, rgba, &error);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_FALSE(written);
+  EXPECT_NE(error.find("screenshot: cannot write '" + file.string() + "' (File too large); it was not written"),
+            std::string::npos)
+      << error;
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the older picture");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"shot.png"});
+
+  ASSERT_TRUE(viewer::writePng(file, 256, 256, rgba, &error)) << error;
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(file.c_str(), &w, &h, &n, 4);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(std::vector<unsigned char>(px, px + rgba.size()), rgba);
+  stbi_image_free(px);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ const char* kSample = R"({
   "build": { "packageIdentifier": "com.example" },
   "mixed": ["a", 1],
   "big": 3000000000,
+  "huge": 1e300,
   "whole": 2.0,
   "text": "7"
 })";
@@ -57,6 +58,7 @@ TEST(Settings, AbsentKeysAndOtherKindsReturnTheFallback) {
   EXPECT_EQ(s.getInt("scenes.0", -1), -1) << "arrays are not walked by dotted keys";
   EXPECT_FLOAT_EQ(s.getFloat("text", 1.5f), 1.5f);
   EXPECT_FLOAT_EQ(s.getFloat("physics.queriesHitTriggers", 1.5f), 1.5f);
+  EXPECT_FLOAT_EQ(s.getFloat("huge", 1.5f), 1.5f) << "beyond a float's range";
   EXPECT_TRUE(s.getBool("navigation.agentMaxSlope", true));
   EXPECT_FALSE(s.getBool("text", false));
   EXPECT_EQ(s.getString("big", "fb"), "fb");
@@ -77,11 +79,17 @@ TEST(Settings, BadFilesAreRefusedWithAnErrorNamingTheFile) {
       {"broken.json", R"({"scenes": ["MBL",)", "not valid JSON"},
       {"empty.json", "", "not valid JSON"},
       {"array.json", R"(["MBL"])", "must be a JSON object"},
+      // Parsed fine, but handing the section on as text would recurse through every bracket.
+      {"deep.json", "", "nested deeper than 64 levels"},
   };
+  const std::string deep = R"({"viewer": {"keys": )" + std::string(200000, '[') + std::string(200000, ']') + "}}";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto file = dir / c.name;
-    if (c.text) std::ofstream(file) << c.text;
+    if (std::string(c.name) == "deep.json")
+      std::ofstream(file) << deep;
+    else if (c.text)
+      std::ofstream(file) << c.text;
     std::string error;
     EXPECT_FALSE(Settings::load(file, &error));
     EXPECT_NE(error.find(file.string()), std::string::npos) << error;

@@ -197,7 +197,8 @@ TEST_F(AnimatorTest, SceneLoadRefusesEventsNoBehaviourHandlesAndMalformedControl
                    "transitions": [ {"anyState": true, "to": "A", "conditions": [ {"parameter": "T", "equals": true} ]} ]})",
        "takes no 'equals'"},
       {"bad5", R"({"states": [ {"name": "A", "lenght": 1} ]})", "unknown key 'lenght'"},
-      {"bad6", R"({"states": [ {"name": "A", "length": 0} ]})", "more than 0"},
+      {"bad6", R"({"states": [ {"name": "A", "length": 0} ]})", "at least 0.001 seconds"},
+      {"bad8", R"({"states": [ {"name": "A", "length": 1e-40, "loop": true} ]})", "at least 0.001 seconds"},
       {"bad7", R"({"states": [ {"name": "A"} ], )", "not valid JSON"},
   };
   for (const auto& c : cases) {

@@ -86,8 +86,11 @@ TEST_F(RenderTest, BadMaterialAndTextureFilesAreLoadErrorsNamingTheFile) {
       {"materials/escape.json", R"({"mainTexture": "../settings.json"})", "mainTexture"},
       {"materials/typo.json", R"({"mainTextur": "textures/robot1.json"})", "unknown field 'mainTextur'"},
       {"materials/badpng.json", R"({"mainTexture": "textures/fake.png"})", "not a valid PNG"},
+      {"materials/bright.json", R"({"color": [1e300, 0, 0]})", "at most a million"},
+      {"materials/brighttex.json", R"({"mainTexture": "textures/bright.json"})", "at most a million"},
   };
   f.writeAsset("textures/fake.png", "this is not a png image");
+  f.writeAsset("textures/bright.json", R"({"color": [1, -1e300, 0]})");
   f.engine();
   for (const auto& c : cases) {
     f.writeAsset(c.file, c.text);

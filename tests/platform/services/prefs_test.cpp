@@ -129,14 +129,8 @@ TEST(PrefsStore, ABrokenFileIsSetAsideUnderANewNameAndTheStoreStartsFromDefaults
       {"empty", ""},
       {"an array", "[1, 2]"},
       {"a number", "12"},
-      {"a string value", R"({"UserCash": "1500"})"},
-      {"a fraction", R"({"UserCash": 1.5})"},
-      {"above int32", R"({"UserCash": 2147483648})"},
-      {"below int32", R"({"UserCash": -2147483649})"},
-      {"a boolean", R"({"Sound": true})"},
-      {"null", R"({"Sound": null})"},
-      {"a nested object", R"({"Sound": {"on": 1}})"},
-      {"control bytes", "{\"\x1b[31mUser\nCash\": \"x\"}"},
+      {"a string", R"("UserCash")"},
+      {"control bytes", "{\"\x1b[31mUser\nCash\": 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,10 +165,147 @@ TEST(PrefsStore, ABrokenFileIsSetAsideUnderANewNameAndTheStoreStartsFromDefaults
   }
 }
 
-TEST(PrefsStore, OnlyTheNewestFewSetAsideFilesAreKept) {
+// One value the store cannot hold costs that value only: the rest of the progress plays on, and the
+// file stays exactly as it is until the game saves.
+TEST(PrefsStore, AValueThatIsNoIntegerReadsAsUnsetAndEveryOtherKeyKeepsItsValue) {
+  struct Case {
+    const char* what;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"a string", R"("abc")"},       {"a number in a string", R"("1500")"},
+      {"a fraction", "1.5"},          {"null", "null"},
+      {"a boolean", "true"},          {"above int32", "2147483648"},
+      {"below int32", "-2147483649"}, {"beyond 64 bits", "123456789012345678901234567890"},
+      {"a list", "[1, 2]"},           {"an object", R"({"on": 1})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path file = dir.path / "prefs.json";
+    const std::string text = R"({"Bus2Status": 1, "totalLevels": 5, "UserCash": )" + c.value + "}";
+    writeText(file, text);
+
+    LogCapture log;
+    {
+      PrefsStore store(dir.path);
+      EXPECT_TRUE(store.savesAllowed());
+      EXPECT_EQ(store.getInt("UserCash", 0), 0);
+      EXPECT_FALSE(store.hasKey("UserCash"));
+      EXPECT_EQ(store.getInt("Bus2Status", 0), 1);
+      EXPECT_EQ(store.getInt("totalLevels", 1), 5);
+      ASSERT_EQ(log.lines().size(), 1u) << log.dump();
+      EXPECT_EQ(log.warnings(), 1);
+      EXPECT_THAT(log.lines()[0].text, ::testing::StartsWith("prefs: \"UserCash\" in " + file.string() + " holds "));
+      EXPECT_THAT(log.lines()[0].text, ::testing::HasSubstr("not a 32-bit integer; it reads as unset"));
+
+      EXPECT_TRUE(store.save()) << "nothing changed, nothing to save";
+      EXPECT_EQ(store.saveCount(), 0);
+      EXPECT_EQ(readText(file), text) << "the file is not rewritten before the game saves";
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1) << "nothing set aside";
+
+      // A save of another key keeps the bad value as it was, for whoever mends it by hand.
+      store.setInt("Sound", 2);
+      EXPECT_TRUE(store.save());
+      auto doc = nlohmann::json::parse(readText(file));
+      EXPECT_EQ(doc["Sound"], 2);
+      EXPECT_EQ(doc["Bus2Status"], 1);
+      EXPECT_EQ(doc["totalLevels"], 5);
+      EXPECT_EQ(doc["UserCash"], nlohmann::json::parse(c.value));
+    }
+    {
+      PrefsStore store(dir.path);
+      EXPECT_EQ(store.getInt("Sound", 1), 2);
+      store.setInt("UserCash", 500);
+      EXPECT_TRUE(store.save());
+    }
+    log.clear();
+    PrefsStore mended(dir.path);
+    EXPECT_EQ(mended.getInt("UserCash", 0), 500) << "the game's own value replaces the bad one";
+    EXPECT_TRUE(log.lines().empty()) << log.dump();
+  }
+
+  // Every bad key is named once, however many; other keys, escaped, still make one line each.
   TempDir dir;
-  for (int run = 1; run <= PrefsStore::kMaxSetAsideFiles + 3; ++run) {
-    writeText(dir.path / "prefs.json", "broken " + std::to_string(run));
+  writeText(dir.path / "prefs.json", "{\"\\u001b[31mUser\\nCash\": \"x\", \"Music\": 2, \"Sound\": null}");
+  LogCapture log;
+  PrefsStore store(dir.path);
+  EXPECT_EQ(store.getInt("Music", 1), 2);
+  EXPECT_EQ(store.getInt("Sound", 1), 1);
+  ASSERT_EQ(log.warnings(), 2) << log.dump();
+  EXPECT_EQ(log.countContaining("prefs: \"Sound\" in "), 1) << log.dump();
+  for (const auto& line : log.lines()) EXPECT_EQ(printable(line.text), line.text) << "no raw control byte";
+
+  // A value nested far beyond reason reads as unset like any other; it is not kept, since writing it
+  // out would recurse through every bracket.
+  TempDir deep;
+  writeText(deep.path / "prefs.json",
+            R"({"UserCash": 900, "junk": )" + std::string(200000, '[') + std::string(200000, ']') + "}");
+  log.clear();
+  {
+    PrefsStore store(deep.path);
+    EXPECT_EQ(store.getInt("UserCash", 0), 900);
+    EXPECT_EQ(log.countContaining("prefs: \"junk\" in "), 1) << log.dump();
+    store.setInt("Sound", 1);
+    EXPECT_TRUE(store.save());
+  }
+  EXPECT_EQ(nlohmann::json::parse(readText(deep.path / "prefs.json")),
+            nlohmann::json::parse(R"({"UserCash": 900, "Sound": 1})"));
+
+  TempDir many;
+  std::string all = "{";
+  for (int i = 0; i < 100; ++i) all += "\"k" + std::to_string(i) + "\": true, ";
+  writeText(many.path / "prefs.json", all + "\"kept\": 7}");
+  log.clear();
+  PrefsStore crowded(many.path);
+  EXPECT_EQ(crowded.getInt("kept", 0), 7);
+  EXPECT_LE(log.lines().size(), 10u) << "a file of bad values makes a handful of lines, not one per key";
+  EXPECT_EQ(log.countContaining("92 more keys in"), 1) << log.dump();
+}
+
+TEST(PrefsStore, AValueOutsideWhatItsKeyMayHoldReadsAsTheDefaultWithOneWarningPerRun) {
+  TempDir dir;
+  writeText(dir.path / "prefs.json", R"({"totalLevels": 0, "Bus2Status": 2, "UnlockAllLevels": -1, "Quality": 7})");
+  LogCapture log;
+  {
+    PrefsStore store(dir.path);
+    for (int read = 0; read < 3; ++read) {
+      EXPECT_EQ(store.getIntIn("totalLevels", 1, 1, INT_MAX), 1);
+      EXPECT_EQ(store.getIntIn("Bus2Status", 0, 0, 1), 0);
+      EXPECT_EQ(store.getIntIn("Quality", 2, 0, 5), 2);
+    }
+    EXPECT_EQ(store.getInt("totalLevels", 1), 0) << "the stored value itself is kept";
+    EXPECT_EQ(store.getIntIn("UnlockAllLevels", 0, 0, 1), 0);
+    EXPECT_EQ(store.getIntIn("Music", 1, 1, 2), 1) << "an absent key is its default, without a word";
+    EXPECT_EQ(log.warnings(), 4) << log.dump();
+    EXPECT_EQ(log.count("prefs: stored \"totalLevels\" 0 is outside what it may hold (1 or more); it reads as 1 "
+                        "and the stored value is kept"),
+              1)
+        << log.dump();
+    EXPECT_EQ(log.countContaining("prefs: stored \"Bus2Status\" 2 is outside what it may hold (0 or 1)"), 1);
+    EXPECT_EQ(log.countContaining("prefs: stored \"Quality\" 7 is outside what it may hold (0 to 5)"), 1);
+    store.setInt("totalLevels", 3);
+    EXPECT_EQ(store.getIntIn("totalLevels", 1, 1, INT_MAX), 3);
+  }
+  log.clear();
+  PrefsStore next(dir.path);
+  EXPECT_EQ(next.getIntIn("Bus2Status", 0, 0, 1), 0);
+  EXPECT_EQ(log.warnings(), 1) << "a new run says it again\n" << log.dump();
+}
+
+// Set-aside files beyond the few kept are removed oldest first, but only those that hold nothing a
+// player could want back: a broken file with progress in it may be the only copy there is.
+TEST(PrefsStore, SetAsideFilesThatMayHoldProgressAreNeverRemovedToMakeRoom) {
+  TempDir dir;
+  const std::string progress = "{\n  \"Bus2Status\": 1,\n  \"UserCash\": 4500,\n  \"totalL";
+  const int runs = PrefsStore::kMaxSetAsideFiles + 4;
+  for (int run = 1; run <= runs; ++run) {
+    // Run 1 breaks the only copy of the progress; later ones break files that hold nothing.
+    const std::string text = run == 1   ? progress
+                             : run == 3 ? "[\"a\", 2]"
+                             : run % 2  ? ""
+                                        : "garbage " + std::to_string(run);
+    writeText(dir.path / "prefs.json", text);
     LogCapture log;
     PrefsStore store(dir.path);
     EXPECT_EQ(log.countContaining("kept as prefs.json.bad." + std::to_string(run)), 1) << log.dump();
@@ -182,12 +313,20 @@ TEST(PrefsStore, OnlyTheNewestFewSetAsideFilesAreKept) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  std::vector<std::string> expected;
-  for (int n = 4; n <= PrefsStore::kMaxSetAsideFiles + 3; ++n)
+  std::vector<std::string> expected = {"prefs.json.bad.1"};
+  for (int n = runs - PrefsStore::kMaxSetAsideFiles + 2; n <= runs; ++n)
     expected.push_back("prefs.json.bad." + std::to_string(n));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
-  EXPECT_EQ(readText(dir.path / "prefs.json.bad.8"), "broken 8");
+  EXPECT_EQ(readText(dir.path / "prefs.json.bad.1"), progress) << "the only copy of the progress is still there";
+
+  // When every kept file may hold progress, none goes, however many there are.
+  TempDir full;
+  for (int run = 1; run <= runs; ++run) {
+    writeText(full.path / "prefs.json", "{\"UserCash\": " + std::to_string(run) + "00,");
+    PrefsStore store(full.path);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(full.path), fs::directory_iterator()), runs);
 }
 
 // A file that exists but cannot be read now may hold all the progress there is: it is neither moved nor
