@@ -35,8 +35,8 @@ if [[ " ${targets[*]} " == *" trimorph "* ]]; then
   mkdir -p "$seeds/navmesh_cache"
   XDG_CACHE_HOME="$PWD/$seeds/navcache-home" build-fuzz/trimorph --headless --scene Gameplay --frames 5 \
     --data-dir "$seeds/navcache-data" >/dev/null
-  # The file is a 64-byte header the harness writes itself, then the tile.
-  for f in "$seeds"/navcache-home/trimorph/navmesh-*.bin; do tail -c +65 "$f" >"$seeds/navmesh_cache/$(basename "$f")"; done
+  # The file is a 40-byte header the harness writes itself, then the tile.
+  for f in "$seeds"/navcache-home/trimorph/navmesh-*.bin; do tail -c +41 "$f" >"$seeds/navmesh_cache/$(basename "$f")"; done
 fi
 # The scene dictionary also holds every registered component type, field and operation name.
 {
