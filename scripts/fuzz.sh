@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (fuzz/, clang 14) and runs each for SECONDS (default 60), or only
 # the named ones: bash scripts/fuzz.sh [SECONDS] [scene template prefs ...]
-# Seeds come from the project's own assets and fuzz/seeds; what a run learns is kept in
-# build-fuzz/corpus/NAME, and a crash or leak leaves its input in build-fuzz/artifacts/ and fails
-# the script. FUZZ_JOBS sets the build's parallelism (default: nproc).
+# Seeds come from the project's own assets, fuzz/seeds, fuzz/corpus and fuzz/regressions; what a
+# run learns is kept in build-fuzz/corpus/NAME, and a crash or leak leaves its input in
+# build-fuzz/artifacts/ and fails the script. It ends with one line a fuzzer: executions, coverage,
+# findings. FUZZ_JOBS sets the build's parallelism (default: nproc), FUZZ_PARALLEL how many
+# fuzzers run at once (default 1). The test command does not fuzz: it replays what is kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=60
@@ -69,25 +71,55 @@ dict_of() {
   esac
 }
 
+# What fuzzing kept in the repository: a small corpus and every input a fuzzer ever found.
+kept_dirs() {
+  for d in "fuzz/corpus/$1" "fuzz/regressions/$1"; do
+    [ -d "$d" ] && echo "$d"
+  done
+}
+
+# One fuzzer's run, in the background when several run at once: its log, then its exit status in
+# build-fuzz/NAME.status.
+run_one() {
+  local n=$1 corpus=build-fuzz/corpus/$1 status=0
+  mkdir -p "$corpus"
+  # A leak or sanitizer report counts as a finding; -timeout and -rss_limit_mb catch hangs and runaway memory.
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "build-fuzz/fuzz/fuzz_$n" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="build-fuzz/artifacts/$n-" -dict="$(dict_of "$n")" "$corpus" $(seed_dirs "$n") $(kept_dirs "$n") \
+    >"build-fuzz/$n.log" 2>&1 || status=$?
+  echo "$status" >"build-fuzz/$n.status"
+}
+
 mkdir -p build-fuzz/artifacts
+# FUZZ_PARALLEL runs that many fuzzers at once (default 1: one after the other).
+parallel=${FUZZ_PARALLEL:-1}
+echo "fuzz: ${names[*]} for ${seconds}s each, $parallel at a time"
+for n in "${names[@]}"; do
+  rm -f "build-fuzz/$n.status"
+  if [ "$parallel" -le 1 ]; then
+    run_one "$n"
+  else
+    while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+    run_one "$n" &
+  fi
+done
+wait
 failed=()
 for n in "${names[@]}"; do
-  corpus=build-fuzz/corpus/$n
-  mkdir -p "$corpus"
-  echo "fuzz: $n for ${seconds}s"
-  # A leak or sanitizer report counts as a finding; -timeout and -rss_limit_mb catch hangs and runaway memory.
-  if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "build-fuzz/fuzz/fuzz_$n" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="build-fuzz/artifacts/$n-" -dict="$(dict_of "$n")" "$corpus" $(seed_dirs "$n") \
-    >"build-fuzz/$n.log" 2>&1; then
+  log=build-fuzz/$n.log
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+' "$log" | tail -n 1)
+  if [ "$(cat "build-fuzz/$n.status" 2>/dev/null || echo 1)" != 0 ]; then
     failed+=("$n")
-    tail -n 40 "build-fuzz/$n.log"
+    tail -n 40 "$log"
+    echo "fuzz: $n: FINDING after ${runs:-?} executions ($cov): $(grep -oE 'Test unit written to [^ ]+' "$log" | tail -n 1)"
   else
-    grep -E "^stat::number_of_executed_units|^stat::new_units_added" "build-fuzz/$n.log" | tr '\n' ' '
-    echo
+    echo "fuzz: $n: ${runs:-?} executions, $cov, no findings"
   fi
 done
 if [ ${#failed[@]} -gt 0 ]; then
-  echo "fuzz: findings in: ${failed[*]} (inputs in build-fuzz/artifacts/, logs in build-fuzz/NAME.log)"
+  echo "fuzz: findings in: ${failed[*]} (inputs in build-fuzz/artifacts/, logs in build-fuzz/NAME.log);"
+  echo "fuzz: once mended, keep each input in fuzz/regressions/NAME/ so the test command replays it"
   exit 1
 fi
