@@ -67,6 +67,10 @@ bool NavigationWorld::Impl::nearest(const Vector3& p, const Vector3& halfExtents
   ref = 0;
   if (!query) return false;
   const float c[3] = {p.x, p.y, p.z}, e[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
+  // A box clear of the mesh's bounds holds no polygon (and Detour's tile lookup overflows for a
+  // point very far off).
+  for (int i = 0; i < 3; ++i)
+    if (c[i] + e[i] < boundsMin[i] - 1 || c[i] - e[i] > boundsMax[i] + 1) return false;
   if (dtStatusFailed(query->findNearestPoly(c, e, &filter, &ref, out))) ref = 0;
   // Detour returns the nearest point of any polygon whose bounds touch the box, which can lie
   // well outside it; beyond the box counts as not found.
@@ -159,10 +163,10 @@ const NavigationWorld::Impl::Target* NavigationWorld::Impl::resolve(const Vector
   for (const Vector3& e : ladder)
     if (nearest(p, e, t.ref, t.point)) return &t;
   const Vector3 centre = (boundsMin + boundsMax) * 0.5f, half = (boundsMax - boundsMin) * 0.5f + Vector3(1);
-  // Farther than this the direction alone decides, and squared distances stay well inside a float.
-  constexpr float kFar = 1e5f;
-  const float far = glm::length(p - centre);
-  const Vector3 from = far > kFar ? centre + (p - centre) * (kFar / far) : p;
+  // A point more than a kilometre past the mesh's bounds is brought in to that distance, axis by
+  // axis: from there on only which side it lies on tells polygons apart, and squared distances
+  // still tell them apart to a fraction of a metre (and cannot overflow).
+  const Vector3 from = glm::clamp(p, boundsMin - Vector3(1000), boundsMax + Vector3(1000));
   const float c[3] = {centre.x, centre.y, centre.z}, e[3] = {half.x, half.y, half.z}, f[3] = {from.x, from.y, from.z};
   NearestOnMesh q(*query, f);
   t.ref = 0;
