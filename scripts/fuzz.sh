@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (fuzz/, clang 14) and runs each for SECONDS (default 60), or only
 # the named ones: bash scripts/fuzz.sh [SECONDS] [scene template prefs ...]
+# With --fixed in place of SECONDS each makes a short run of a fixed number of inputs from a fixed
+# seed, starting from the kept inputs alone (the test command's fuzz stage).
 # Seeds come from the project's own assets, fuzz/seeds, fuzz/corpus and fuzz/regressions; what a
 # run learns is kept in build-fuzz/corpus/NAME, and a crash or leak leaves its input in
 # build-fuzz/artifacts/ and fails the script. It ends with one line a fuzzer: executions, coverage,
 # findings. FUZZ_JOBS sets the build's parallelism (default: nproc), FUZZ_PARALLEL how many
-# fuzzers run at once (default 1). The test command does not fuzz: it replays what is kept.
+# fuzzers run at once (default 1), FUZZ_TIMEOUT the seconds one input may take before it counts as
+# a hang (default 20; more on a machine so loaded that the fuzzers wait for a core). The test
+# command does not fuzz at random: it replays what is kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=60
+fixed=0
 if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
   seconds=$1
+  shift
+elif [ $# -gt 0 ] && [ "$1" = --fixed ]; then
+  fixed=1
   shift
 fi
 all=(scene template prefs input_script wav animator settings gameplay_input navmesh_cache)
@@ -78,14 +86,30 @@ kept_dirs() {
   done
 }
 
+# Inputs a fixed run makes: a few seconds each on a free core (the gameplay harnesses play 60-240
+# frames of the gameplay scene an input; the parsers take microseconds).
+fixed_runs() {
+  case "$1" in
+    input_script | wav | animator) echo 20000 ;;
+    gameplay_input | navmesh_cache) echo 60 ;;
+    *) echo 1500 ;;
+  esac
+}
+
 # One fuzzer's run, in the background when several run at once: its log, then its exit status in
 # build-fuzz/NAME.status.
 run_one() {
-  local n=$1 corpus=build-fuzz/corpus/$1 status=0
+  local n=$1 corpus=build-fuzz/corpus/$1 status=0 limit=(-max_total_time="$seconds")
+  if [ "$fixed" = 1 ]; then
+    # What it learns goes to a fresh folder, so the next fixed run starts where this one did.
+    corpus=build-fuzz/fixed-corpus/$n
+    rm -rf "$corpus"
+    limit=(-runs="$(fixed_runs "$n")" -seed=1)
+  fi
   mkdir -p "$corpus"
   # A leak or sanitizer report counts as a finding; -timeout and -rss_limit_mb catch hangs and runaway memory.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "build-fuzz/fuzz/fuzz_$n" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+    "build-fuzz/fuzz/fuzz_$n" "${limit[@]}" -timeout="${FUZZ_TIMEOUT:-20}" -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="build-fuzz/artifacts/$n-" -dict="$(dict_of "$n")" "$corpus" $(seed_dirs "$n") $(kept_dirs "$n") \
     >"build-fuzz/$n.log" 2>&1 || status=$?
   echo "$status" >"build-fuzz/$n.status"
@@ -94,7 +118,11 @@ run_one() {
 mkdir -p build-fuzz/artifacts
 # FUZZ_PARALLEL runs that many fuzzers at once (default 1: one after the other).
 parallel=${FUZZ_PARALLEL:-1}
-echo "fuzz: ${names[*]} for ${seconds}s each, $parallel at a time"
+if [ "$fixed" = 1 ]; then
+  echo "fuzz: ${names[*]}, a fixed run each from seed 1, $parallel at a time"
+else
+  echo "fuzz: ${names[*]} for ${seconds}s each, $parallel at a time"
+fi
 for n in "${names[@]}"; do
   rm -f "build-fuzz/$n.status"
   if [ "$parallel" -le 1 ]; then
