@@ -102,7 +102,7 @@ run_one() {
   local n=$1 corpus=build-fuzz/corpus/$1 status=0 limit=(-max_total_time="$seconds")
   if [ "$fixed" = 1 ]; then
     # What it learns goes to a fresh folder, so the next fixed run starts where this one did.
-    corpus=build-fuzz/fixed-corpus/$n
+    corpus=build-fuzz/fixed/corpus/$n
     rm -rf "$corpus"
     limit=(-runs="$(fixed_runs "$n")" -seed=1)
   fi
@@ -111,11 +111,14 @@ run_one() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "build-fuzz/fuzz/fuzz_$n" "${limit[@]}" -timeout="${FUZZ_TIMEOUT:-20}" -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="build-fuzz/artifacts/$n-" -dict="$(dict_of "$n")" "$corpus" $(seed_dirs "$n") $(kept_dirs "$n") \
-    >"build-fuzz/$n.log" 2>&1 || status=$?
-  echo "$status" >"build-fuzz/$n.status"
+    >"$out/$n.log" 2>&1 || status=$?
+  echo "$status" >"$out/$n.status"
 }
 
-mkdir -p build-fuzz/artifacts
+# A fixed run's logs and corpus are kept apart from the open-ended runs' (which may be going on).
+out=build-fuzz
+[ "$fixed" = 1 ] && out=build-fuzz/fixed
+mkdir -p build-fuzz/artifacts "$out"
 # FUZZ_PARALLEL runs that many fuzzers at once (default 1: one after the other).
 parallel=${FUZZ_PARALLEL:-1}
 if [ "$fixed" = 1 ]; then
@@ -124,7 +127,7 @@ else
   echo "fuzz: ${names[*]} for ${seconds}s each, $parallel at a time"
 fi
 for n in "${names[@]}"; do
-  rm -f "build-fuzz/$n.status"
+  rm -f "$out/$n.status"
   if [ "$parallel" -le 1 ]; then
     run_one "$n"
   else
@@ -135,10 +138,10 @@ done
 wait
 failed=()
 for n in "${names[@]}"; do
-  log=build-fuzz/$n.log
+  log=$out/$n.log
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+' "$log" | tail -n 1)
-  if [ "$(cat "build-fuzz/$n.status" 2>/dev/null || echo 1)" != 0 ]; then
+  if [ "$(cat "$out/$n.status" 2>/dev/null || echo 1)" != 0 ]; then
     failed+=("$n")
     tail -n 40 "$log"
     echo "fuzz: $n: FINDING after ${runs:-?} executions ($cov): $(grep -oE 'Test unit written to [^ ]+' "$log" | tail -n 1)"
@@ -147,7 +150,7 @@ for n in "${names[@]}"; do
   fi
 done
 if [ ${#failed[@]} -gt 0 ]; then
-  echo "fuzz: findings in: ${failed[*]} (inputs in build-fuzz/artifacts/, logs in build-fuzz/NAME.log);"
+  echo "fuzz: findings in: ${failed[*]} (inputs in build-fuzz/artifacts/, logs in $out/NAME.log);"
   echo "fuzz: once mended, keep each input in fuzz/regressions/NAME/ so the test command replays it"
   exit 1
 fi
