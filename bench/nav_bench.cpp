@@ -18,7 +18,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/runtime/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
@@ -26,6 +25,7 @@
 #include "platform/nav/NavMeshBuilder.h"
 #include "platform/nav/NavigationWorld.h"
 #include "platform/physics/Collider.h"
+#include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"
 #include "support/AllocCounter.h"
 
@@ -148,6 +148,30 @@ void EngineCrowdChase(benchmark::State& state) {
   int onMesh = 0;
   for (NavMeshAgent* a : agents) onMesh += a->isOnNavMesh();
   state.counters["onMesh"] = onMesh;
+}
+
+// One agent given a destination D metres beyond the floor's edge every frame (a target flying off
+// the mesh): the nearest point of the mesh is searched over the mesh's own bounds, so the frame
+// costs the same at every distance.
+void EngineFarDestination(benchmark::State& state) {
+  const float beyond = static_cast<float>(state.range(0));
+  BenchEngine bench;
+  Scene& s = bench.scene();
+  if (!s.system<NavigationWorld>().rebuild()) {
+    state.SkipWithError("navigation mesh build failed");
+    return;
+  }
+  GameObject& o = s.createObject("Agent");
+  o.transform().setPosition({0, 0, 0});
+  NavMeshAgent& agent = o.addComponent<NavMeshAgent>();
+  int frame = 0;
+  auto one = [&] {
+    agent.setDestination({200 + beyond, 5, (frame++ % 2) * 0.5f});
+    bench.engine().frame(kFrame);
+  };
+  for (int i = 0; i < kWarmupFrames; ++i) one();
+  for (auto _ : state) one();
+  state.counters["onMesh"] = agent.isOnNavMesh();
 }
 
 // The same chase with the library alone: one crowd, the target's polygon found once a frame, paths
@@ -330,6 +354,7 @@ void RawMeshBuild(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(EngineCrowdChase)->Arg(0)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineFarDestination)->Arg(10)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RawCrowdChase)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineMeshBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(RawMeshBuild)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,7 +1,7 @@
 // Navigation-mesh cache files as a scene load finds them: the input is the Detour tile, framed
-// with the header the game wrote itself (key and checksum made to match, so the input reaches the
-// tile checks and Detour instead of stopping at the checksum). The gameplay scene is loaded on
-// it and its enemies chase for a second.
+// as the game frames it under the scene's own key (key, tile id and checksum made to match, so the
+// input reaches the tile checks and Detour instead of stopping at the checksum). The gameplay
+// scene is loaded on it and its enemies chase for a second.
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -9,26 +9,18 @@
 #include "FuzzSupport.h"
 #include "app/Runner.h"
 #include "app/InputScript.h"
+#include "platform/nav/NavMeshCache.h"
 #include "platform/scene/SceneManager.h"
 
 namespace {
 
-// Where the cache file keeps the tile's size and checksum (see NavMeshCache.cpp).
-constexpr std::size_t kHeaderBytes = 64, kDataSizeAt = 24, kChecksumAt = 32;
-
-std::uint64_t fnv(const std::uint8_t* data, std::size_t size) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (std::size_t i = 0; i < size; ++i) {
-    h ^= data[i];
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
+// Where the cache file keeps its key (see NavMeshCache.cpp).
+constexpr std::size_t kKeyAt = 16;
 
 struct Cached {
   std::unique_ptr<tri::Engine> engine;
   std::filesystem::path file;
-  std::string header;
+  std::uint64_t key = 0;
 };
 
 // Builds the gameplay scene's mesh once, so the cache holds a real file whose header can be reused.
@@ -46,9 +38,9 @@ Cached& cached() {
     if (!made.engine->scenes().loadNow("Gameplay", &error)) __builtin_trap();
     for (const auto& e : std::filesystem::directory_iterator(o.cacheDir)) made.file = e.path();
     std::ifstream in(made.file, std::ios::binary);
-    made.header.assign(std::istreambuf_iterator<char>(in), {});
-    if (made.header.size() < kHeaderBytes) __builtin_trap();
-    made.header.resize(kHeaderBytes);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    if (bytes.size() < kKeyAt + sizeof made.key) __builtin_trap();
+    std::memcpy(&made.key, bytes.data() + kKeyAt, sizeof made.key);
     return made;
   }();
   return c;
@@ -59,14 +51,10 @@ Cached& cached() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tri;
   Cached& c = cached();
-  std::string header = c.header;
-  const std::uint64_t dataSize = size, checksum = fnv(data, size);
-  std::memcpy(header.data() + kDataSizeAt, &dataSize, sizeof dataSize);
-  std::memcpy(header.data() + kChecksumAt, &checksum, sizeof checksum);
   {
+    const std::string bytes = nav::cacheFileBytes(c.key, data, size);
     std::ofstream out(c.file, std::ios::binary | std::ios::trunc);
-    out.write(header.data(), static_cast<std::streamsize>(header.size()));
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   test::resetGameFlags();
   std::string error;

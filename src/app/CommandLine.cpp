@@ -21,6 +21,11 @@ struct FlagInfo {
   bool takesValue;
 };
 
+// The coarsest frame the game is played at: ten a second. Coarser, the controls ease past their
+// targets within one frame (at one-second frames the bird flies off and never lands, and the run
+// never ends).
+constexpr float kMaxDt = 0.1f;
+
 constexpr FlagInfo kFlags[] = {
     {"--headless", Flag::Headless, false},
     {"--autoplay", Flag::Autoplay, false},
@@ -69,8 +74,8 @@ std::string apply(RunOptions& o, const FlagInfo& info, const std::string& value)
     case Flag::Dt: {
       auto dt = text::parseFinite(value);
       if (!dt) return "--dt: " + quoted + " is not a finite number of seconds";
-      if (!(*dt > 0.0f) || *dt > 1.0f)
-        return "--dt: " + quoted + " is out of range; give seconds above 0 and at most 1";
+      if (!(*dt > 0.0f) || *dt > kMaxDt)
+        return "--dt: " + quoted + " is out of range; give seconds above 0 and at most 0.1";
       o.dt = *dt;
       o.dtGiven = true;
       return {};
@@ -218,8 +223,9 @@ std::string usageText() {
          "  --scene NAME     scene of the build list to start in (default: the first one)\n"
          "  --frames N       number of frames to run, 0 or more (default: 600 headless, 1,000,000\n"
          "                   with --autoplay, well beyond a whole game; a window runs until it is closed)\n"
-         "  --dt SECONDS     time per frame, above 0 and at most 1 (default: 1/60 headless; a\n"
-         "                   window uses the clock)\n"
+         "  --dt SECONDS     time per frame, above 0 and at most 0.1 (default: 1/60 headless; a\n"
+         "                   window uses the clock); coarser steps would leave the controls no\n"
+         "                   frames to steer with\n"
          "  --data-dir DIR   folder of the saved preferences (default: the user's data folder)\n"
          "  --assets DIR     asset folder to run on (default: the one beside the program)\n"
          "  --seed N         seed of the random source, 0 or more (default: 1)\n"

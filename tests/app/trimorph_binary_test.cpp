@@ -36,7 +36,7 @@ TEST_F(CommandLine, BadArgumentsAreRefusedWithTheReasonAndTheUsage) {
       {{"--frames", "99999999999999999999"}, "is not a whole number"},
       {{"--dt", "0"}, "--dt: '0' is out of range"},
       {{"--dt", "-0.1"}, "--dt: '-0.1' is out of range"},
-      {{"--dt", "1.5"}, "--dt: '1.5' is out of range"},
+      {{"--dt", "0.11"}, "--dt: '0.11' is out of range; give seconds above 0 and at most 0.1"},
       {{"--dt", "nan"}, "--dt: 'nan' is not a finite number"},
       {{"--dt", "inf"}, "--dt: 'inf' is not a finite number"},
       {{"--seed", "-3"}, "--seed: '-3' is negative"},

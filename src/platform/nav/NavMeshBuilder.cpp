@@ -108,6 +108,27 @@ BuildResult fail(std::string why, const BuildContext& ctx) {
   return r;
 }
 
+// The voxel grid's box: the ground's bounds, raised to hold the obstacles standing on it, with room
+// for the agent above and below. `verts` holds the ground's upward faces first (`groundVerts` of them).
+void gridBounds(const Geometry& geometry, const BuildSettings& s, int groundVerts, const std::vector<float>& verts,
+                float* bmin, float* bmax) {
+  // Bounds come from the ground alone: obstacles off it add nothing walkable.
+  rcCalcBounds(verts.data(), groundVerts, bmin, bmax);
+  // Obstacles standing on the ground must fit in the grid's height, or their tops are clipped off.
+  for (const WorldBox& b : geometry.obstacles) {
+    if (!finite(b)) continue;
+    std::vector<float> unused;
+    float minY, maxY;
+    footprint(b, unused, minY, maxY);
+    bmax[1] = std::max(bmax[1], std::min(maxY, bmax[1] + 100.0f));
+  }
+  // Voxel tops round up to the next cell boundary; with the grid a hair above a whole number of
+  // cells below the lowest ground, ground at that height (and at whole cells above it) comes out
+  // exact instead of a cell high.
+  bmin[1] -= s.agentHeight - 0.01f * s.cellHeight;
+  bmax[1] += s.agentHeight;
+}
+
 }  // namespace
 
 void appendUpwardFaces(const WorldBox& box, std::vector<float>& verts, std::vector<int>& tris) {
@@ -155,6 +176,19 @@ void footprint(const WorldBox& box, std::vector<float>& polygon, float& minY, fl
   for (int i = 0; i < k - 1; ++i) polygon.insert(polygon.end(), {hull[i].x, 0.0f, hull[i].y});
 }
 
+bool meshBounds(const Geometry& geometry, const BuildSettings& s, float* bmin, float* bmax) {
+  std::vector<float> verts;
+  std::vector<int> tris;
+  for (const WorldBox& b : geometry.ground)
+    if (finite(b)) appendUpwardFaces(b, verts, tris);
+  if (verts.empty() || !(s.cellHeight > 0) || !(s.agentHeight > 0)) return false;
+  gridBounds(geometry, s, static_cast<int>(verts.size() / 3), verts, bmin, bmax);
+  // The compact heightfield, and so every later stage and the tile, reaches one agent height higher.
+  const int walkableHeight = static_cast<int>(std::ceil(s.agentHeight / s.cellHeight));
+  bmax[1] += walkableHeight * s.cellHeight;
+  return true;
+}
+
 BuildResult build(const Geometry& geometry, const BuildSettings& s) {
   BuildContext ctx;
   if (!(s.cellSize > 0) || !(s.cellHeight > 0) || !(s.agentHeight > 0) || !(s.agentRadius >= 0) ||
@@ -190,21 +224,7 @@ BuildResult build(const Geometry& geometry, const BuildSettings& s) {
   cfg.detailSampleDist = cfg.cs * 6;
   cfg.detailSampleMaxError = cfg.ch;
 
-  // Bounds come from the ground alone: obstacles off it add nothing walkable.
-  rcCalcBounds(verts.data(), groundVerts, cfg.bmin, cfg.bmax);
-  // Obstacles standing on the ground must fit in the grid's height, or their tops are clipped off.
-  for (const WorldBox& b : geometry.obstacles) {
-    if (!finite(b)) continue;
-    std::vector<float> unused;
-    float minY, maxY;
-    footprint(b, unused, minY, maxY);
-    cfg.bmax[1] = std::max(cfg.bmax[1], std::min(maxY, cfg.bmax[1] + 100.0f));
-  }
-  // Voxel tops round up to the next cell boundary; with the grid a hair above a whole number of
-  // cells below the lowest ground, ground at that height (and at whole cells above it) comes out
-  // exact instead of a cell high.
-  cfg.bmin[1] -= s.agentHeight - 0.01f * cfg.ch;
-  cfg.bmax[1] += s.agentHeight;
+  gridBounds(geometry, s, groundVerts, verts, cfg.bmin, cfg.bmax);
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
   // The voxel passes cost about 40 bytes a cell: a cap on the cells, not only on each side, keeps
   // a scene with one huge ground box from taking gigabytes and minutes (8M cells: about 1.4 km

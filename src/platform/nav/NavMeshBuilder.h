@@ -57,6 +57,10 @@ BuildSettings settingsFromEngine();
 // Builds a single-tile mesh. Never throws; an empty or degenerate input gives an error, not a crash.
 BuildResult build(const Geometry& geometry, const BuildSettings& settings);
 
+// The bounds the mesh `build` makes of these inputs will have (the same floats, worked out the same
+// way); false when there is no ground to build on.
+bool meshBounds(const Geometry& geometry, const BuildSettings& settings, float* bmin, float* bmax);
+
 // Triangles (counter-clockwise seen from above, as the voxeliser wants them) of the faces of `box`
 // that face upward; appended to `verts` (x, y, z triples) and `tris` (index triples).
 void appendUpwardFaces(const WorldBox& box, std::vector<float>& verts, std::vector<int>& tris);

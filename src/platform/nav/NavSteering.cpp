@@ -27,12 +27,50 @@ std::uint64_t hashPoint(const Vector3& p) {
   return h ^ (h >> 29);
 }
 
+// The point of the mesh nearest to a point anywhere, measured as Detour's own nearest search
+// measures it, over every polygon of the mesh's bounds: the same work wherever the point is (a
+// search box around a far point would span a grid of empty tiles that grows with its distance).
+class NearestOnMesh : public dtPolyQuery {
+ public:
+  NearestOnMesh(const dtNavMeshQuery& query, const float* from) : query_(query), from_(from) {}
+  void process(const dtMeshTile* tile, dtPoly**, dtPolyRef* refs, int count) override {
+    for (int i = 0; i < count; ++i) {
+      float closest[3], diff[3];
+      bool over = false;
+      query_.closestPointOnPoly(refs[i], from_, closest, &over);
+      dtVsub(diff, from_, closest);
+      // Directly above or below a polygon within climb height counts as on it, as in Detour's own.
+      float d = dtVlenSqr(diff);
+      if (over) {
+        d = std::abs(diff[1]) - tile->header->walkableClimb;
+        d = d > 0 ? d * d : 0;
+      }
+      if (d < best) {
+        best = d;
+        ref = refs[i];
+        dtVcopy(point, closest);
+      }
+    }
+  }
+  float best = kInf;
+  dtPolyRef ref = 0;
+  float point[3] = {0, 0, 0};
+
+ private:
+  const dtNavMeshQuery& query_;
+  const float* from_;
+};
+
 }  // namespace
 
 bool NavigationWorld::Impl::nearest(const Vector3& p, const Vector3& halfExtents, dtPolyRef& ref, float* out) const {
   ref = 0;
   if (!query) return false;
   const float c[3] = {p.x, p.y, p.z}, e[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
+  // A box clear of the mesh's bounds holds no polygon (and Detour's tile lookup overflows for a
+  // point very far off).
+  for (int i = 0; i < 3; ++i)
+    if (c[i] + e[i] < boundsMin[i] - 1 || c[i] - e[i] > boundsMax[i] + 1) return false;
   if (dtStatusFailed(query->findNearestPoly(c, e, &filter, &ref, out))) ref = 0;
   // Detour returns the nearest point of any polygon whose bounds touch the box, which can lie
   // well outside it; beyond the box counts as not found.
@@ -124,8 +162,18 @@ const NavigationWorld::Impl::Target* NavigationWorld::Impl::resolve(const Vector
   const Vector3 ladder[2] = {Vector3(2, 4, 2), Vector3(8, 32, 8)};
   for (const Vector3& e : ladder)
     if (nearest(p, e, t.ref, t.point)) return &t;
-  Vector3 centre = (boundsMin + boundsMax) * 0.5f, half = (boundsMax - boundsMin) * 0.5f;
-  nearest(p, glm::abs(p - centre) + half + Vector3(1), t.ref, t.point);
+  const Vector3 centre = (boundsMin + boundsMax) * 0.5f, half = (boundsMax - boundsMin) * 0.5f + Vector3(1);
+  // A point more than a kilometre past the mesh's bounds is brought in to that distance, axis by
+  // axis: from there on only which side it lies on tells polygons apart, and squared distances
+  // still tell them apart to a fraction of a metre (and cannot overflow).
+  const Vector3 from = glm::clamp(p, boundsMin - Vector3(1000), boundsMax + Vector3(1000));
+  const float c[3] = {centre.x, centre.y, centre.z}, e[3] = {half.x, half.y, half.z}, f[3] = {from.x, from.y, from.z};
+  NearestOnMesh q(*query, f);
+  t.ref = 0;
+  if (query && dtStatusSucceed(query->queryPolygons(c, e, &filter, &q)) && q.ref) {
+    t.ref = q.ref;
+    dtVcopy(t.point, q.point);
+  }
   return &t;
 }
 

@@ -35,18 +35,17 @@ nav::BuildResult NavigationWorld::Impl::buildOrLoad(const nav::Geometry& g, bool
   const std::filesystem::path folder = engine ? engine->state<nav::CacheFolder>().path : std::filesystem::path();
   fromCache = false;
   if (folder.empty() || !useCache) return nav::build(g, settings);
-  const std::uint64_t key = nav::cacheKey(g, settings);
   std::string why;
-  nav::BuildResult r = nav::loadCached(folder, key, why);
+  nav::BuildResult r = nav::loadCached(folder, g, settings, why);
   if (r.mesh) {
     fromCache = true;
     return r;
   }
   if (!why.empty())
-    Debug::logWarning("nav: cache file '" + nav::cacheFile(folder, key).string() + "' is ignored (" + why +
-                      "); the mesh is built anew");
+    Debug::logWarning("nav: cache file '" + nav::cacheFile(folder, nav::cacheKey(g, settings)).string() +
+                      "' is ignored (" + why + "); the mesh is built anew");
   r = nav::build(g, settings);
-  if (r.mesh && !nav::storeCached(folder, key, r, why))
+  if (r.mesh && !nav::storeCached(folder, g, settings, r, why))
     Debug::logWarning("nav: the navigation mesh is not cached: " + why);
   return r;
 }

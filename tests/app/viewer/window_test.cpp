@@ -816,7 +816,7 @@ TEST(Screenshot, AFileThatCannotBeWrittenWholeLeavesTheOldOneAndNoTemporary) {
   small.rlim_cur = 64 * 1024;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string error;
-  const bool written = viewer::writePng(file, 256, 256, rgba, &error);
+  const bool written = desktop::writePng(file, 256, 256, rgba, &error);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
 
@@ -830,7 +830,7 @@ TEST(Screenshot, AFileThatCannotBeWrittenWholeLeavesTheOldOneAndNoTemporary) {
   for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"shot.png"});
 
-  ASSERT_TRUE(viewer::writePng(file, 256, 256, rgba, &error)) << error;
+  ASSERT_TRUE(desktop::writePng(file, 256, 256, rgba, &error)) << error;
   int w = 0, h = 0, n = 0;
   unsigned char* px = stbi_load(file.c_str(), &w, &h, &n, 4);
   ASSERT_NE(px, nullptr);

@@ -96,6 +96,9 @@ TEST_P(NavMeshAgents, DestinationOffTheMeshLeadsToTheNearestReachablePoint) {
       {"above the floor", {5, 10, 5}, {5, 0, 5}, 0.4f},
       {"beyond the floor's far edge", {0, 0, 60}, {0, 0, 19}, 0.8f},
       {"on the unreachable island", {30, 0, 0}, {19, 0, 0}, 0.8f},
+      // However far off (the search is bounded by the mesh, not by the distance), the same edge.
+      {"ten kilometres beyond the far edge", {0, 0, 1e4f}, {0, 0, 19}, 0.8f},
+      {"at the far end of a float, past the island", {1e30f, 0, 0}, {19, 0, 0}, 0.8f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <recastnavigation/DetourNavMesh.h>
+
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/nav/NavMeshAgent.h"
@@ -18,10 +20,12 @@ using namespace tri;
 
 namespace {
 
-std::string sceneWithPillarAt(float x) {
+std::string sceneWithPillarAt(float x, float groundSize = 40) {
+  const std::string ground = std::to_string(groundSize);
   return R"({"objects": [
     {"name": "Ground", "position": [0, -0.5, 0],
-     "components": [ {"type": "BoxCollider", "size": [40, 1, 40], "walkable": true} ]},
+     "components": [ {"type": "BoxCollider", "size": [)" +
+         ground + ", 1, " + ground + R"(], "walkable": true} ]},
     {"name": "Pillar", "position": [)" +
          std::to_string(x) + R"(, 1, 0], "components": [ {"type": "BoxCollider", "size": [2, 2, 2]} ]},
     {"name": "Enemy", "position": [-15, 0, 0], "components": [ {"type": "NavMeshAgent", "avoidance": false}]}]})";
@@ -43,10 +47,52 @@ void writeBytes(const std::filesystem::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::uint64_t fnv(const char* p, std::size_t n) {
+// A cache file's parts: its 40-byte header (magic 8, format 4, reserved 4, key 8, size 8,
+// checksum 8) and the Detour tile after it, with where the tile keeps each of its arrays.
+constexpr std::size_t kHeader = 40, kKeyAt = 16, kChecksumAt = 32;
+
+// The checksum the game writes: 64-bit FNV-1a over the header before it, then the tile.
+std::uint64_t checksumOf(const std::string& file) {
   std::uint64_t h = 0xcbf29ce484222325ull;
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 0x100000001b3ull;
+  for (std::size_t i = 0; i < file.size(); ++i)
+    if (i < kChecksumAt || i >= kHeader) h = (h ^ static_cast<unsigned char>(file[i])) * 0x100000001b3ull;
   return h;
+}
+
+struct Tile {
+  std::string bytes;
+  dtMeshHeader h{};
+  std::size_t verts = 0, polys = 0, details = 0, detailTris = 0, nodes = 0;
+  explicit Tile(const std::string& file) : bytes(file.substr(kHeader)) {
+    std::memcpy(&h, bytes.data(), sizeof h);
+    auto a4 = [](std::size_t x) { return (x + 3) & ~std::size_t(3); };
+    verts = a4(sizeof(dtMeshHeader));
+    polys = verts + a4(12 * h.vertCount);
+    details = polys + a4(sizeof(dtPoly) * h.polyCount) + a4(sizeof(dtLink) * h.maxLinkCount);
+    detailTris = details + a4(sizeof(dtPolyDetail) * h.detailMeshCount) + a4(12 * h.detailVertCount);
+    nodes = detailTris + a4(4 * h.detailTriCount);
+  }
+  template <class T>
+  void set(std::size_t at, const T& v) {
+    std::memcpy(bytes.data() + at, &v, sizeof v);
+  }
+  // The file the game would write for this tile under `key`: size, tile id and checksum to match.
+  std::string framed(std::uint64_t key) const {
+    return nav::cacheFileBytes(key, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  }
+};
+
+std::uint64_t keyOf(const std::string& file) {
+  std::uint64_t key = 0;
+  std::memcpy(&key, file.data() + kKeyAt, sizeof key);
+  return key;
+}
+
+// A spoilt copy of the scene's own tile, framed as the game would frame it.
+std::string spoiltTile(const std::string& good, void (*spoil)(Tile&)) {
+  Tile t(good);
+  spoil(t);
+  return t.framed(keyOf(good));
 }
 
 // One run of the scene with the cache in `dir`: whether its mesh came from the cache, and where the
@@ -58,11 +104,11 @@ struct SceneRun {
   int warnings = 0;
 };
 
-SceneRun runOnce(const std::filesystem::path& cacheDir, float pillarX = 0) {
+SceneRun runOnce(const std::filesystem::path& cacheDir, float pillarX = 0, float groundSize = 40) {
   test::EngineFixture f;
   f.cacheDir = cacheDir;
   LogCapture log;
-  Scene& s = f.loadText(sceneWithPillarAt(pillarX));
+  Scene& s = f.loadText(sceneWithPillarAt(pillarX, groundSize));
   NavigationWorld& nav = s.system<NavigationWorld>();
   SceneRun r;
   r.hasMesh = nav.hasMesh();
@@ -97,40 +143,96 @@ TEST(NavMeshCache, ASecondLoadOfTheSameSceneTakesTheCachedMeshAndWalksTheSame) {
 }
 
 TEST(NavMeshCache, ACorruptOrForeignCacheFileIsIgnoredWithOneWarningAndReplaced) {
+  struct Others {
+    std::string other, otherGround;
+  };
   struct Case {
     const char* what;
-    std::string (*spoil)(const std::string& good, const std::string& other);
+    // `other`: a scene on the same ground with the pillar elsewhere; `otherGround`: a smaller ground.
+    std::string (*spoil)(const std::string& good, const Others& others);
   } cases[] = {
-      {"empty", [](const std::string&, const std::string&) { return std::string(); }},
-      {"truncated", [](const std::string& g, const std::string&) { return g.substr(0, g.size() / 2); }},
+      {"empty", [](const std::string&, const Others&) { return std::string(); }},
+      {"truncated", [](const std::string& g, const Others&) { return g.substr(0, g.size() / 2); }},
       {"one byte of the mesh flipped",
-       [](const std::string& g, const std::string&) {
+       [](const std::string& g, const Others&) {
          std::string b = g;
          b[b.size() - 100] ^= 0x40;
          return b;
        }},
-      {"another scene's file under this name", [](const std::string&, const std::string& o) { return o; }},
-      {"not a cache file at all", [](const std::string&, const std::string&) { return std::string(4096, 'x'); }},
-      {"a polygon index out of range, checksum made to match",
-       [](const std::string& g, const std::string&) {
-         // Header: magic 8, format 4, polygons 4, key 8, size 8, checksum 8, bounds 24 = 64 bytes;
-         // the tile's own header (100 bytes here) and its vertices come before the polygons.
-         std::string b = g;
-         const std::size_t tile = 64;
-         int vertCount = 0;
-         std::memcpy(&vertCount, b.data() + tile + 28, 4);
-         const std::size_t polys = tile + 100 + static_cast<std::size_t>(vertCount) * 12;
-         b[polys + 4] = '\xff';  // first vertex index of the first polygon
-         b[polys + 5] = '\x7f';
-         const std::uint64_t sum = fnv(b.data() + tile, b.size() - tile);
-         std::memcpy(b.data() + 32, &sum, 8);
+      {"another scene's file under this name", [](const std::string&, const Others& o) { return o.other; }},
+      {"not a cache file at all", [](const std::string&, const Others&) { return std::string(4096, 'x'); }},
+      {"this scene's header, another scene's tile",
+       [](const std::string& g, const Others& o) { return g.substr(0, kHeader) + o.other.substr(kHeader); }},
+      {"another scene's file with this scene's key written in",
+       [](const std::string& g, const Others& o) {
+         return o.other.substr(0, kKeyAt) + g.substr(kKeyAt, 8) + o.other.substr(kKeyAt + 8);
+       }},
+      {"another scene's file with this scene's key written in and the checksum made to match",
+       [](const std::string& g, const Others& o) {
+         std::string b = o.other;
+         std::memcpy(b.data() + kKeyAt, g.data() + kKeyAt, 8);
+         const std::uint64_t sum = checksumOf(b);
+         std::memcpy(b.data() + kChecksumAt, &sum, 8);
          return b;
+       }},
+      {"a tile for other ground, framed whole under this key",
+       [](const std::string& g, const Others& o) { return Tile(o.otherGround).framed(keyOf(g)); }},
+      // The input a fuzzer found: every detail mesh emptied, so Detour's nearest point ran off a null edge.
+      {"detail meshes without triangles",
+       [](const std::string& g, const Others&) {
+         return spoiltTile(g, [](Tile& t) {
+           for (int i = 0; i < t.h.detailMeshCount; ++i) t.set(t.details + i * sizeof(dtPolyDetail), dtPolyDetail{});
+         });
+       }},
+      {"a detail mesh without an outline edge",
+       [](const std::string& g, const Others&) {
+         return spoiltTile(g, [](Tile& t) {
+           dtPolyDetail d;
+           std::memcpy(&d, t.bytes.data() + t.details, sizeof d);
+           for (int k = 0; k < d.triCount; ++k) t.bytes[t.detailTris + (d.triBase + k) * 4 + 3] = 0;
+         });
+       }},
+      {"a polygon vertex out of range",
+       [](const std::string& g, const Others&) {
+         return spoiltTile(g, [](Tile& t) { t.set<unsigned short>(t.polys + offsetof(dtPoly, verts), 0x7fff); });
+       }},
+      {"a neighbour that does not name its polygon back",
+       [](const std::string& g, const Others&) {
+         return spoiltTile(g, [](Tile& t) {
+           for (int k = 0; k < DT_VERTS_PER_POLYGON; ++k)
+             t.set<unsigned short>(t.polys + offsetof(dtPoly, neis) + 2 * k, 0);
+         });
+       }},
+      {"no room for links",
+       [](const std::string& g, const Others&) {
+         return spoiltTile(g, [](Tile& t) {
+           t.bytes.erase(t.details - sizeof(dtLink) * t.h.maxLinkCount, sizeof(dtLink) * t.h.maxLinkCount);
+           t.set<int>(offsetof(dtMeshHeader, maxLinkCount), 0);
+         });
+       }},
+      {"a bounding-tree jump past its end",
+       [](const std::string& g, const Others&) {
+         return spoiltTile(g, [](Tile& t) { t.set<int>(t.nodes + offsetof(dtBVNode, i), -(1 << 30)); });
+       }},
+      {"a vertex that is not a number",
+       [](const std::string& g, const Others&) {
+         return spoiltTile(g, [](Tile& t) { t.set(t.verts, std::nanf("")); });
+       }},
+      {"a polygon without the walkable flag",
+       [](const std::string& g, const Others&) {
+         return spoiltTile(g, [](Tile& t) { t.set<unsigned short>(t.polys + offsetof(dtPoly, flags), 0x8000); });
+       }},
+      {"built for another agent",
+       [](const std::string& g, const Others&) {
+         return spoiltTile(g, [](Tile& t) { t.set(offsetof(dtMeshHeader, walkableRadius), 0.25f); });
        }},
   };
   const auto root = test::uniqueTempDir("navcache");
-  const auto otherDir = root / "other";
-  runOnce(otherDir, 5);
-  const std::string other = bytesOf(cacheFiles(otherDir).at(0));
+  Others others;
+  runOnce(root / "other", 5);
+  others.other = bytesOf(cacheFiles(root / "other").at(0));
+  runOnce(root / "otherGround", 0, 30);
+  others.otherGround = bytesOf(cacheFiles(root / "otherGround").at(0));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto dir = root / "trimorph";
@@ -138,7 +240,7 @@ TEST(NavMeshCache, ACorruptOrForeignCacheFileIsIgnoredWithOneWarningAndReplaced)
     const SceneRun built = runOnce(dir);
     const auto file = cacheFiles(dir).at(0);
     const std::string good = bytesOf(file);
-    writeBytes(file, c.spoil(good, other));
+    writeBytes(file, c.spoil(good, others));
     const SceneRun again = runOnce(dir);
     EXPECT_TRUE(again.hasMesh);
     EXPECT_FALSE(again.fromCache);
@@ -148,6 +250,24 @@ TEST(NavMeshCache, ACorruptOrForeignCacheFileIsIgnoredWithOneWarningAndReplaced)
     EXPECT_TRUE(runOnce(dir).fromCache);
   }
   std::filesystem::remove_all(root);
+}
+
+TEST(NavMeshCache, TemporariesAKilledRunLeftAreRemovedWhenTheCacheIsNextWritten) {
+  const auto dir = test::uniqueTempDir("navcache") / "trimorph";
+  std::filesystem::create_directories(dir / "navmesh-00000000000000ab.bin.tmp7");  // not a file: kept
+  const std::vector<std::string> stale = {"navmesh-00000000000000ab.bin.tmp4242", "navmesh-0123456789abcdef.bin.tmp1"};
+  const std::vector<std::string> kept = {"navmesh-00000000000000ab.bin", "notes.txt",
+                                         "navmesh-00000000000000ab.bin.tmp7"};
+  for (const std::string& name : stale) writeBytes(dir / name, "half a mesh");
+  writeBytes(dir / kept[0], "another scene's mesh");
+  writeBytes(dir / kept[1], "the user's own file");
+  const SceneRun built = runOnce(dir);
+  ASSERT_TRUE(built.hasMesh);
+  for (const std::string& name : stale) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+  EXPECT_EQ(cacheFiles(dir).size(), kept.size() + 1) << "and the scene's own file is written";
+  EXPECT_TRUE(runOnce(dir).fromCache);
+  std::filesystem::remove_all(dir.parent_path());
 }
 
 TEST(NavMeshCache, TheUsersCacheFolderFollowsXdgCacheHome) {
