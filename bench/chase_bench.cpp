@@ -12,6 +12,8 @@
 // launched again when older than 2 s (staggered, about 5 a step); each physics step each sweeps a
 // ray from its previous position to its current one against the world and the enemies. Layers:
 // the world 0, enemies 9, bullets 2 ("Ignore Raycast", so no sweep meets a bullet).
+// The second argument 1 leaves the enemies without their Rigidbody: a bare capsule collider moved
+// by its agent every frame, as a game commonly writes a walker.
 //
 // Frames of 1/60 s with the engine's fixed step of 0.02 s: 120 warm-up frames, then 600 measured.
 // Reported: median, mean and p95 frame time, the process's peak resident memory (run one case per
@@ -205,6 +207,7 @@ class ChaseEngine {
 
 void ChaseAndShoot(benchmark::State& state) {
   const int enemies = static_cast<int>(state.range(0));
+  const bool bare = state.range(1) != 0;
   ChaseEngine bench;
   Chase chase;
   g_chase = &chase;
@@ -247,7 +250,7 @@ void ChaseAndShoot(benchmark::State& state) {
     capsule.radius = 0.5f;
     capsule.height = 2;
     capsule.center = Vector3(0, 1, 0);
-    o.addComponent<Rigidbody>().isKinematic = true;
+    if (!bare) o.addComponent<Rigidbody>().isKinematic = true;
     auto& agent = o.addComponent<NavMeshAgent>();
     agent.speed = 3 + 7 * spawn.nextFloat();
     agent.avoidance = false;
@@ -314,4 +317,7 @@ void ChaseAndShoot(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ChaseAndShoot)->Arg(10)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChaseAndShoot)
+    ->ArgsProduct({{10, 100, 1000}, {0, 1}})
+    ->ArgNames({"", "bare"})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
