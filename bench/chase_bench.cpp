@@ -16,13 +16,15 @@
 // by its agent every frame, as a game commonly writes a walker.
 //
 // Frames of 1/60 s with the engine's fixed step of 0.02 s: 120 warm-up frames, then 600 measured.
-// Reported: median, mean and p95 frame time, the process's peak resident memory (run one case per
-// process for a per-case figure: bench/run_chase.sh does), the time to get the navigation mesh
+// Reported: median, mean and p95 frame time (wall), the median of the thread CPU time a frame
+// takes, the process's peak resident memory (run one case per process for a per-case figure:
+// bench/run_chase.sh does), the time to get the navigation mesh
 // (built, or loaded from the cache folder in $TRIMORPH_CHASE_CACHE when that holds it) and where
 // the frame went, in µs per frame.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <time.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -64,6 +66,14 @@ constexpr int kEnemyLayer = 9;
 constexpr int kBulletLayer = 2;
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// The thread's own CPU time in seconds: on a loaded machine a frame's wall time holds other
+// processes' turns on the core, its CPU time does not.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // What the bench's own components spent in ray casts, without the physics sync those casts set off
 // (the world's sync timer has that).
@@ -278,15 +288,20 @@ void ChaseAndShoot(benchmark::State& state) {
   chase.timers = {};
   chase.physics->setTiming(true);
   nav.setTiming(true);
-  std::vector<double> frames;
+  std::vector<double> frames, cpuFrames;
   frames.reserve(kMeasuredFrames);
+  cpuFrames.reserve(kMeasuredFrames);
   for (auto _ : state) {
     for (int i = 0; i < kMeasuredFrames; ++i) {
+      const double cpuStart = threadSeconds();
       const auto start = Clock::now();
       engine.frame(kFrame);
       frames.push_back(seconds(start, Clock::now()));
+      cpuFrames.push_back(threadSeconds() - cpuStart);
     }
   }
+  std::sort(cpuFrames.begin(), cpuFrames.end());
+  state.counters["cpu_median_ms"] = cpuFrames[cpuFrames.size() / 2] * 1e3;
   const double total = std::accumulate(frames.begin(), frames.end(), 0.0);
   const double n = static_cast<double>(frames.size());
   std::vector<double> sorted = frames;
