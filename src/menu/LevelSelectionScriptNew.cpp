@@ -54,7 +54,8 @@ void LevelSelectionScriptNew::StratL() {
   if (unlockedAll == 0) {
     showLocks(0, kLockMarks, true);
     showLocks(0, totalLevels, false);
-    UnlockAllLevel->setActive(true);
+    // The button is for locked missions: once every mission is open there is nothing to unlock.
+    UnlockAllLevel->setActive(totalLevels < kLockMarks);
   } else if (unlockedAll == 1) {
     UnlockAllLevel->setActive(false);
     showLocks(0, kLockMarks, false);

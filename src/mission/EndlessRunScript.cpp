@@ -24,6 +24,10 @@ void EndlessRunScript::describe(Describe<EndlessRunScript>& d) {
       .field("distanceText", &EndlessRunScript::distanceText)
       .field("player", &EndlessRunScript::player)
       .field("missionOnly", &EndlessRunScript::missionOnly)
+      .field("objectiveText", &EndlessRunScript::objectiveText)
+      .field("objective", &EndlessRunScript::objective)
+      .field("bannerText", &EndlessRunScript::bannerText)
+      .field("banner", &EndlessRunScript::banner)
       .validate(&EndlessRunScript::checkScene);
 }
 
@@ -59,6 +63,8 @@ void EndlessRunScript::Begin(GameObject& playerObject) {
   followForm();
   distanceText->gameObject().setActive(true);
   showDistance();
+  if (objectiveText && !objective.empty()) objectiveText->setText(objective);
+  if (bannerText && !banner.empty()) bannerText->setText(banner);
   track->gameObject().setActive(true);
 }
 

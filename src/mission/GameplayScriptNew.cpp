@@ -196,7 +196,11 @@ void GameplayScriptNew::OnEnable() {
 }
 
 void GameplayScriptNew::Update() {
-  if (Input::backKeyDown()) PauseButtonClicked();
+  // The back key pauses a mission in play; over an outcome dialog a pause dialog would open beneath
+  // it (and its resume would restart time behind the outcome), so there it does nothing.
+  const bool outcomeShown = (GameCompleteDialog && GameCompleteDialog->activeInHierarchy()) ||
+                            (GameFailDialog && GameFailDialog->activeInHierarchy());
+  if (Input::backKeyDown() && !outcomeShown) PauseButtonClicked();
   if (isLeft && fly) {
     Transform& t = Car->transform();
     Vector3 e = t.localEulerAngles();
