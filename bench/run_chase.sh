@@ -16,7 +16,7 @@ for bare in $bares; do
   for n in 10 100 1000; do
     taskset -c "$core" "$build/trimorph_bench" --benchmark_filter="ChaseAndShoot/$n/bare:$bare/" \
       --benchmark_counters_tabular=true --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-      2>/dev/null | grep -E "^Benchmark|_median" | { if [ "$first" = 1 ]; then cat; else grep _median; fi; }
+      2>/dev/null | grep -E "^Benchmark|_median" | { if [ "$first" = 1 ]; then cat; else grep -v "^Benchmark"; fi; }
     first=0
   done
 done
