@@ -12,15 +12,19 @@
 // launched again when older than 2 s (staggered, about 5 a step); each physics step each sweeps a
 // ray from its previous position to its current one against the world and the enemies. Layers:
 // the world 0, enemies 9, bullets 2 ("Ignore Raycast", so no sweep meets a bullet).
+// The second argument 1 leaves the enemies without their Rigidbody: a bare capsule collider moved
+// by its agent every frame, as a game commonly writes a walker.
 //
 // Frames of 1/60 s with the engine's fixed step of 0.02 s: 120 warm-up frames, then 600 measured.
-// Reported: median, mean and p95 frame time, the process's peak resident memory (run one case per
-// process for a per-case figure: bench/run_chase.sh does), the time to get the navigation mesh
+// Reported: median, mean and p95 frame time (wall), the median of the thread CPU time a frame
+// takes, the process's peak resident memory (run one case per process for a per-case figure:
+// bench/run_chase.sh does), the time to get the navigation mesh
 // (built, or loaded from the cache folder in $TRIMORPH_CHASE_CACHE when that holds it) and where
 // the frame went, in µs per frame.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <time.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -62,6 +66,14 @@ constexpr int kEnemyLayer = 9;
 constexpr int kBulletLayer = 2;
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// The thread's own CPU time in seconds: on a loaded machine a frame's wall time holds other
+// processes' turns on the core, its CPU time does not.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // What the bench's own components spent in ray casts, without the physics sync those casts set off
 // (the world's sync timer has that).
@@ -205,6 +217,7 @@ class ChaseEngine {
 
 void ChaseAndShoot(benchmark::State& state) {
   const int enemies = static_cast<int>(state.range(0));
+  const bool bare = state.range(1) != 0;
   ChaseEngine bench;
   Chase chase;
   g_chase = &chase;
@@ -247,7 +260,7 @@ void ChaseAndShoot(benchmark::State& state) {
     capsule.radius = 0.5f;
     capsule.height = 2;
     capsule.center = Vector3(0, 1, 0);
-    o.addComponent<Rigidbody>().isKinematic = true;
+    if (!bare) o.addComponent<Rigidbody>().isKinematic = true;
     auto& agent = o.addComponent<NavMeshAgent>();
     agent.speed = 3 + 7 * spawn.nextFloat();
     agent.avoidance = false;
@@ -275,15 +288,20 @@ void ChaseAndShoot(benchmark::State& state) {
   chase.timers = {};
   chase.physics->setTiming(true);
   nav.setTiming(true);
-  std::vector<double> frames;
+  std::vector<double> frames, cpuFrames;
   frames.reserve(kMeasuredFrames);
+  cpuFrames.reserve(kMeasuredFrames);
   for (auto _ : state) {
     for (int i = 0; i < kMeasuredFrames; ++i) {
+      const double cpuStart = threadSeconds();
       const auto start = Clock::now();
       engine.frame(kFrame);
       frames.push_back(seconds(start, Clock::now()));
+      cpuFrames.push_back(threadSeconds() - cpuStart);
     }
   }
+  std::sort(cpuFrames.begin(), cpuFrames.end());
+  state.counters["cpu_median_ms"] = cpuFrames[cpuFrames.size() / 2] * 1e3;
   const double total = std::accumulate(frames.begin(), frames.end(), 0.0);
   const double n = static_cast<double>(frames.size());
   std::vector<double> sorted = frames;
@@ -314,4 +332,7 @@ void ChaseAndShoot(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ChaseAndShoot)->Arg(10)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChaseAndShoot)
+    ->ArgsProduct({{10, 100, 1000}, {0, 1}})
+    ->ArgNames({"", "bare"})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);

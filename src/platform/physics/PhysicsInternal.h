@@ -106,6 +106,10 @@ struct ColliderData {
   btDbvtNode* bodyLeaf = nullptr;                  // a body's trigger in the world's body tree (see Impl::bodyTree)
   btDbvtNode* staticLeaf = nullptr;                // in the world's static tree, while a placed static collider
   bool placed = false;
+  // A collider without a body that has been moved since it was placed: it lives in the body tree
+  // beside the moving bodies (loose leaf, no rebalancing of the static tree), so walkers made of a
+  // bare collider cost what a kinematic body costs and rays against the static world never meet them.
+  bool moving = false;
   bool needsPlace = false;  // attachment or shape may have changed
   bool poseDirty = false;
   bool queued = false;     // in the world's dirty list
@@ -237,6 +241,7 @@ struct PhysicsWorld::Impl {
   btAlignedObjectArray<const btDbvtNode*> rayStack;
   std::uint32_t bodySolidLayers = 0, bodyTriggerLayers = 0;  // layers that bodies' colliders are on
   bool bodyLayersDirty = true;
+  // Files a collider without a body in the static tree, or in the body tree once it moves.
   void indexStatic(ColliderData& c);
   void unindexStatic(ColliderData& c);
   // Bodies and body triggers on every layer but 2 ("Ignore Raycast"), in a tree of their own: a

@@ -6,7 +6,7 @@
 // layer 2. Leaves hold the Bullet objects; they are moved where Bullet's objects are moved (a
 // little loose for bodies, which move every step), and the trees are kept balanced (the static one
 // rebuilt after a change, the body one rotated a little each step). Boxes are tested by an exact
-// slab test; other shapes by their bounds, then by Bullet's own test. Assumes a leaf's object and
+// slab test, alone or as the children of a compound; other shapes by their bounds, then by Bullet's own test. Assumes a leaf's object and
 // proxy stay valid until it is removed, which place/unplace and the body rebuild guarantee.
 #include <algorithm>
 #include <cmath>
@@ -21,6 +21,16 @@ namespace pd = physics_detail;
 
 void PhysicsWorld::Impl::indexStatic(ColliderData& c) {
   if (!c.object || c.body) return;
+  // Layer 2 stays out of the body tree (see indexBodyObject): such a mover keeps its static leaf.
+  if (c.moving && c.builtLayer != 2) {
+    unindexStatic(c);
+    if (!c.bodyLeaf) bodyLayersDirty = true;
+    return indexBodyObject(c.object.get(), c.bodyLeaf);
+  }
+  if (c.bodyLeaf) {
+    unindexLeaf(c.bodyLeaf);
+    bodyLayersDirty = true;
+  }
   btVector3 lo, hi;
   c.object->getCollisionShape()->getAabb(c.object->getWorldTransform(), lo, hi);
   const btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
@@ -79,6 +89,8 @@ void PhysicsWorld::Impl::refreshBodyLayers() {
     }
     for (const ColliderData* c : b->triggers) bodyTriggerLayers |= 1u << (c->builtLayer & 31);
   }
+  for (const ColliderData* c : colliders)
+    if (c->bodyLeaf && !c->body) (c->built.trigger ? bodyTriggerLayers : bodySolidLayers) |= 1u << (c->builtLayer & 31);
 }
 
 namespace {
@@ -122,6 +134,12 @@ bool rayHitsBox(const btBoxShape& box, const btTransform& pose, const btVector3&
   return true;
 }
 
+bool allBoxes(const btCompoundShape& compound) {
+  for (int i = 0; i < compound.getNumChildShapes(); ++i)
+    if (compound.getChildShape(i)->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  return compound.getNumChildShapes() > 0;
+}
+
 // Walks a query tree's leaves (Bullet objects) along a ray, testing each one the callback accepts.
 struct TreeRayWalk : btDbvt::ICollide {
   TreeRayWalk(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& c)
@@ -138,6 +156,26 @@ struct TreeRayWalk : btDbvt::ICollide {
           fraction < cb.m_closestHitFraction) {
         btCollisionWorld::LocalRayResult hit(o, nullptr, normal, fraction);
         cb.addSingleResult(hit, true);
+      }
+      return;
+    }
+    // A body whose box sits off its origin (an enemy's box above its feet) is a compound of boxes:
+    // each child by the same slab test, reported as that child, as Bullet's compound test does.
+    if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE && allBoxes(*static_cast<const btCompoundShape*>(shape))) {
+      const auto& compound = *static_cast<const btCompoundShape*>(shape);
+      for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+        btScalar fraction;
+        btVector3 normal;
+        if (rayHitsBox(*static_cast<const btBoxShape*>(compound.getChildShape(i)),
+                       o->getWorldTransform() * compound.getChildTransform(i), from.getOrigin(), to.getOrigin(),
+                       fraction, normal) &&
+            fraction < cb.m_closestHitFraction) {
+          btCollisionWorld::LocalShapeInfo part;
+          part.m_shapePart = -1;
+          part.m_triangleIndex = i;
+          btCollisionWorld::LocalRayResult hit(o, &part, normal, fraction);
+          cb.addSingleResult(hit, true);
+        }
       }
       return;
     }

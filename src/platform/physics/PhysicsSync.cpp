@@ -371,6 +371,7 @@ void PhysicsWorld::Impl::syncCollider(ColliderData& c) {
       const Transform& t = c.owner.transform();
       c.object->setWorldTransform(btTransform(toBt(t.rotation()), toBt(t.transformPoint(c.owner.center))));
       world.updateSingleAabb(c.object.get());
+      c.moving = true;
       indexStatic(c);
     } else {
       btTransform local = localPose(c, *c.body);

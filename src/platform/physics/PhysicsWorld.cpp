@@ -72,7 +72,10 @@ void PhysicsWorld::Impl::scanForChanges() {
         btBroadphaseProxy* proxy = c->object->getBroadphaseHandle();
         proxy->m_collisionFilterGroup =
             (proxy->m_collisionFilterGroup & ((1 << pd::kLayerShift) - 1)) | pd::layerBits(c->builtLayer);
-        if (c->body) indexBodyObject(c->object.get(), c->bodyLeaf);
+        if (c->body)
+          indexBodyObject(c->object.get(), c->bodyLeaf);
+        else
+          indexStatic(*c);
       } else if (c->body && c->body->inWorld) {
         c->body->rb->getBroadphaseHandle()->m_collisionFilterGroup = c->body->proxyGroup();
         indexBody(*c->body);

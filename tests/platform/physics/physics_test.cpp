@@ -569,6 +569,79 @@ TEST_F(Physics3D, RaysThatLeaveOutEveryBodysLayerFindTheSameStaticHitsAsFullRays
   EXPECT_EQ(&Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50, world)->object(), &mover);
 }
 
+TEST_F(Physics3D, AColliderMovedEveryFrameWithoutABodyIsFoundWhereItStandsByEveryRayThatAsksForItsLayer) {
+  box(object("wall", Vector3(0, 0, 20)), Vector3(10, 4, 1));
+  GameObject& walker = object("walker", Vector3(0, 0, 5));
+  walker.setLayer(9);
+  box(walker, Vector3(1, 2, 1));
+  const int world = 1 << 0;
+  for (int frame = 0; frame < 30; ++frame) {
+    SCOPED_TRACE(frame);
+    walker.transform().setPosition(Vector3(0, 0, 5 + 0.25f * static_cast<float>(frame)));
+    const float front = 4.5f + 0.25f * static_cast<float>(frame);
+    for (int mask : {kDefaultRaycastLayers, kAllLayers, 1 << 9}) {
+      auto hit = Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50, mask);
+      ASSERT_TRUE(hit);
+      EXPECT_EQ(&hit->object(), &walker);
+      EXPECT_NEAR(hit->distance, front, 1e-3f);
+    }
+    auto past = Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50, world);
+    ASSERT_TRUE(past);
+    EXPECT_EQ(past->object().name(), "wall") << "a ray that leaves out its layer goes by";
+    if (frame % 10 == 9) steps(1);
+  }
+  // On layer 2 default rays skip it and rays that ask for every layer still find it.
+  walker.setLayer(2);
+  steps(1);
+  walker.transform().setPosition(Vector3(0, 0, 12));
+  EXPECT_EQ(Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50)->object().name(), "wall");
+  EXPECT_EQ(&Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50, kAllLayers)->object(), &walker);
+  EXPECT_EQ(&Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50, 1 << 2)->object(), &walker);
+  walker.setLayer(9);
+  steps(1);
+  EXPECT_EQ(&Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50)->object(), &walker);
+}
+
+TEST_F(Physics3D, ABoxOffFromItsBodysOriginIsHitOnItsSurfaceByTheTreesAsByBullet) {
+  // Enemies stand on their feet: the box sits above the body's origin (a compound in Bullet), and
+  // a body of two boxes says which of them was hit.
+  Random rng(5);
+  std::vector<GameObject*> bodies;
+  for (int i = 0; i < 40; ++i) {
+    GameObject& o = object("enemy", Vector3(rng.nextFloat() * 40 - 20, 0, rng.nextFloat() * 40 - 20));
+    o.transform().setRotation(math::euler(0, rng.nextFloat() * 360, 0));
+    o.setLayer(9);
+    box(o, Vector3(1, 2, 1)).center = Vector3(0, 1, 0);
+    if (i % 4 == 0) box(object("hat", Vector3(0, 2.5f, 0.3f), &o.transform()), Vector3(0.6f, 0.6f, 0.6f));
+    body(o).setKinematic(true);
+  }
+  ball("far", Vector3(500, 0, 500)).setLayer(2);
+  steps(1);
+  int hits = 0, differ = 0, offSurface = 0, farApart = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const Vector3 from(rng.nextFloat() * 50 - 25, rng.nextFloat() * 4, rng.nextFloat() * 50 - 25);
+    const Vector3 dir(rng.nextFloat() * 2 - 1, rng.nextFloat() * 0.4f - 0.2f, rng.nextFloat() * 2 - 1);
+    auto mine = Physics::raycast(from, dir, 30);
+    auto theirs = Physics::raycast(from, dir, 30, kAllLayers);
+    if (mine.has_value() != theirs.has_value() || (mine && mine->collider != theirs->collider)) {
+      ++differ;
+      continue;
+    }
+    if (!mine) continue;
+    ++hits;
+    const Transform& t = mine->collider->transform();
+    const auto* c = static_cast<BoxCollider*>(mine->collider);
+    const Vector3 local = glm::inverse(t.rotation()) * (mine->point - t.transformPoint(c->center));
+    const Vector3 out = glm::abs(local) - c->size * 0.5f;
+    if (std::abs(std::max({out.x, out.y, out.z})) > 1e-4f) ++offSurface;
+    if (std::abs(mine->distance - theirs->distance) > 0.02f) ++farApart;
+  }
+  EXPECT_GT(hits, 200);
+  EXPECT_LE(farApart, hits / 25) << "Bullet's convex cast may stop a few centimetres short on a grazing ray";
+  EXPECT_LE(differ, hits / 25) << "only rays that graze an edge within Bullet's tolerance may differ";
+  EXPECT_EQ(offSurface, 0);
+}
+
 // How far a hit point lies from its box's surface (0 when on it), in metres.
 float surfaceGap(const RaycastHit& h) {
   const Transform& t = h.collider->transform();
