@@ -51,7 +51,10 @@ build_and_test() {
 # The page first, so that the optimised build's ctest runs its tests (the node autoplay against the
 # native lines, the page in chromium) with the rest.
 web_tests=OFF
-if bash scripts/install-deps.sh --web && bash scripts/web.sh; then
+if ! bash scripts/install-deps.sh --web; then
+  # Only the package archives can make this fail; the native stages still give their verdicts.
+  verdict "browser build" "skipped: its toolchain (emscripten, chromium) could not be installed" 0
+elif bash scripts/web.sh; then
   verdict "browser build" "page built in build-web/" 0
   web_tests=ON
 else
