@@ -8,7 +8,9 @@ packages=(g++ cmake make pkg-config libglm-dev nlohmann-json3-dev libgtest-dev l
           # the fuzzers: clang 14 with its libFuzzer and sanitizer runtimes
           clang-14 libclang-rt-14-dev
           # the window: SDL2, OpenGL through libepoxy, Dear ImGui, stb, the UI font; Xvfb and Mesa for its tests
-          libsdl2-dev libepoxy-dev libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth libgl1-mesa-dri)
+          libsdl2-dev libepoxy-dev libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth libgl1-mesa-dri
+          # the shaders' test compiles each as GLSL ES 3.00 too
+          glslang-tools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -358,6 +358,7 @@ TEST(SceneDrawing, ATexturedBoxShowsItsPictureTheRightWayRoundAndAWiderViewShows
   viewer::ViewerOptions vo;
   vo.fixedDt = 1.0f / 60.0f;
   vo.audio = false;
+  vo.renderer = "primitives";  // unlit by the settings' ambient 1: the drawn colours are the picture's own
   std::string error;
   auto w = viewer::Viewer::open(f.engine(), vo, &error);
   ASSERT_TRUE(w) << error;
