@@ -44,8 +44,7 @@ out vec4 outColor;
 void main() {
   vec4 base = texture(uTexture, vUv) * vColor;
   float sun = max(dot(normalize(vNormal), -uLightDirection), 0.0);
-  // Colours arrive in linear light; the screen wants display values.
-  outColor = vec4(pow(base.rgb * (uAmbient + (1.0 - uAmbient) * sun), vec3(1.0 / 2.2)), base.a);
+  outColor = vec4(base.rgb * (uAmbient + (1.0 - uAmbient) * sun), base.a);
 }
 )";
 
@@ -139,9 +138,10 @@ void PrimitiveRenderer::draw(const RenderFrame& frame, int width, int height) {
               glm::scale(glm::mat4(1.0f), glm::max(hi - lo, glm::vec3(0.01f)));
     }
     std::copy_n(glm::value_ptr(model), 16, inst.model);
-    inst.color[0] = item.color.r;
-    inst.color[1] = item.color.g;
-    inst.color[2] = item.color.b;
+    // The draw list is in linear light; this renderer, as it always did, shades display values.
+    inst.color[0] = std::pow(item.color.r, 1 / 2.2f);
+    inst.color[1] = std::pow(item.color.g, 1 / 2.2f);
+    inst.color[2] = std::pow(item.color.b, 1 / 2.2f);
     inst.color[3] = item.color.a;
     // Normals follow the inverse transpose so that squashed boxes and spheres still light right.
     glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(model)));

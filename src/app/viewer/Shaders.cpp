@@ -103,6 +103,8 @@ void main() {
   // Hemisphere ambient: the sky's light from above, the ground's bounce from below.
   vec3 sky = mix(uSkyHorizon, uSkyTop, clamp(n.y, 0.0, 1.0));
   vec3 ambient = mix(uGround, sky, n.y * 0.5 + 0.5) * uAmbient;
+  // Half of the sky's tint: shade reads as shade, not as blue paint.
+  ambient = mix(ambient, vec3(dot(ambient, vec3(0.333))), 0.5);
   // Blinn-Phong with the shininess and strength that the roughness calls for.
   float r = clamp(vRoughness, 0.04, 1.0);
   float shininess = exp2(10.0 * (1.0 - r) + 1.0);

@@ -36,7 +36,7 @@ Lighting lightingOf(const Environment* e) {
   Lighting l;
   glm::vec3 d = env.sunDirection;
   l.sunDirection = glm::length(d) > 1e-4f ? glm::normalize(d) : glm::vec3(0, -1, 0);
-  l.sunColor = srgbToLinear(env.sunColor) * std::max(env.sunIntensity, 0.0f) * 2.2f;
+  l.sunColor = srgbToLinear(env.sunColor) * std::max(env.sunIntensity, 0.0f) * 2.0f;
   l.skyTop = srgbToLinear(env.skyTop);
   l.skyHorizon = srgbToLinear(env.skyHorizon);
   l.ground = srgbToLinear(env.groundColor);

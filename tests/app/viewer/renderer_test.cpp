@@ -54,7 +54,7 @@ TEST(FullRenderer, AModelTheSunsShadowTheSkyAndAnEffectShowWhereTheyShould) {
       {"name": "Block", "position": [0, 2, 2], "scale": [2, 0.3, 2], "components": [ {"type": "MeshRenderer"} ]},
       {"name": "Sign", "position": [-4, 0, 0], "scale": [2, 2, 2],
        "components": [ {"type": "MeshRenderer", "model": "asset:models/sign.glb"} ]},
-      {"name": "Blast", "position": [4, 1, 0], "components": [ {"type": "ParticleSystem", "effect": "explosion", "loop": false} ]} ]})");
+      {"name": "Blast", "position": [9, 1, 16], "components": [ {"type": "ParticleSystem", "effect": "explosion", "loop": false} ]} ]})");
   viewer::ViewerOptions vo;
   vo.fixedDt = 1.0f / 60.0f;
   vo.audio = false;
@@ -75,6 +75,7 @@ TEST(FullRenderer, AModelTheSunsShadowTheSkyAndAnEffectShowWhereTheyShould) {
     const unsigned char* p = img.data() + (static_cast<std::size_t>(y) * width + x) * 4;
     return Pixel{p[0], p[1], p[2]};
   };
+  if (const char* dump = std::getenv("TRIMORPH_TEST_DUMP")) viewer::writePng(dump, width, height, img, nullptr);
   Pixel sky = at(glm::vec3(0, 60, 200));
   EXPECT_GT(sky.b, sky.r + 30) << "the sky is blue";
   // The sun travels toward +x and down, so the block's shadow lies about 1.2 m toward +x of its foot.
@@ -84,7 +85,7 @@ TEST(FullRenderer, AModelTheSunsShadowTheSkyAndAnEffectShowWhereTheyShould) {
                                               << lit.sum() << ")";
   Pixel sign = at({-4, 1, 0});
   EXPECT_GT(sign.r, sign.g + 60) << "the model is drawn in its own red";
-  Pixel blast = at({4, 1, 0});
+  Pixel blast = at({9, 1, 16});
   EXPECT_GT(blast.sum(), 600) << "the explosion's flash is bright at its first frame";
   EXPECT_LE(w->parts().sceneDrawCalls, 12);
   EXPECT_GT(w->parts().shadowDrawCalls, 0);
