@@ -138,6 +138,7 @@ GpuMesh MeshCache::upload(const std::vector<Vertex>& vertices, const std::vector
   for (GLuint c = 0; c < 3; ++c) inst(9 + c, 3, offsetof(GpuInstance, normal) + c * 3 * sizeof(float));
   inst(12, 4, offsetof(GpuInstance, tint));
   inst(13, 4, offsetof(GpuInstance, emissiveRoughness));
+  inst(14, 2, offsetof(GpuInstance, uvScale));
   glBindVertexArray(0);
   return m;
 }

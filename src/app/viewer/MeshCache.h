@@ -14,12 +14,13 @@
 
 namespace tri::viewer {
 
-// One instance of a mesh: its transform and what its renderer's material adds. Attribute locations 5-13.
+// One instance of a mesh: its transform and what its renderer's material adds. Attribute locations 5-14.
 struct GpuInstance {
   float model[16];
   float normal[9];
   float tint[4];                // linear colour times opacity
   float emissiveRoughness[4];   // glow added (linear); roughness, or -1 to keep the mesh's
+  float uvScale[2];             // [0] > 0: texture laid in world space, repeating every [0] metres
 };
 
 struct GpuMesh {

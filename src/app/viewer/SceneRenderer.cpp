@@ -9,6 +9,7 @@
 #include "app/viewer/ParticlePass.h"
 #include "app/viewer/ShadowPass.h"
 #include "app/viewer/SkyPass.h"
+#include "platform/present/Texture.h"
 
 namespace tri::viewer {
 
@@ -36,6 +37,9 @@ GpuInstance instanceOf(const DrawItem& item) {
   inst.emissiveRoughness[1] = item.emissive.y;
   inst.emissiveRoughness[2] = item.emissive.z;
   inst.emissiveRoughness[3] = item.roughness;
+  inst.uvScale[0] = inst.uvScale[1] = 0;
+  // A primitive with an image is a surface (ground, road, wall): its texture keeps its size in metres.
+  if (!item.parts && item.texture && item.texture->file().extension() != ".json") inst.uvScale[0] = 4;
   return inst;
 }
 

@@ -4,7 +4,9 @@
 // see-through surfaces (OpaquePass again, blended), the particles and tracers (ParticlePass); the UI is
 // drawn on top by UiRenderer. It culls the list to the camera's view (and the casters to the shadow's
 // box) before anything is sent, and groups renderers that show the same mesh and texture into one
-// instanced batch. GPU resources live in its caches (meshes, textures, programs).
+// instanced batch. GPU resources live in its caches (meshes, textures, programs). A primitive with an
+// image texture is taken for a surface (ground, road, wall) and gets it laid in world space, one repeat
+// every 4 m, so stretching the box does not stretch the texture.
 #include <memory>
 #include <vector>
 
@@ -22,7 +24,7 @@ class ParticlePass;
 
 struct RendererSettings {
   bool shadows = true;
-  int shadowMapSize = 2048;   // pixels square
+  int shadowMapSize = 1024;   // pixels square
   float shadowRadius = 45;    // metres around the shadow's centre
   bool timePasses = false;    // wait for the GPU after each pass so passTimes() are true (benchmarks)
 };

@@ -34,6 +34,7 @@ layout(location = 10) in vec3 iNormal1;
 layout(location = 11) in vec3 iNormal2;
 layout(location = 12) in vec4 iTint;
 layout(location = 13) in vec4 iEmissiveRoughness;
+layout(location = 14) in vec2 iUvScale;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 out vec3 vWorld;
@@ -49,6 +50,13 @@ void main() {
   vWorld = world.xyz;
   vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
   vUv = aUv;
+  if (iUvScale.x > 0.0) {
+    // Surfaces (ground, roads, walls) take their texture in world metres along the face's main axes,
+    // so a stretched box keeps the texture's scale.
+    vec3 n = abs(vNormal);
+    vec2 w = n.y >= n.x && n.y >= n.z ? world.xz : (n.x >= n.z ? world.zy : world.xy);
+    vUv = w / iUvScale.x;
+  }
   vColor = aColor * iTint;
   // The renderer's material adds its glow to the mesh's and, when it gives one (w >= 0), sets the roughness.
   vEmissive = aEmissiveRoughness.xyz + iEmissiveRoughness.xyz;

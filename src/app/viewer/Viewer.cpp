@@ -318,7 +318,7 @@ std::unique_ptr<Viewer> Viewer::open(Engine& engine, const ViewerOptions& option
     if (renderer == "full") {
       RendererSettings rs;
       rs.shadows = !settings.contains("shadows") || settings["shadows"] != false;
-      rs.shadowMapSize = static_cast<int>(floatSetting(settings, "shadowMapSize", 2048, 256, 4096));
+      rs.shadowMapSize = static_cast<int>(floatSetting(settings, "shadowMapSize", 1024, 256, 4096));
       rs.shadowRadius = floatSetting(settings, "shadowRadius", rs.shadowRadius, 5, 500);
       rs.timePasses = options.timePasses;
       impl->scene = std::make_unique<SceneRenderer>(rs);
