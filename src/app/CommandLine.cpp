@@ -13,7 +13,7 @@
 namespace tri {
 namespace {
 
-enum class Flag { Headless, Autoplay, Scene, Frames, Dt, DataDir, Assets, Seed, Input, Ad, Screenshot, UntilSaved, Renderer };
+enum class Flag { Headless, Autoplay, Scene, Frames, Dt, DataDir, Assets, Seed, Input, Ad, Screenshot, UntilSaved, Summary, Renderer };
 
 struct FlagInfo {
   const char* name;
@@ -34,6 +34,7 @@ constexpr FlagInfo kFlags[] = {
     {"--ad", Flag::Ad, true},
     {"--screenshot", Flag::Screenshot, true},
     {"--until-saved", Flag::UntilSaved, false},
+    {"--summary", Flag::Summary, false},
     {"--renderer", Flag::Renderer, true},
 };
 
@@ -95,6 +96,9 @@ std::string apply(RunOptions& o, const FlagInfo& info, const std::string& value)
       return {};
     case Flag::UntilSaved:
       o.untilSaved = true;
+      return {};
+    case Flag::Summary:
+      o.summary = true;
       return {};
     case Flag::Renderer:
       if (value != "full" && value != "primitives") return "--renderer: " + quoted + " is not full or primitives";
@@ -177,8 +181,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
 std::string usageText() {
   return "usage: trimorph [--headless] [--autoplay] [--scene NAME] [--frames N] [--dt SECONDS]\n"
          "                [--data-dir DIR] [--assets DIR] [--seed N] [--input FILE] [--until-saved]\n"
-         "                [--ad KEY=VALUE]... [--screenshot FRAME:FILE]... [--renderer full|primitives]\n"
-         "                [--help]\n"
+         "                [--summary] [--ad KEY=VALUE]... [--screenshot FRAME:FILE]...\n"
+         "                [--renderer full|primitives] [--help]\n"
          "\n"
          "  --headless       run without a window (without a display, or in a build without the\n"
          "                   window, the game runs headless anyway)\n"
@@ -195,6 +199,8 @@ std::string usageText() {
          "  --input FILE     script of timed inputs to play; '<frame> quit saved' in it ends the run\n"
          "                   right after the next frame that saved progress\n"
          "  --until-saved    end the run right after the first frame that saved progress\n"
+         "  --summary        end with one line: what was played, won and bought, and where the\n"
+         "                   progress was saved\n"
          "  --ad KEY=VALUE   simulated adverts, over settings.json: ads.primary.defaultReady,\n"
          "                   ads.primary.rewardedReady, ads.secondary.interstitialReady,\n"
          "                   ads.secondary.rewardedLoaded (true/false); ads.primary.rewardedResult,\n"

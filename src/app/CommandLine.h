@@ -21,6 +21,7 @@ struct RunOptions {
   std::uint64_t seed = 1;
   std::optional<std::filesystem::path> input;  // input script, see InputScript.h
   bool untilSaved = false;                     // end after the first frame that saved progress
+  bool summary = false;                        // end with one line saying what the run came to
   // --renderer: the window's renderer, "full" or "primitives" (the plain one, for comparisons); unset:
   // viewer.renderer in settings.json, else full.
   std::optional<std::string> renderer;
