@@ -1,8 +1,9 @@
 """Minimal binary glTF 2.0 writer and low-poly mesh builder (Python 3 standard library only).
 
-Every part is built in the engine's own frame (metres, x right, y up, z forward) and written as-is.
-Triangles are wound so that cross(b - a, c - a) points out of the solid, the order glTF readers and
-the game's renderer both take as the front. Faces are flat: each triangle gets its own normal, which
+Every part is built in the engine's own frame (metres, x right, y up, z forward, left-handed), with
+triangles wound so that cross(b - a, c - a) points out of the solid. glTF's frame is right-handed
+with +x to the model's left, so the writer mirrors x and reverses the winding; the game's loader
+does the opposite and gets back exactly what was built here. Faces are flat: each triangle gets its own normal, which
 gives the faceted low-poly look without textures.
 
 A model is a list of named top-level nodes, each with one mesh of one primitive per material and an
@@ -248,6 +249,7 @@ class Model:
                 # Corners of one flat face share a vertex; faces never do (each keeps its normal).
                 pos, nor, idx, seen = [], [], [], {}
                 for a, b, c in tris:
+                    a, b, c = [(-p[0], p[1], p[2]) for p in (a, c, b)]
                     n = v_norm(v_cross(v_sub(b, a), v_sub(c, a)))
                     for p in (a, b, c):
                         key = (round(p[0], 4), round(p[1], 4), round(p[2], 4),
