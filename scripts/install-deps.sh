@@ -3,6 +3,8 @@
 set -euo pipefail
 packages=(g++ cmake make pkg-config libglm-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
           libbullet-dev librecast-dev
+          # models: glTF 2.0 binaries
+          libtinygltf-dev
           # the fuzzers: clang 14 with its libFuzzer and sanitizer runtimes
           clang-14 libclang-rt-14-dev
           # the window: SDL2, OpenGL through libepoxy, Dear ImGui, stb, the UI font; Xvfb and Mesa for its tests
