@@ -10,6 +10,7 @@ Every part stays above the ground all the way.
 import json
 import os
 
+import jsonfmt
 from characters import BIRD_RIG, ROBOT_PARTS, ROBOT_RIGS, TANK_RIG
 
 TINY = 0.01  # a hidden part is shrunk, not zeroed: a zero scale has no inverse for lighting
@@ -153,9 +154,14 @@ def still():
 
 
 def write(path, doc):
+    if os.path.exists(path):
+        with open(path) as f:
+            text = f.read()
+        out = jsonfmt.rewrite(text, doc)
+    else:
+        out = jsonfmt.fresh(doc, 0) + "\n"
     with open(path, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
+        f.write(out)
 
 
 def write_animators(folder):

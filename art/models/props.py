@@ -170,6 +170,24 @@ def fireworks():
     return {"Post": post, "Banner": banner, "Rocket": rocket, "Stick": stick}
 
 
+def showroom():
+    stage = Mesh()  # the stage's centre, 0.25 m below the floor it makes
+    stage.prism((0, 0, 0), 4.2, 0.5, 12, "pad", phase=0.26)
+    stage.prism((0, 0.26, 0), 3.6, 0.04, 12, "banner_dark", phase=0.26)
+    stage.prism((0, 0.2, 0), 4.26, 0.08, 12, "nitro", phase=0.26)
+    back = Mesh(floor=-0.5)
+    back.box((0, -0.3, 0), (80, 0.4, 80), "banner_dark")
+    for k in range(12):
+        a = 2 * math.pi * k / 12
+        x, z = 13 * math.cos(a), 13 * math.sin(a)
+        back.box((x, 2.5, z), (0.8, 5.0, 0.8), "pole")
+        back.box((x, 5.1, z), (1.0, 0.2, 1.0), "lamp")
+        back.box((x * 1.1, 1.5, z * 1.1), (4.0, 3.0, 0.3), "pad", rot=(0, 90 - math.degrees(a), 0))
+        back.box((x * 1.09, 2.4, z * 1.09), (3.6, 0.12, 0.32), "nitro_edge" if k % 2 else "nitro",
+                 rot=(0, 90 - math.degrees(a), 0))
+    return {"Stage": stage, "Backdrop": back}
+
+
 def build(out):
     sizes = {}
     m = Model(PALETTE)
@@ -181,7 +199,7 @@ def build(out):
         m.node(k, v)
     sizes["wreck.glb"] = m.write(out + "/wreck.glb")
     for name, parts in (("cyclist", cyclist()), ("lamp_post", lamp_post()), ("nitro_pad", nitro_pad()),
-                        ("fireworks", fireworks())):
+                        ("fireworks", fireworks()), ("showroom", showroom())):
         m = Model(PALETTE)
         for k, v in parts.items():
             m.node(k, v)
