@@ -66,10 +66,10 @@ def robot_to_tank(n, prefix):
                          [(0, tiny), (0.7, (0.6, 0.6, 0.3)), (1.25, one)]))
     t = TANK_RIG["Turret"]
     out.append(track(prefix + "Turret", [(0, add(t, (0, -0.4, 0))), (0.9, add(t, (0, -0.4, 0))), (1.3, t)],
-                     [(0, (0, 180, 0)), (1.0, (0, 180, 0)), (1.45, (0, 0, 0))],
+                     [(0, (0, 180, 0)), (1.0, (0, 180, 0)), (1.4, (0, 0, 0))],
                      [(0, tiny), (0.9, tiny), (1.3, one)]))
     out.append(track(prefix + "Barrel", [(0, TANK_BARREL)], None,
-                     [(0, tiny), (1.2, (TINY, TINY, TINY)), (1.45, one)]))
+                     [(0, tiny), (1.15, tiny), (1.4, one)]))
     return out
 
 
@@ -107,18 +107,24 @@ def robot_to_bird(n, prefix):
         sign = -1 if side == "WingLeft" else 1
         p = add(BIRD_RIG[side], (0, BIRD_LIFT, 0))
         out.append(track(prefix + side, [(0, (p[0], 0.65, p[2])), (1.1, (p[0], 0.65, p[2])), (1.9, p)],
-                         [(0, (0, 0, 0)), (1.3, (0, 0, sign * -30)), (1.7, (0, 0, sign * 15)), (2.0, (0, 0, 0))],
+                         [(0, (0, 0, 0)), (1.3, (0, 0, sign * -30)), (1.65, (0, 0, sign * 15)), (1.9, (0, 0, 0))],
                          [(0, tiny), (0.8, tiny), (1.3, (1, 1, 1))]))
     return out
 
 
+SETTLE = 0.1  # a clip reaches its end pose this long before the hand-over event
+
+
 def reverse(tracks, length):
+    """The same change played backwards, squeezed so it too settles SETTLE seconds before the end."""
+    span = length - SETTLE
     out = []
     for t in tracks:
         r = {"path": t["path"]}
         for ch in ("position", "rotation", "scale"):
             if ch in t:
-                r[ch] = sorted([[round(length - k[0], 3)] + k[1:] for k in t[ch]], key=lambda k: k[0])
+                r[ch] = sorted([[round((length - k[0]) * span / length, 3)] + k[1:] for k in t[ch]],
+                               key=lambda k: k[0])
         out.append(r)
     return out
 

@@ -72,11 +72,11 @@ class Mesh:
                 return
         self.tris.setdefault(mat, []).append((a, b, c))
 
-    def quad_face(self, centre, right, up, mat):
-        """One flat rectangle seen from where cross(right, up) points (half extents)."""
+    def quad_face(self, centre, right, up, mat, facing=(0, 1, 0)):
+        """One flat rectangle (half extents `right` and `up`) that looks toward `facing`."""
         c, r, u = centre, right, up
         self.poly([v_sub(v_sub(c, r), u), v_add(v_sub(c, r), u), v_add(v_add(c, r), u), v_add(v_sub(c, u), r)],
-                  mat, inside=v_sub(c, v_cross(r, u)))
+                  mat, inside=v_sub(c, facing))
 
     def disc(self, centre, radius, sides, mat, phase=0.0):
         """Flat upward polygon lying on y = centre's y."""

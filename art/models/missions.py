@@ -119,7 +119,7 @@ def ground(size, rng, theme):
             x, z = rng.uniform(-sx / 2 + 8, sx / 2 - 8), rng.uniform(-sz / 2 + 8, sz / 2 - 8)
             m.disc((x, 0.515, z), rng.uniform(1.0, 2.5), 5, "lava", phase=rng.random())
     # Land beyond the arena, under the backdrop, a little below the arena's surface.
-    m.quad_face((0, 0.45, 0), (400, 0, 0), (0, 0, 400), "patch")
+    m.quad_face((0, 0.45, 0), (300, 0, 0), (0, 0, 300), "patch")
     return m
 
 
@@ -213,8 +213,8 @@ def gate(size, centre_y):
         for row in (0, 1):
             if (i + row) % 2 == 0:
                 for f in (1, -1):
-                    m.quad_face((-x + w * (i + 0.5), top + 0.4 + row * 0.8, f * 0.21), (f * w / 2, 0, 0),
-                                (0, 0.4, 0), "check_light")
+                    m.quad_face((-x + w * (i + 0.5), top + 0.4 + row * 0.8, f * 0.21), (w / 2, 0, 0),
+                                (0, 0.4, 0), "check_light", facing=(0, 0, f))
     return m
 
 
@@ -305,7 +305,8 @@ def band(m, c, size, yaw):
     hx, hy, hz = size[0] / 2, size[1] / 2, size[2] / 2
     for right, up, off in (((hx, 0, 0), (0, hy, 0), (0, 0, -hz)), ((-hx, 0, 0), (0, hy, 0), (0, 0, hz)),
                            ((0, 0, hz), (0, hy, 0), (-hx, 0, 0)), ((0, 0, -hz), (0, hy, 0), (hx, 0, 0))):
-        m.quad_face(glb.v_add(c, glb.m_apply(r, off)), glb.m_apply(r, right), glb.m_apply(r, up), "window")
+        m.quad_face(glb.v_add(c, glb.m_apply(r, off)), glb.m_apply(r, right), glb.m_apply(r, up), "window",
+                    facing=glb.m_apply(r, off))
 
 
 def crane(m, x, z, yaw):
@@ -410,6 +411,16 @@ def load(path):
         return json.load(f)
 
 
+def marker_size(marker):
+    """A zone marker's box: its scale, or once it draws its model (and lost the scale), the size its
+    node's name records."""
+    for c in marker.get("components", []):
+        node = c.get("node", "")
+        if c["type"] == "MeshRenderer" and "_" in node:
+            return tuple(float(v.replace("m", "-")) for v in node.split("_", 1)[1].split("x"))[:3]
+    return tuple(marker.get("scale", [1, 1, 1]))
+
+
 def collect(obj, out, offset_y=0.0):
     """Walks a layout and records the boxes that get models: (kind, size, centre y)."""
     name = obj.get("name", "")
@@ -421,19 +432,15 @@ def collect(obj, out, offset_y=0.0):
     if name == "Ground" or name == "Floor":
         out.append(("Ground", tuple(sc), pos[1]))
     elif name.startswith("Rim") or name.startswith("Wall"):
-        if "BoxCollider" in comps and "MeshRenderer" in comps:
+        if "BoxCollider" in comps:
             out.append(("Wall", tuple(sc), pos[1]))
     elif name.startswith("Water"):
         out.append(("Shore", tuple(sc), pos[1]))
-    elif tag in ("Fail",) or name.startswith("Cliff"):
-        if kids and kids[0].get("name") == "Marker":
-            out.append(("Rock", tuple(kids[0].get("scale", [1, 1, 1])), pos[1]))
-    elif tag == "Finish" or name == "Finish":
-        if kids and kids[0].get("name") == "Marker":
-            out.append(("Gate", tuple(kids[0].get("scale", [1, 1, 1])), pos[1]))
-    elif name == "LandingPad":
-        if kids and kids[0].get("name") == "Marker":
-            out.append(("Deck", tuple(kids[0].get("scale", [1, 1, 1])), pos[1]))
+    elif kids and kids[0].get("name") == "Marker":
+        kind = "Rock" if (tag == "Fail" or name.startswith("Cliff")) else \
+            "Gate" if (tag == "Finish" or name == "Finish") else "Deck" if name == "LandingPad" else None
+        if kind:
+            out.append((kind, marker_size(kids[0]), pos[1]))
     for k in kids:
         collect(k, out)
 

@@ -64,13 +64,6 @@ bool Animator::validateEvents(std::string& error) {
         return false;
       }
     }
-    for (const auto& tr : st.tracks) {
-      if (!transform().find(tr.path)) {
-        error = "field 'controller': " + controller->name() + ": state '" + st.name + "' has a track for '" +
-                tr.path + "', which is not below object '" + gameObject().path() + "'; fix the path or add the part";
-        return false;
-      }
-    }
   }
   return true;
 }
@@ -82,7 +75,9 @@ void Animator::pose() const {
   if (st.loop) t = std::fmod(t, static_cast<double>(st.length));
   t = std::clamp(t, 0.0, static_cast<double>(st.length));
   for (const auto& tr : st.tracks) {
-    // Looked up each time: an event or a script may have removed or renamed the part meanwhile.
+    // A part this object does not have is passed over, as in the mainstream engines: one clip serves
+    // models with more or fewer parts (and the bare test rigs). Looked up each time, since an event or
+    // a script may have removed or renamed a part meanwhile.
     Transform* part = transform().find(tr.path);
     if (!part) continue;
     if (!tr.position.empty()) part->setLocalPosition(sampleVector(tr.position, t));

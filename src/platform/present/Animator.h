@@ -16,7 +16,8 @@ namespace tri {
 // every behaviour of this object that has them, then takes at most one transition whose conditions
 // hold (transitions from any state first, then the current state's, in file order), consuming the
 // triggers it tested. The current state's tracks set the local transforms of the parts they name
-// to the clip's pose at its current time (after the events of the frame). Each time it becomes enabled in an active object it restarts in the default
+// to the clip's pose at its current time (after the events of the frame); a track naming a part the
+// object does not have is skipped. Each time it becomes enabled in an active object it restarts in the default
 // state with every parameter at its default, so a dialog shown again opens again.
 class Animator : public Behaviour {
  public:

@@ -203,8 +203,6 @@ TEST_F(AnimatorTest, SceneLoadRefusesEventsNoBehaviourHandlesAndMalformedControl
        "outside the clip"},
       {"bad9", R"({"states": [ {"name": "A", "tracks": [ {"path": "P", "position": [[0, 1, 1]]} ]} ]})",
        "[time, x, y, z]"},
-      {"bad10", R"({"states": [ {"name": "A", "tracks": [ {"path": "Nowhere", "scale": [[0, 1, 1, 1]]} ]} ]})",
-       "track for 'Nowhere'"},
   };
   for (const auto& c : cases) {
     std::string asset = std::string("animators/") + c.file + ".json";
@@ -221,11 +219,12 @@ TEST_F(AnimatorTest, SceneLoadRefusesEventsNoBehaviourHandlesAndMalformedControl
 
 // The transformation models move their parts over the clip: the pose follows the clip time, holds
 // its last key at the end, starts from the first key as soon as the model is shown, and freezes with
-// the game.
+// the game. A part the model lacks is passed over.
 TEST_F(AnimatorTest, TracksPoseThePartsAlongTheClipAndHoldTheLastKey) {
   f.writeAsset("animators/fold.json", R"({"states": [ {"name": "Fold", "length": 1.0, "tracks": [
       {"path": "Body/Arm", "position": [[0, 0, 2, 0], [1, 0, 0, 0]], "rotation": [[0, 0, 0, 0], [1, 0, 90, 0]]},
-      {"path": "Body", "scale": [[0.5, 1, 1, 1], [1, 0, 0, 0]]} ]} ]})");
+      {"path": "Body", "scale": [[0.5, 1, 1, 1], [1, 0, 0, 0]]},
+      {"path": "Body/Missing", "scale": [[0, 0, 0, 0]]} ]} ]})");
   f.loadText(R"({"objects": [ {"name": "Model", "active": false, "components": [
       {"type": "Animator", "controller": "asset:animators/fold.json"} ],
       "children": [ {"name": "Body", "children": [ {"name": "Arm"} ]} ]} ]})");
