@@ -17,6 +17,7 @@ BASE = {
     "check_light": {"color": (0.95, 0.95, 0.95), "rough": 0.6},
     "check_dark": {"color": (0.1, 0.1, 0.12), "rough": 0.6},
     "water_edge": {"color": (0.75, 0.72, 0.62), "rough": 0.9},
+    "sea": {"color": (0.1, 0.32, 0.48), "rough": 0.15, "metal": 0.2},
 }
 
 # ground, patch (ground detail), wall, cap, rock, rock_top, leaf, trunk, build (list), window, accent
@@ -349,7 +350,8 @@ def backdrop(theme, half, rng):
         if kind == "docks":
             for k in range(4):
                 crane(m, -half - 20 + k * 0.0, -half + 25 + k * 30, rng.uniform(0, 180))
-            m.box((half + 60, -0.4, 0), (80, 0.2, 400), "accent")
+            m.quad_face((half + 70, 0.02, 0), (45, 0, 0), (0, 0, 200), "sea")
+            m.box((half + 24, 0.4, 0), (2, 0.8, 200), "cap")
     elif kind == "park":
         for i, (x, z, yaw) in enumerate(spots[:30]):
             if i % 4 == 0:
@@ -402,7 +404,7 @@ def backdrop(theme, half, rng):
                 m.box((x, 0.5, z), (2.5, 1.2, 2), "rock", rot=(0, rng.uniform(0, 90), 0), taper=(0.6, 0.6))
             else:
                 tree(m, x, z, rng, theme)
-        m.box((0, 0.1, half + 120), (600, 0.2, 160), "cap")
+        m.quad_face((0, 0.03, half + 130), (300, 0, 0), (0, 0, 80), "sea")
     return m
 
 
