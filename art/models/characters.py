@@ -313,16 +313,20 @@ def build(out):
             model.node(name, rigs[n][name])
         model.node("Barrel", barrel())
         sizes["robot%d.glb" % n] = model.write(out + "/robot%d.glb" % n)
-        model = Model(PALETTE)
+    # One file for the three robots' tanks and one for their birds: the shapes are the same, only the
+    # paint differs, so each shape is stored once (nodes "Hull1" ... "Hull3").
+    model = Model(PALETTE)
+    for n in (1, 2, 3):
         for name, mesh in tank(n).items():
-            model.node(name, mesh)
-        model.node("Barrel", barrel(length=1.5, radius=0.1, back=0.75))
-        sizes["tank%d.glb" % n] = model.write(out + "/tank%d.glb" % n)
-        model = Model(PALETTE)
+            model.node(name + str(n), mesh)
+    model.node("Barrel", barrel(length=1.5, radius=0.1, back=0.75))
+    sizes["tank.glb"] = model.write(out + "/tank.glb")
+    model = Model(PALETTE)
+    for n in (1, 2, 3):
         for name, mesh in bird(n).items():
-            model.node(name, mesh)
-        model.node("Barrel", barrel(length=0.7, radius=0.05, back=0.3))
-        sizes["bird%d.glb" % n] = model.write(out + "/bird%d.glb" % n)
+            model.node(name + str(n), mesh)
+    model.node("Barrel", barrel(length=0.7, radius=0.05, back=0.3))
+    sizes["bird.glb"] = model.write(out + "/bird.glb")
     model = Model(PALETTE)
     for name, mesh in enemy_robot().items():
         model.node(name, mesh)

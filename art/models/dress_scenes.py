@@ -20,7 +20,7 @@ sys.path.insert(0, HERE)
 import jsonfmt  # noqa: E402
 from animations import BIRD_LIFT, TANK_BARREL  # noqa: E402
 from characters import BIRD_PARTS, BIRD_RIG, ENEMY_RIG, ROBOT_PARTS, ROBOT_RIGS, TANK_PARTS, TANK_RIG  # noqa: E402
-from missions import MISSION_THEMES, mission_boxes, node_name  # noqa: E402
+from missions import marker_size, node_name  # noqa: E402
 
 ASSETS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "assets")
 SCALE_BOUND = ("BoxCollider", "SphereCollider", "CapsuleCollider")
@@ -180,13 +180,13 @@ def add_switch(obj, path_prefix, names):
     obj["components"] = comps
 
 
-def skinned(obj, path, model_fmt, node, position=None):
-    """The form object's part `obj` drawn in the selected robot's colours."""
+def skinned(obj, path, model, node, position=None):
+    """The form object's part `obj` drawn in the selected robot's colours (node `node` + robot number)."""
     drop_renderer(obj)
     obj.pop("scale", None)
     if position is not None:
         obj["position"] = list(position)
-    names = switch(obj, lambda n: [part(node, (0, 0, 0), model_fmt % n, node)])
+    names = switch(obj, lambda n: [part(node, (0, 0, 0), model, node + str(n))])
     add_switch(obj, path, names)
 
 
@@ -201,10 +201,10 @@ def add_env(obj, values):
 def transformation_variant(n, vehicle):
     kids = robot_parts(n)
     if vehicle == "tank":
-        kids += [part(p, TANK_RIG[p], "tank%d.glb" % n, p) for p in TANK_PARTS]
-        kids.append(part("Barrel", TANK_BARREL, "tank%d.glb" % n, "Barrel"))
+        kids += [part(p, TANK_RIG[p], "tank.glb", p + str(n)) for p in TANK_PARTS]
+        kids.append(part("Barrel", TANK_BARREL, "tank.glb", "Barrel"))
     else:
-        kids += [part(p, (BIRD_RIG[p][0], BIRD_RIG[p][1] + BIRD_LIFT, BIRD_RIG[p][2]), "bird%d.glb" % n, p)
+        kids += [part(p, (BIRD_RIG[p][0], BIRD_RIG[p][1] + BIRD_LIFT, BIRD_RIG[p][2]), "bird.glb", p + str(n))
                  for p in BIRD_PARTS]
     return kids
 
@@ -235,26 +235,26 @@ def dress_player(scene):
     set_model(find(robot, "Wreck/Hull"), "wreck.glb", "Scrap")
 
     tank = child(player, "TankPlayer")
-    skinned(child(tank, "Turret"), "Player/TankPlayer/Turret", "tank%d.glb", "Turret", TANK_RIG["Turret"])
-    skinned(child(tank, "Hull"), "Player/TankPlayer/Hull", "tank%d.glb", "Hull", TANK_RIG["Hull"])
-    skinned(child(tank, "TrackLeft"), "Player/TankPlayer/TrackLeft", "tank%d.glb", "TrackLeft", TANK_RIG["TrackLeft"])
-    skinned(child(tank, "TrackRight"), "Player/TankPlayer/TrackRight", "tank%d.glb", "TrackRight",
+    skinned(child(tank, "Turret"), "Player/TankPlayer/Turret", "tank.glb", "Turret", TANK_RIG["Turret"])
+    skinned(child(tank, "Hull"), "Player/TankPlayer/Hull", "tank.glb", "Hull", TANK_RIG["Hull"])
+    skinned(child(tank, "TrackLeft"), "Player/TankPlayer/TrackLeft", "tank.glb", "TrackLeft", TANK_RIG["TrackLeft"])
+    skinned(child(tank, "TrackRight"), "Player/TankPlayer/TrackRight", "tank.glb", "TrackRight",
             TANK_RIG["TrackRight"])
-    set_model(find(tank, "Gun/Barrel0/Mesh"), "tank1.glb", "Barrel")
+    set_model(find(tank, "Gun/Barrel0/Mesh"), "tank.glb", "Barrel")
     set_model(find(tank, "Wreck/Hull"), "wreck.glb", "Scrap")
 
     bird = child(player, "BirdPlayer")
     drop_renderer(bird)
-    skinned(child(bird, "Body"), "Player/BirdPlayer/Body", "bird%d.glb", "Body", (0, BIRD_LIFT, 0))
+    skinned(child(bird, "Body"), "Player/BirdPlayer/Body", "bird.glb", "Body", (0, BIRD_LIFT, 0))
     wings = child(bird, "Wings")
     drop_renderer(wings)
     wings.pop("scale", None)
     wings["position"] = [0, BIRD_LIFT, 0]
-    names = switch(wings, lambda n: [part(p, BIRD_RIG[p], "bird%d.glb" % n, p) for p in ("WingLeft", "WingRight")])
+    names = switch(wings, lambda n: [part(p, BIRD_RIG[p], "bird.glb", p + str(n)) for p in ("WingLeft", "WingRight")])
     add_switch(wings, "Player/BirdPlayer/Wings", names)
     set_model(child(bird, "Wreck"), "wreck.glb", "Scrap")
     for b in ("Barrel0", "Barrel1"):
-        set_model(find(bird, "Gun/%s/Mesh" % b), "bird1.glb", "Barrel")
+        set_model(find(bird, "Gun/%s/Mesh" % b), "bird.glb", "Barrel")
 
     for name, vehicle in (("RobotToTank", "tank"), ("RobotToBird", "bird"), ("TankToRobot", "tank"),
                           ("BirdToRobot", "bird")):
@@ -285,7 +285,7 @@ def dress_mission_boxes(root, n, model):
             holder = ensure_child(o, "Shore", scale=[round(1.0 / v, 6) for v in sc])
             holder["components"] = [renderer(model, node_name("Shore", sc, y))]
         elif kids and kids[0].get("name") == "Marker" and comp(kids[0], "MeshRenderer"):
-            msc = tuple(kids[0].get("scale", [1, 1, 1]))
+            msc = marker_size(kids[0])
             kind = None
             if tag == "Fail" or name.startswith("Cliff"):
                 kind = "Rock"

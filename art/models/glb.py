@@ -235,6 +235,7 @@ class Model:
         mat_index = {m: i for i, m in enumerate(used)}
         blob = bytearray()
         views, accessors, meshes, nodes = [], [], [], []
+        shared = {}
 
         def add_view(data, target):
             while len(blob) % 4:
@@ -264,19 +265,25 @@ class Model:
                 ndata = b"".join(struct.pack("<3f", *n) for n in nor)
                 small = len(pos) < 65536
                 idata = struct.pack("<%dH" % count, *idx) if small else struct.pack("<%dI" % count, *idx)
-                pv = add_view(pdata, 34962)
-                nv = add_view(ndata, 34962)
-                iv = add_view(idata, 34963)
-                mins = [min(p[k] for p in pos) for k in range(3)]
-                maxs = [max(p[k] for p in pos) for k in range(3)]
-                accessors.append({"bufferView": pv, "componentType": 5126, "count": len(pos), "type": "VEC3",
-                                  "min": [round(x, 5) for x in mins], "max": [round(x, 5) for x in maxs]})
-                pa = len(accessors) - 1
-                accessors.append({"bufferView": nv, "componentType": 5126, "count": len(pos), "type": "VEC3"})
-                na = len(accessors) - 1
-                accessors.append({"bufferView": iv, "componentType": 5123 if small else 5125,
-                                  "count": count, "type": "SCALAR"})
-                ia = len(accessors) - 1
+                key = (pdata, ndata, idata)
+                if key in shared:
+                    # The same shape in another paint (the robots' tanks and birds): stored once.
+                    pa, na, ia = shared[key]
+                else:
+                    pv = add_view(pdata, 34962)
+                    nv = add_view(ndata, 34962)
+                    iv = add_view(idata, 34963)
+                    mins = [min(p[k] for p in pos) for k in range(3)]
+                    maxs = [max(p[k] for p in pos) for k in range(3)]
+                    accessors.append({"bufferView": pv, "componentType": 5126, "count": len(pos), "type": "VEC3",
+                                      "min": [round(x, 5) for x in mins], "max": [round(x, 5) for x in maxs]})
+                    pa = len(accessors) - 1
+                    accessors.append({"bufferView": nv, "componentType": 5126, "count": len(pos), "type": "VEC3"})
+                    na = len(accessors) - 1
+                    accessors.append({"bufferView": iv, "componentType": 5123 if small else 5125,
+                                      "count": count, "type": "SCALAR"})
+                    ia = len(accessors) - 1
+                    shared[key] = (pa, na, ia)
                 prims.append({"attributes": {"POSITION": pa, "NORMAL": na}, "indices": ia,
                               "material": mat_index[mat], "mode": 4})
             meshes.append({"name": name, "primitives": prims})
