@@ -443,11 +443,9 @@ def dress_menu():
         bus = child(robots, "Bus%d" % n)
         bus["position"] = [0, 0, 0]
         drop_renderer(bus)
-        for k in bus.get("children", []):
-            if k["name"] in ("Head", "Gun"):
-                drop_renderer(k)
-        keep = [k for k in bus.get("children", []) if k["name"] in ("Head", "Gun")]
-        bus["children"] = keep + robot_parts(n, barrels=((0.3, 1.3, 0.65), (-0.3, 1.3, 0.65)))
+        # The showcase robot is the robot itself now, part by part (nothing addresses its old
+        # capsule's head and gun).
+        bus["children"] = robot_parts(n, barrels=((0.3, 1.3, 0.65), (-0.3, 1.3, 0.65)))
     add_switch(robots, "Showroom/Robots", ["Bus1", "Bus2", "Bus3"])
     show = child(room, "Transformation")
     for name, vehicle in (("RobotToBird", "bird"), ("BirdToRobot", "bird"), ("RobotToTank", "tank"),
