@@ -13,7 +13,7 @@
 namespace tri {
 namespace {
 
-enum class Flag { Headless, Autoplay, Scene, Frames, Dt, DataDir, Assets, Seed, Input, Ad, Screenshot, UntilSaved };
+enum class Flag { Headless, Autoplay, Scene, Frames, Dt, DataDir, Assets, Seed, Input, Ad, Screenshot, UntilSaved, Renderer };
 
 struct FlagInfo {
   const char* name;
@@ -34,6 +34,7 @@ constexpr FlagInfo kFlags[] = {
     {"--ad", Flag::Ad, true},
     {"--screenshot", Flag::Screenshot, true},
     {"--until-saved", Flag::UntilSaved, false},
+    {"--renderer", Flag::Renderer, true},
 };
 
 const FlagInfo* findFlag(std::string_view name) {
@@ -94,6 +95,10 @@ std::string apply(RunOptions& o, const FlagInfo& info, const std::string& value)
       return {};
     case Flag::UntilSaved:
       o.untilSaved = true;
+      return {};
+    case Flag::Renderer:
+      if (value != "full" && value != "primitives") return "--renderer: " + quoted + " is not full or primitives";
+      o.renderer = value;
       return {};
     case Flag::Ad: {
       auto eq = value.find('=');
@@ -172,7 +177,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
 std::string usageText() {
   return "usage: trimorph [--headless] [--autoplay] [--scene NAME] [--frames N] [--dt SECONDS]\n"
          "                [--data-dir DIR] [--assets DIR] [--seed N] [--input FILE] [--until-saved]\n"
-         "                [--ad KEY=VALUE]... [--screenshot FRAME:FILE]... [--help]\n"
+         "                [--ad KEY=VALUE]... [--screenshot FRAME:FILE]... [--renderer full|primitives]\n"
+         "                [--help]\n"
          "\n"
          "  --headless       run without a window (without a display, or in a build without the\n"
          "                   window, the game runs headless anyway)\n"
@@ -195,6 +201,8 @@ std::string usageText() {
          "                   ads.secondary.rewardedResult (Failed/Skipped/Finished)\n"
          "  --screenshot FRAME:FILE  write the window's image after frame FRAME to FILE as PNG\n"
          "                   (repeatable; needs the window)\n"
+         "  --renderer full|primitives  the window's renderer: lit models, shadows, sky and effects\n"
+         "                   (default), or plain primitives only\n"
          "  --help           print this text and exit\n"
          "\n"
          "exit status: 0 done; 1 the engine or the scene failed; 2 bad arguments or a bad input script;\n"

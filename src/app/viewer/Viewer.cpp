@@ -15,10 +15,13 @@
 #include "app/viewer/AudioOutput.h"
 #include "app/viewer/KeyBindings.h"
 #include "app/viewer/Overlay.h"
+#include "app/viewer/PrimitiveRenderer.h"
 #include "app/viewer/SceneRenderer.h"
 #include "app/viewer/UiRenderer.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/present/ParticleEffects.h"
 #include "platform/present/Input.h"
 #include "platform/present/Rendering.h"
 #include "platform/runtime/Engine.h"
@@ -66,7 +69,10 @@ struct Viewer::Impl {
   ViewerOptions options;
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
-  std::unique_ptr<SceneRenderer> scene;
+  std::unique_ptr<SceneRenderer> scene;        // the full renderer, or
+  std::unique_ptr<PrimitiveRenderer> plain;    // the primitives-only one
+  ParticleEffects effects;
+  RenderFrame frame;  // the draw list, its storage reused frame to frame
   std::unique_ptr<UiRenderer> ui;
   std::unique_ptr<Overlay> overlay;
   std::unique_ptr<AudioOutput> audio;
@@ -89,6 +95,7 @@ struct Viewer::Impl {
     overlay.reset();
     ui.reset();
     scene.reset();
+    plain.reset();
     audio.reset();
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
@@ -197,18 +204,33 @@ struct Viewer::Impl {
     Scene* s = engine.scenes().current();
     auto t = Clock::now();
     if (s) {
-      RenderFrame frame = collectRenderFrame(*s, static_cast<float>(d.x) / static_cast<float>(d.y));
-      scene->draw(frame, d.x, d.y);
-      parts.renderItems = frame.items.size();
+      collectRenderFrame(*s, static_cast<float>(d.x) / static_cast<float>(d.y), frame);
     } else {
-      RenderFrame none;
-      scene->draw(none, d.x, d.y);
-      parts.renderItems = 0;
+      frame = RenderFrame{};
+    }
+    parts.renderItems = frame.items.size();
+    if (scene) {
+      if (s) {
+        effects.update(*s, Time::timeAsDouble());
+        effects.appendTo(frame);
+      }
+      scene->draw(frame, d.x, d.y);
+      parts.sceneDrawCalls = scene->drawCalls();
+      parts.shadowDrawCalls = scene->shadowDrawCalls();
+      parts.visibleItems = scene->visibleItems();
+      parts.shadowMs = scene->passTimes().shadowMs;
+      parts.particlesMs = scene->passTimes().particlesMs;
+      parts.particles = frame.sprites.size();
+    } else {
+      plain->draw(frame, d.x, d.y);
+      parts.sceneDrawCalls = plain->drawCalls();
+      parts.shadowDrawCalls = 0;
+      parts.visibleItems = frame.items.size();
     }
     parts.sceneMs = msSince(t);
-    parts.sceneDrawCalls = scene->drawCalls();
     t = Clock::now();
     if (s) ui->draw(*s, engine.assets(), d.x, d.y);
+    if (options.timePasses) glFinish();
     parts.uiMs = msSince(t);
     parts.uiDrawCalls = s ? ui->drawCalls() : 0;
   }
@@ -255,21 +277,37 @@ std::unique_ptr<Viewer> Viewer::open(Engine& engine, const ViewerOptions& option
   // Without a display SDL falls back to drawing off screen; that is no window unless asked for by name.
   std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if ((driver == "offscreen" || driver == "dummy") && !env("SDL_VIDEODRIVER")) return fail("no display");
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                  options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  nlohmann::json settings = nlohmann::json::parse(engine.settings().getJson("viewer"), nullptr, false);
+  if (!settings.is_object()) settings = nlohmann::json::object();
+  std::string renderer = options.renderer.empty() ? settings.value("renderer", std::string("full")) : options.renderer;
+  if (renderer != "full" && renderer != "primitives") {
+    Debug::logWarning("viewer: settings.json: viewer.renderer must be \"full\" or \"primitives\"; full is used");
+    renderer = "full";
+  }
+  // Smoothed edges where the context offers them; the primitives baseline goes without, as it always did.
+  int samples = renderer == "full" ? static_cast<int>(floatSetting(settings, "msaa", 4, 0, 16)) : 0;
+  for (;;) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    options.width, options.height,
+                                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (impl->window) impl->context = SDL_GL_CreateContext(impl->window);
+    if ((impl->window && impl->context) || samples == 0) break;
+    if (impl->window) SDL_DestroyWindow(impl->window);
+    impl->window = nullptr;
+    samples = 0;
+  }
   if (!impl->window) return fail(std::string("SDL window: ") + SDL_GetError());
-  impl->context = SDL_GL_CreateContext(impl->window);
   if (!impl->context) return fail(std::string("OpenGL 3.3 core context: ") + SDL_GetError());
   if (epoxy_gl_version() < 33) return fail("OpenGL 3.3 is not available (" + std::to_string(epoxy_gl_version()) + ")");
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
 
-  nlohmann::json settings = nlohmann::json::parse(engine.settings().getJson("viewer"), nullptr, false);
-  if (!settings.is_object()) settings = nlohmann::json::object();
   LightSettings light;
   light.direction = vec3Setting(settings, "lightDirection", light.direction);
   light.ambient = floatSetting(settings, "ambient", light.ambient, 0, 1);
@@ -277,7 +315,16 @@ std::unique_ptr<Viewer> Viewer::open(Engine& engine, const ViewerOptions& option
   map.size = floatSetting(settings, "minimapSize", map.size, 0, 4096);
   std::string font = settings.value("font", std::string(TRIMORPH_UI_FONT));
   try {
-    impl->scene = std::make_unique<SceneRenderer>(light);
+    if (renderer == "full") {
+      RendererSettings rs;
+      rs.shadows = !settings.contains("shadows") || settings["shadows"] != false;
+      rs.shadowMapSize = static_cast<int>(floatSetting(settings, "shadowMapSize", 2048, 256, 4096));
+      rs.shadowRadius = floatSetting(settings, "shadowRadius", rs.shadowRadius, 5, 500);
+      rs.timePasses = options.timePasses;
+      impl->scene = std::make_unique<SceneRenderer>(rs);
+    } else {
+      impl->plain = std::make_unique<PrimitiveRenderer>(light);
+    }
     impl->ui = std::make_unique<UiRenderer>(font, map);
   } catch (const std::exception& e) {
     return fail(e.what());
@@ -370,6 +417,7 @@ bool writePng(const std::filesystem::path& file, int width, int height, const st
 std::optional<int> playInWindow(Engine& engine, HeadlessRunner& runner, const RunOptions& options, std::ostream& err) {
   ViewerOptions vo;
   if (options.dtGiven) vo.fixedDt = options.dt;
+  if (options.renderer) vo.renderer = *options.renderer;
   std::string error;
   std::unique_ptr<Viewer> viewer = Viewer::open(engine, vo, &error);
   if (!viewer) {

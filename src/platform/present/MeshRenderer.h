@@ -22,8 +22,8 @@ enum class PrimitiveShape { Box, Sphere, Capsule, Cylinder, Plane };
 // its children's kept relative to it), so a model split into parts can have each part on an object of
 // its own that the animator moves. Colours then come from the model's materials (base colour factor and
 // texture, roughness, emissive); `material`, when set, tints them: its colour multiplies the base colour
-// (and its alpha the opacity; white leaves the model as made), its roughness and emissive replace the
-// model's when the material file gives them, and its main texture is used where the model has none.
+// (and its alpha the opacity; white leaves the model as made), its emissive adds to the model's glow, its
+// roughness replaces the model's when the material file gives one, and its main texture is used where the model has none.
 class MeshRenderer : public Behaviour {
  public:
   PrimitiveShape shape = PrimitiveShape::Box;  // scene: "box", "sphere", "capsule", "cylinder", "plane"

@@ -11,6 +11,7 @@
 #include "platform/present/Model.h"
 #include "platform/present/ParticleSystem.h"
 #include "platform/present/Texture.h"
+#include "platform/present/TrailRenderer.h"
 #include "platform/scene/Assets.h"
 
 namespace tri {
@@ -33,6 +34,7 @@ void registerPresentTypes() {
   TypeRegistry::add<Camera, Behaviour>("Camera");
   TypeRegistry::add<MeshRenderer, Behaviour>("MeshRenderer");
   TypeRegistry::add<Environment, Behaviour>("Environment");
+  TypeRegistry::add<TrailRenderer, Behaviour>("TrailRenderer");
 
   registerUiTypes();
 }
