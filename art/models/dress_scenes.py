@@ -48,15 +48,15 @@ ENVIRONMENTS = {
     7: dict(sunDirection=[-0.5, -0.6, 0.6], sunColor=[1, 0.9, 0.7, 1], sunIntensity=0.9,
             skyTop=[0.5, 0.65, 0.75, 1], skyHorizon=[0.75, 0.82, 0.8, 1], groundColor=[0.25, 0.35, 0.2, 1],
             ambientIntensity=0.55, fogColor=[0.72, 0.8, 0.78, 1], fogStart=25, fogEnd=210),
-    8: dict(sunDirection=[0.4, -0.6, -0.7], sunColor=[1, 0.45, 0.25, 1], sunIntensity=0.6,
-            skyTop=[0.08, 0.04, 0.06, 1], skyHorizon=[0.45, 0.15, 0.08, 1], groundColor=[0.3, 0.1, 0.05, 1],
-            ambientIntensity=0.4, fogStart=40, fogEnd=300),
+    8: dict(sunDirection=[0.4, -0.6, -0.7], sunColor=[1, 0.5, 0.3, 1], sunIntensity=0.85,
+            skyTop=[0.12, 0.05, 0.07, 1], skyHorizon=[0.6, 0.22, 0.1, 1], groundColor=[0.4, 0.15, 0.08, 1],
+            ambientIntensity=0.6, fogStart=40, fogEnd=300),
     9: dict(sunDirection=[-0.6, -0.55, -0.55], sunColor=[1, 0.88, 0.7, 1], sunIntensity=1.15,
             skyTop=[0.2, 0.55, 0.9, 1], skyHorizon=[0.75, 0.9, 0.98, 1], groundColor=[0.75, 0.68, 0.5, 1],
             ambientIntensity=0.6, fogStart=80, fogEnd=420),
-    10: dict(sunDirection=[0.3, -0.8, 0.5], sunColor=[0.55, 0.6, 0.9, 1], sunIntensity=0.45,
-             skyTop=[0.03, 0.03, 0.1, 1], skyHorizon=[0.2, 0.1, 0.3, 1], groundColor=[0.12, 0.1, 0.2, 1],
-             ambientIntensity=0.35, fogStart=40, fogEnd=300),
+    10: dict(sunDirection=[0.3, -0.8, 0.5], sunColor=[0.7, 0.75, 1.0, 1], sunIntensity=0.75,
+             skyTop=[0.05, 0.04, 0.16, 1], skyHorizon=[0.38, 0.2, 0.5, 1], groundColor=[0.3, 0.22, 0.4, 1],
+             ambientIntensity=0.7, fogStart=50, fogEnd=320),
 }
 MENU_ENVIRONMENT = dict(sunDirection=[-0.4, -0.75, 0.55], sunColor=[1, 0.95, 0.88, 1], sunIntensity=1.1,
                         skyTop=[0.16, 0.22, 0.38, 1], skyHorizon=[0.55, 0.62, 0.75, 1],
@@ -442,12 +442,15 @@ def dress_menu():
     for n in (1, 2, 3):
         bus = child(robots, "Bus%d" % n)
         bus["position"] = [0, 0, 0]
+        bus["rotation"] = [0, 180, 0]  # facing the menu's camera
         drop_renderer(bus)
         # The showcase robot is the robot itself now, part by part (nothing addresses its old
         # capsule's head and gun).
         bus["children"] = robot_parts(n, barrels=((0.3, 1.3, 0.65), (-0.3, 1.3, 0.65)))
     add_switch(robots, "Showroom/Robots", ["Bus1", "Bus2", "Bus3"])
     show = child(room, "Transformation")
+    # Beside the robot on display, turned toward the camera and large enough to follow the change.
+    show["position"], show["rotation"], show["scale"] = [3.0, 0, 1.5], [0, 200, 0], [0.8, 0.8, 0.8]
     for name, vehicle in (("RobotToBird", "bird"), ("BirdToRobot", "bird"), ("RobotToTank", "tank"),
                           ("TankToRobot", "tank")):
         o = child(show, name)
