@@ -13,7 +13,22 @@
 namespace tri {
 namespace {
 
-enum class Flag { Headless, Autoplay, Scene, Frames, Dt, DataDir, Assets, Seed, Input, Ad, Screenshot, UntilSaved, Renderer };
+enum class Flag {
+  Headless,
+  Autoplay,
+  Scene,
+  Frames,
+  Dt,
+  DataDir,
+  Assets,
+  Seed,
+  Input,
+  Ad,
+  Screenshot,
+  UntilSaved,
+  Renderer,
+  Summary
+};
 
 struct FlagInfo {
   const char* name;
@@ -35,6 +50,7 @@ constexpr FlagInfo kFlags[] = {
     {"--screenshot", Flag::Screenshot, true},
     {"--until-saved", Flag::UntilSaved, false},
     {"--renderer", Flag::Renderer, true},
+    {"--summary", Flag::Summary, false},
 };
 
 const FlagInfo* findFlag(std::string_view name) {
@@ -99,6 +115,9 @@ std::string apply(RunOptions& o, const FlagInfo& info, const std::string& value)
     case Flag::Renderer:
       if (value != "full" && value != "primitives") return "--renderer: " + quoted + " is not full or primitives";
       o.renderer = value;
+      return {};
+    case Flag::Summary:
+      o.summary = true;
       return {};
     case Flag::Ad: {
       auto eq = value.find('=');
@@ -177,8 +196,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
 std::string usageText() {
   return "usage: trimorph [--headless] [--autoplay] [--scene NAME] [--frames N] [--dt SECONDS]\n"
          "                [--data-dir DIR] [--assets DIR] [--seed N] [--input FILE] [--until-saved]\n"
-         "                [--ad KEY=VALUE]... [--screenshot FRAME:FILE]... [--renderer full|primitives]\n"
-         "                [--help]\n"
+         "                [--summary] [--ad KEY=VALUE]... [--screenshot FRAME:FILE]...\n"
+         "                [--renderer full|primitives] [--help]\n"
          "\n"
          "  --headless       run without a window (without a display, or in a build without the\n"
          "                   window, the game runs headless anyway)\n"
@@ -195,6 +214,8 @@ std::string usageText() {
          "  --input FILE     script of timed inputs to play; '<frame> quit saved' in it ends the run\n"
          "                   right after the next frame that saved progress\n"
          "  --until-saved    end the run right after the first frame that saved progress\n"
+         "  --summary        end with one line: what was played, won and bought, and where the\n"
+         "                   progress was saved\n"
          "  --ad KEY=VALUE   simulated adverts, over settings.json: ads.primary.defaultReady,\n"
          "                   ads.primary.rewardedReady, ads.secondary.interstitialReady,\n"
          "                   ads.secondary.rewardedLoaded (true/false); ads.primary.rewardedResult,\n"

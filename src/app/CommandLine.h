@@ -24,6 +24,7 @@ struct RunOptions {
   // --renderer: the window's renderer, "full" or "primitives" (the plain one, for comparisons); unset:
   // viewer.renderer in settings.json, else full.
   std::optional<std::string> renderer;
+  bool summary = false;  // end with one line saying what the run came to
   // --ad KEY=VALUE, in order: simulated advert readiness and results ("ads.primary.rewardedResult=Skipped").
   std::vector<std::pair<std::string, std::string>> adOverrides;
   // Whether --frames / --dt were given: a window runs until it is closed and on real time unless told;

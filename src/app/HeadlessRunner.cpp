@@ -9,6 +9,7 @@
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/DemoTypes.h"
+#include "app/RunSummary.h"
 #include "mission/GameTypes.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -252,7 +253,13 @@ int runParsed(const RunOptions& o, std::ostream& err, const WindowPlay& window) 
     prefs.save();
     const bool unsaved = prefs.hasUnsavedChanges();
     const std::string folder = shown(eo.dataDir.string());
+    const std::string summary = o.summary ? runSummary(engine->state<mission::RunJournal>(), prefs) : "";
     engine.reset();
+    // The last line of the run, after whatever the teardown logged.
+    if (o.summary) {
+      std::cout << summary << '\n';
+      std::cout.flush();
+    }
     if (unsaved) {
       err << "trimorph: progress of this run could not be saved in '" << folder << "' (see the prefs: lines)\n";
       return code != 0 ? code : kExitNotSaved;

@@ -35,6 +35,7 @@ void ExplodingProjectile::describe(Describe<ExplodingProjectile>& d) {
       .field("isBird", &ExplodingProjectile::isBird)
       .field("isTank", &ExplodingProjectile::isTank)
       .field("impactPrefab", &ExplodingProjectile::impactPrefab)
+      .field("groundImpactPrefab", &ExplodingProjectile::groundImpactPrefab)
       .field("explosionPrefab", &ExplodingProjectile::explosionPrefab)
       .field("thrust", &ExplodingProjectile::thrust)
       .field("thisRigidbody", &ExplodingProjectile::thisRigidbody)
@@ -147,7 +148,7 @@ void ExplodingProjectile::CheckCollision(Vector3 prevPos) {
     s.destroy(gameObject());
   }
   transform().setPosition(hit->point);
-  s.instantiate(impactPrefab, hit->point, forwardOnto(hit->normal));
+  s.instantiate(impactFor(other), hit->point, forwardOnto(hit->normal));
   if (!explodeOnTimer && !Missile) {
     s.destroy(gameObject());
   } else if (Missile) {
@@ -156,11 +157,17 @@ void ExplodingProjectile::CheckCollision(Vector3 prevPos) {
   }
 }
 
+const TemplateRef& ExplodingProjectile::impactFor(const GameObject& hitObject) const {
+  if (!groundImpactPrefab) return impactPrefab;
+  const bool armour = hitObject.compareTag("Enemy") || hitObject.compareTag("Player") || hitObject.compareTag("Traffic");
+  return armour ? impactPrefab : groundImpactPrefab;
+}
+
 void ExplodingProjectile::OnCollisionEnter(const Collision& collision) {
   if (collision.gameObject().compareTag("FX")) return;
   const Quaternion rotation = ignorePrevRotation ? math::kIdentity : forwardOnto(collision.contact.normal);
   Scene& s = scene();
-  s.instantiate(impactPrefab, collision.contact.point, rotation);
+  s.instantiate(impactFor(collision.gameObject()), collision.contact.point, rotation);
   if (!explodeOnTimer && !Missile) {
     s.destroy(gameObject());
   } else if (Missile) {

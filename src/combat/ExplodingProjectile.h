@@ -28,6 +28,9 @@ class ExplodingProjectile : public Behaviour {
   bool isBird = false;
   bool isTank = false;
   TemplateRef impactPrefab;
+  // Optional: the impact for hits on anything that is not an enemy, the player or traffic (the
+  // ground, walls); unset, every hit uses impactPrefab.
+  TemplateRef groundImpactPrefab;
   TemplateRef explosionPrefab;
   float thrust = 0;
   Handle<Rigidbody> thisRigidbody;
@@ -58,6 +61,8 @@ class ExplodingProjectile : public Behaviour {
   void OnCollisionEnter(const Collision& collision) override;
   // The factor a hit on an enemy is scaled by, from the flags of the form that fired.
   float damageFactor() const;
+  // The impact template for a hit on `hitObject`.
+  const TemplateRef& impactFor(const GameObject& hitObject) const;
 
  private:
   void CheckCollision(Vector3 prevPos);

@@ -21,6 +21,7 @@ void VehicleNitronew::describe(Describe<VehicleNitronew>& d) {
       .field("startLook", &VehicleNitronew::startLook)
       .field("EndLook", &VehicleNitronew::EndLook)
       .field("mainCamera", &VehicleNitronew::mainCamera)
+      .field("nitroSound", &VehicleNitronew::nitroSound)
       .call("ambientintensity", &VehicleNitronew::ambientintensity)
       .validate(&VehicleNitronew::checkScene);
 }
@@ -56,6 +57,7 @@ void VehicleNitronew::OnTriggerEnter(Collider& other) {
   if (!other.gameObject().compareTag("nitro")) return;
   NitroClicked = true;
   logFlag();
+  if (nitroSound && nitroSound->isActiveAndEnabled()) nitroSound->play();
 }
 
 void VehicleNitronew::OnTriggerExit(Collider& other) {

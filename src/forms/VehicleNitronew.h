@@ -5,6 +5,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Reflection.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/present/AudioSource.h"
 #include "platform/present/Camera.h"
 
 namespace tri {
@@ -22,6 +23,8 @@ class VehicleNitronew : public Behaviour {
   float startLook = 60;    // field of view outside the boost, degrees
   float EndLook = 75;      // field of view the boost widens toward, degrees
   Handle<Camera> mainCamera;
+  // Optional: the whoosh played as the vehicle enters a nitro volume.
+  Handle<AudioSource> nitroSound;
 
   // The nitro boost is on. Process-wide, so every nitro vehicle boosts while it is set; survives
   // scene loads.

@@ -6,6 +6,7 @@
 #include "menu/LevelSelectionScriptNew.h"
 #include "menu/MenuCommon.h"
 #include "mission/MissionCommon.h"
+#include "mission/RunJournal.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -90,16 +91,32 @@ void BusSelectionScriptN::Update() { VideoButton->setActive(AdService::isReady()
 
 void BusSelectionScriptN::StratB() {
   Time::setTimeScale(1);
+  CloseDialogs();
   currentBus = Prefs::getInt("SelectedBus", 1);
   if (currentBus < 1 || currentBus > kRobots) {
     // An older build or a hand-edited store; the stored value is left for a build that knows it.
-    Debug::logWarning("menu: " + displayName() + ": stored \"SelectedBus\" " + std::to_string(currentBus) +
-                      " is no robot of the shop (1 to 3); showing robot 1");
+    menu::warnOncePerRun("SelectedBus " + std::to_string(currentBus),
+                         "menu: " + displayName() + ": stored \"SelectedBus\" " + std::to_string(currentBus) +
+                             " is no robot of the shop (1 to 3); showing robot 1");
     currentBus = 1;
   }
   HideAllBuses();
   CashTextB->setText(" " + std::to_string(Prefs::getInt("UserCash", 0)));
   BusStatus(currentBus);
+}
+
+bool BusSelectionScriptN::owned(int busNumber) {
+  return busNumber == 1 || Prefs::getInt(statusKey(busNumber), 0) == 1;
+}
+
+void BusSelectionScriptN::CloseDialogs() {
+  if (dialog_ == Dialog::None) return;
+  dialog_ = Dialog::None;
+  dialogAnswered_ = false;
+  dialogBus_ = 0;
+  BuyDialog->setActive(false);
+  NotEnoughCashDialog->setActive(false);
+  ShowButtons();
 }
 
 void BusSelectionScriptN::HideAllBuses() {
@@ -146,42 +163,67 @@ void BusSelectionScriptN::RightButtonClicked() {
 }
 
 void BusSelectionScriptN::BuyButtonClicked() {
+  // One dialog at a time: a second one (or one over a dialog still closing, whose pending close
+  // would hide it) would answer for a purchase the player never saw.
+  if (dialog_ != Dialog::None || closesPending_ > 0) return;
+  // Robot 1 has no price, and an owned robot is not sold twice.
+  if (owned(currentBus)) return;
   PlayClickSound();
-  if (Prefs::getInt("UserCash", 0) >= price(currentBus))
+  if (Prefs::getInt("UserCash", 0) >= price(currentBus)) {
     BuyDialog->setActive(true);
-  else
+    dialog_ = Dialog::Buy;
+  } else {
     NotEnoughCashDialog->setActive(true);
+    dialog_ = Dialog::NotEnoughCash;
+  }
+  dialogAnswered_ = false;
+  dialogBus_ = currentBus;
   HideLockedButtons();
   HideButtons();
 }
 
-void BusSelectionScriptN::YesButtonClickedBuyDialog() {
+// A double tap, or a tap during the close animation, reaches the dialog's buttons again; only the
+// first answer counts.
+bool BusSelectionScriptN::answer(Dialog dialog) {
+  if (dialog_ != dialog || dialogAnswered_) return false;
+  dialogAnswered_ = true;
   PlayClickSound();
-  menu::playClose(*BuyDialog, 1);
+  menu::playClose(dialog == Dialog::Buy ? *BuyDialog : *NotEnoughCashDialog, 1);
+  ++closesPending_;
   invoke("CloseDia", 1.0f);
-  Prefs::setInt(statusKey(currentBus), 1);
-  const int cash = mission::saturate(static_cast<std::int64_t>(Prefs::getInt("UserCash", 0)) - price(currentBus));
+  return true;
+}
+
+void BusSelectionScriptN::YesButtonClickedBuyDialog() {
+  if (!answer(Dialog::Buy)) return;
+  // Owned since the dialog opened (unlock all): nothing left to pay for.
+  if (owned(dialogBus_)) return;
+  Prefs::setInt(statusKey(dialogBus_), 1);
+  const int cash = mission::saturate(static_cast<std::int64_t>(Prefs::getInt("UserCash", 0)) - price(dialogBus_));
   Prefs::setInt("UserCash", cash);
   CashTextB->setText(std::to_string(cash));
   BusPriceText->setText("");
+  mission::journal().bought.push_back({dialogBus_, price(dialogBus_)});
 }
 
 void BusSelectionScriptN::NoButtonClickedBuyDialog() {
-  PlayClickSound();
-  menu::playClose(*BuyDialog, 1);
-  invoke("CloseDia", 1.0f);
-  ShowLockedButtons();
+  if (!answer(Dialog::Buy)) return;
+  if (!owned(dialogBus_)) ShowLockedButtons();
 }
 
 void BusSelectionScriptN::OkButtonNotEnoughCash() {
-  PlayClickSound();
-  menu::playClose(*NotEnoughCashDialog, 1);
-  invoke("CloseDia", 1.0f);
-  ShowLockedButtons();
+  if (!answer(Dialog::NotEnoughCash)) return;
+  if (!owned(dialogBus_)) ShowLockedButtons();
   BusStatus(currentBus);
 }
 
 void BusSelectionScriptN::CloseDia() {
+  if (closesPending_ > 0) --closesPending_;
+  // Put away already (the shop was left or set up anew): the buttons are back and nothing is open.
+  if (dialog_ == Dialog::None) return;
+  dialog_ = Dialog::None;
+  dialogAnswered_ = false;
+  dialogBus_ = 0;
   ShowButtons();
   BuyDialog->setActive(false);
   NotEnoughCashDialog->setActive(false);
@@ -207,8 +249,7 @@ void BusSelectionScriptN::ShowLockedButtons() {
 
 void BusSelectionScriptN::SelectButtonClicked() {
   PlayClickSound();
-  const int status = Prefs::getInt(statusKey(currentBus), 0);
-  if (status == 1 || currentBus == 1) {
+  if (owned(currentBus)) {
     Prefs::setInt("SelectedBus", currentBus);
     menu::hideAll(MSMLB);
     Debug::log("CurrentBus" + std::to_string(currentBus));
@@ -233,9 +274,15 @@ void BusSelectionScriptN::BackButtonClicked() {
 }
 
 void BusSelectionScriptN::OffBus() {
+  CloseDialogs();
   menu::hideAll(MSMLB);
   menu::setShown(MSMLB, menu::kMainPanel, true, "MSMLB");
   menu::setShown(MSMLB, menu::kShopPanel, false, "MSMLB");
+}
+
+void BusSelectionScriptN::payReward() {
+  addCash(kRewardCash);
+  ++mission::journal().rewards;
 }
 
 void BusSelectionScriptN::addCash(int amount) {
@@ -255,8 +302,13 @@ void BusSelectionScriptN::showRewardedVideo() {
   }
   Ptr<AdsManager> secondary = scene().findFirst<AdsManager>();
   if (secondary && secondary->isRewardedVideoLoaded()) {
-    addCash(kRewardCash);
-    secondary->showRewardedVideo();
+    // The reward is for a video watched to its end, from either service: a failed or skipped one
+    // pays nothing.
+    Handle<BusSelectionScriptN> self(this);
+    secondary->showRewardedVideo([self](AdResult result) {
+      BusSelectionScriptN* shop = self.get();
+      if (shop && result == AdResult::Finished) shop->payReward();
+    });
   }
 }
 
@@ -270,7 +322,7 @@ void BusSelectionScriptN::HandleShowResult(AdResult result) {
       break;
     case AdResult::Finished:
       Debug::log("The ad was successfully shown.");
-      addCash(kRewardCash);
+      payReward();
       break;
   }
 }

@@ -29,6 +29,13 @@ class BusSelectionScriptN : public Behaviour {
 
  private:
   int currentBus = 1;  // the robot on display, 1 to 3
+  // Which dialog is up. An answer acts once: from its answer on the dialog is closing and takes no
+  // more answers, and it acts on the robot it was opened for, never on another one.
+  enum class Dialog { None, Buy, NotEnoughCash };
+  Dialog dialog_ = Dialog::None;
+  bool dialogAnswered_ = false;  // the open dialog runs its close animation
+  int dialogBus_ = 0;            // the robot the open dialog belongs to
+  int closesPending_ = 0;        // CloseDia calls scheduled and not yet run
 
  public:
   Handle<GameObject> unlockAll;
@@ -51,6 +58,11 @@ class BusSelectionScriptN : public Behaviour {
 
   // The robot number on display.
   int displayedBus() const { return currentBus; }
+  // Whether robot n belongs to the player: robot 1 always, robots 2 and 3 when their status is 1.
+  static bool owned(int busNumber);
+  // Puts away an open or closing buy or not-enough-cash dialog at once and gives the shop buttons
+  // back: the shop is being left (or set up anew), and a dialog never outlives the visit it belongs to.
+  void CloseDialogs();
 
  private:
   void HideAllBuses();
@@ -64,8 +76,11 @@ class BusSelectionScriptN : public Behaviour {
   void OffBus();
   void CloseDia();
 
+  bool answer(Dialog dialog);
+
   int price(int busNumber) const;
   void addCash(int amount);
+  void payReward();
   bool checkScene(std::string& error);
 };
 

@@ -54,7 +54,8 @@ void LevelSelectionScriptNew::StratL() {
   if (unlockedAll == 0) {
     showLocks(0, kLockMarks, true);
     showLocks(0, totalLevels, false);
-    UnlockAllLevel->setActive(true);
+    // The button is for locked missions: once every mission is open there is nothing to unlock.
+    UnlockAllLevel->setActive(totalLevels < kLockMarks);
   } else if (unlockedAll == 1) {
     UnlockAllLevel->setActive(false);
     showLocks(0, kLockMarks, false);
@@ -88,8 +89,9 @@ void LevelSelectionScriptNew::BackButtonClicked() {
 }
 
 void LevelSelectionScriptNew::close1() {
+  // Back in the shop alone: the mode banner that came with the selection would sit on the cash label.
+  menu::hideAll(MSMLB);
   menu::setShown(MSMLB, menu::kShopPanel, true, "MSMLB");
-  menu::setShown(MSMLB, menu::kLevelPanel, false, "MSMLB");
 }
 
 void LevelSelectionScriptNew::PlayClickSound() { mission::playClickSound(*this, 1); }

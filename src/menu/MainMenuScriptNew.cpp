@@ -139,9 +139,12 @@ void MainMenuScriptNew::QualitySetting() {
   if (level < 0 || level >= levels || level >= marks) {
     // An older build or a hand-edited store may hold a level this build has no marks or settings
     // for; show the default and keep the stored value for a build that knows it.
-    Debug::logWarning("menu: " + displayName() + ": stored \"Quality\" " + std::to_string(level) +
-                      " is no quality level here (0 to " + std::to_string((levels < marks ? levels : marks) - 1) +
-                      "); applying level " + std::to_string(kDefaultQuality));
+    // Every settings press applies the settings again: the news is given once a run.
+    menu::warnOncePerRun("Quality " + std::to_string(level),
+                         "menu: " + displayName() + ": stored \"Quality\" " + std::to_string(level) +
+                             " is no quality level here (0 to " +
+                             std::to_string((levels < marks ? levels : marks) - 1) + "); applying level " +
+                             std::to_string(kDefaultQuality));
     level = kDefaultQuality;
   }
   GraphicsQuality::setQualityLevel(level);
@@ -218,10 +221,24 @@ void MainMenuScriptNew::ModeSelectinClicked(int modeNo) {
   menu::playClose(*MSMLB[menu::kShopPanel], 1);
   invoke("ModeOff", 1.0f);
   Prefs::setInt("SelectedMode", modeNo);
-  scene().findFirst<BusSelectionScriptN>()->StratB();
+  BusSelectionScriptN& shop = *scene().findFirst<BusSelectionScriptN>();
+  // The mode buttons sit in the shop under the robot on display: an owned one is the robot the
+  // player means to play, as with the select button. A locked one is not sold here; the stored robot
+  // plays, and the shop's set-up below puts it on display.
+  const int shown = shop.displayedBus();
+  if (BusSelectionScriptN::owned(shown)) {
+    Prefs::setInt("SelectedBus", shown);
+    Debug::log("CurrentBus" + std::to_string(shown));
+  }
+  shop.StratB();
+  // The mission selection comes up a second later; its lock marks must be today's, not those of the
+  // last visit (missions won since then would still show locked).
+  getComponent<LevelSelectionScriptNew>()->StratL();
 }
 
 void MainMenuScriptNew::ModeOff() {
+  // The shop's buttons take taps during its close; a buy dialog opened then goes with the shop.
+  getComponent<BusSelectionScriptN>()->CloseDialogs();
   menu::hideAll(MSMLB);
   menu::setShown(MSMLB, menu::kModePanel, true, "MSMLB");
   menu::setShown(MSMLB, menu::kLevelPanel, true, "MSMLB");
@@ -230,8 +247,11 @@ void MainMenuScriptNew::ModeOff() {
 void MainMenuScriptNew::CloseDia() {
   RateUsDialog->setActive(false);
   ExitDialog->setActive(false);
-  menu::setShown(MSMLB, menu::kSettingsPanel, false, "MSMLB");
-  menu::setShown(MSMLB, menu::kShopPanel, false, "MSMLB");
+  // The exit dialog may have been opened (back key) over any panel, the mission selection or the
+  // shop with a buy dialog up among them: its NO leads to the main menu alone, so that only its
+  // buttons take clicks, and the shop's dialogs go with the shop.
+  getComponent<BusSelectionScriptN>()->CloseDialogs();
+  menu::hideAll(MSMLB);
   menu::setShown(MSMLB, menu::kMainPanel, true, "MSMLB");
   MainMenuButtons->setActive(true);
 }

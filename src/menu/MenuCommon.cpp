@@ -1,5 +1,7 @@
 #include "menu/MenuCommon.h"
 
+#include <set>
+
 #include "platform/core/EngineCore.h"
 #include "platform/core/ListChecks.h"
 #include "platform/core/Log.h"
@@ -32,6 +34,16 @@ AudioSource* namedAudio(const Component& caller, const char* name) {
     Debug::logWarning("menu: " + caller.displayName() + ": no active object '" + name +
                       "' with an AudioSource in the scene; its sound is skipped");
   return source.get();
+}
+
+namespace {
+struct RunWarnings {
+  std::set<std::string> given;
+};
+}  // namespace
+
+void warnOncePerRun(const std::string& key, const std::string& text) {
+  if (perRunState<RunWarnings>().given.insert(key).second) Debug::logWarning(text);
 }
 
 std::string buildSetting(const char* key) { return EngineCore::current().settings().getString(key, ""); }

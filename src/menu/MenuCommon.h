@@ -36,6 +36,11 @@ void playClose(GameObject& owner, int childIndex);
 
 AudioSource* namedAudio(const Component& caller, const char* name);
 
+// Logs `text` as a warning the first time `key` is given in this run of the program; later calls with
+// the same key say nothing. For a bad stored value that a step meets again and again (every settings
+// press, every shop set-up): the player's log gets the news once, not once per press.
+void warnOncePerRun(const std::string& key, const std::string& text);
+
 // A text setting of the build ("build.adGameId", "build.privacyPolicy", ...); empty when unset.
 std::string buildSetting(const char* key);
 

@@ -7,6 +7,7 @@
 #include "forms/TileManagerScript.h"
 #include "mission/GameCompletFailScript.h"
 #include "mission/GameplayScriptNew.h"
+#include "mission/RunJournal.h"
 #include "platform/core/Log.h"
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
@@ -23,6 +24,10 @@ void EndlessRunScript::describe(Describe<EndlessRunScript>& d) {
       .field("distanceText", &EndlessRunScript::distanceText)
       .field("player", &EndlessRunScript::player)
       .field("missionOnly", &EndlessRunScript::missionOnly)
+      .field("objectiveText", &EndlessRunScript::objectiveText)
+      .field("objective", &EndlessRunScript::objective)
+      .field("bannerText", &EndlessRunScript::bannerText)
+      .field("banner", &EndlessRunScript::banner)
       .validate(&EndlessRunScript::checkScene);
 }
 
@@ -58,6 +63,8 @@ void EndlessRunScript::Begin(GameObject& playerObject) {
   followForm();
   distanceText->gameObject().setActive(true);
   showDistance();
+  if (objectiveText && !objective.empty()) objectiveText->setText(objective);
+  if (bannerText && !banner.empty()) bannerText->setText(banner);
   track->gameObject().setActive(true);
 }
 
@@ -108,6 +115,7 @@ void EndlessRunScript::End() {
   if (!running_ || ended_) return;
   ended_ = true;
   Debug::log("Distance " + std::to_string(distance_) + " m");
+  mission::journal().endlessDistances.push_back(distance_);
   if (distance_ > Prefs::getInt("BestDistance", 0)) {
     Prefs::setInt("BestDistance", distance_);
     Debug::log("BestDistance " + std::to_string(distance_));

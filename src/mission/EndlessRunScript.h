@@ -33,6 +33,12 @@ class EndlessRunScript : public Behaviour {
   Handle<Text> distanceText;                    // HUD line, shown only in the endless run
   Handle<ControlSwitchScript> player;           // tells the form in play
   std::vector<Handle<GameObject>> missionOnly;  // the numbered missions' world, hidden for the run
+  // Optional: the objective dialog's and the start banner's labels, which speak of enemies to destroy;
+  // the run tells its own goal instead.
+  Handle<Text> objectiveText;
+  std::string objective;
+  Handle<Text> bannerText;
+  std::string banner;
 
   static void describe(Describe<EndlessRunScript>& d);
 

@@ -7,6 +7,7 @@
 #include "mission/EndlessRunScript.h"
 #include "mission/GameCompletFailScript.h"
 #include "mission/MissionCommon.h"
+#include "mission/RunJournal.h"
 #include "mission/vehicleControllerScript.h"
 #include "platform/core/Log.h"
 #include "platform/core/Math.h"
@@ -144,6 +145,7 @@ void GameplayScriptNew::OnEnable() {
   }
 
   Debug::log("CurrentBus" + std::to_string(n));
+  mission::journal().played.push_back({levelNo, n, endless});
 
   const int skin = n - 1;
   auto material = [](std::shared_ptr<Material>& m, const char* what) -> Material& {
@@ -194,7 +196,11 @@ void GameplayScriptNew::OnEnable() {
 }
 
 void GameplayScriptNew::Update() {
-  if (Input::backKeyDown()) PauseButtonClicked();
+  // The back key pauses a mission in play; over an outcome dialog a pause dialog would open beneath
+  // it (and its resume would restart time behind the outcome), so there it does nothing.
+  const bool outcomeShown = (GameCompleteDialog && GameCompleteDialog->activeInHierarchy()) ||
+                            (GameFailDialog && GameFailDialog->activeInHierarchy());
+  if (Input::backKeyDown() && !outcomeShown) PauseButtonClicked();
   if (isLeft && fly) {
     Transform& t = Car->transform();
     Vector3 e = t.localEulerAngles();
@@ -304,6 +310,7 @@ void GameplayScriptNew::GameFail() {
     music->stop();
     fail->play();
   }
+  ++mission::journal().lost;
   GameFailDialog->setActive(true);
   mission::requestInterstitial(*this);
   Time::setTimeScale(0);
@@ -321,6 +328,7 @@ void GameplayScriptNew::GameComplete() {
   if (!missionPlayable(played)) played = levelNo;
   AdCash(mission::saturate(std::int64_t{played} * 500));
   if (played == unlocked) Prefs::setInt("totalLevels", mission::saturate(std::int64_t{unlocked} + 1));
+  mission::journal().won.push_back(played);
   GameCompleteDialog->setActive(true);
   mission::requestInterstitial(*this);
   Time::setTimeScale(0);

@@ -58,7 +58,8 @@ TEST_F(Bullet, TheSweepFindsWhatTheBulletCrossedWithinOneStepAndHandsItOnByTag) 
     }
     // The sweep's impact; the bullet, moved onto the hit point, may also touch the plate before its
     // removal at the end of the frame and place the contact's own.
-    EXPECT_GE(countNamed("Impact"), 1);
+    // Armour (enemies, the player, traffic) rings; anything else takes the ground's impact.
+    EXPECT_GE(countNamed(std::string(c.tag) == "Untagged" ? "ImpactGround" : "Impact"), 1);
     EXPECT_EQ(log.errors(), 0) << log.dump();
   }
 }
@@ -82,7 +83,7 @@ TEST_F(Bullet, ABulletThatHitsNothingIsGoneTwoSecondsAfterItAppeared) {
   EXPECT_TRUE(h);
   f.stepSeconds(0.1f);
   EXPECT_FALSE(h);
-  EXPECT_EQ(countNamed("Impact"), 0);
+  EXPECT_EQ(countNamed("Impact") + countNamed("ImpactGround"), 0);
 }
 
 TEST_F(Bullet, ATimedBulletStaysAfterAHitAndExplodesWhenItsTimerRunsOut) {

@@ -19,7 +19,7 @@ using EnemyGun = CombatTest;
 std::vector<double> shotTimes(const std::string& enemyName) {
   std::vector<double> out;
   for (const auto& e : AudioLog::entries())
-    if (e.clipName == "gunshot" && e.objectPath.rfind(enemyName + "/", 0) == 0) out.push_back(e.time);
+    if (e.clipName == "gun_enemy" && e.objectPath.rfind(enemyName + "/", 0) == 0) out.push_back(e.time);
   return out;
 }
 
@@ -136,7 +136,7 @@ TEST_F(ChasingEnemy, CallFireStopsEveryGunAndCountsTheEnemyDestroyed) {
   EXPECT_EQ(GameplayScriptNew::chkpoint, 1);
   AudioLog::clear();
   f.stepSeconds(2);
-  EXPECT_EQ(AudioLog::count("gunshot"), 0);
+  EXPECT_EQ(AudioLog::count("gun_enemy"), 0);
   EXPECT_EQ(log.errors(), 0) << log.dump();
 }
 

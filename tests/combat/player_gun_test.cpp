@@ -23,7 +23,7 @@ void expectNear(const Vector3& a, const Vector3& b, float tol = 1e-3f) {
 int shots() {
   int n = 0;
   for (const auto& e : AudioLog::entries())
-    if (e.clipName == "gunshot" && e.objectPath == "Player/RoboPlayer/Gun") ++n;
+    if (e.clipName == "gun_robot" && e.objectPath == "Player/RoboPlayer/Gun") ++n;
   return n;
 }
 

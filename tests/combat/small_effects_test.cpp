@@ -46,7 +46,11 @@ const char* kEffectsScene = R"JSON({ "objects": [
   { "name": "Stone", "tag": "Enemy", "position": [0, 0, -700], "components": [
       { "type": "Rigidbody", "mass": 5 }, { "type": "BoxCollider" } ] },
   { "name": "Robot", "tag": "Player", "position": [0, 0, -800], "components": [
-      { "type": "Rigidbody", "mass": 5 }, { "type": "BoxCollider" } ] } ] })JSON";
+      { "type": "Rigidbody", "mass": 5 }, { "type": "BoxCollider" } ] },
+  { "name": "Mech", "tag": "Player", "position": [0, 0, -900], "components": [ { "type": "Rigidbody", "mass": 5 } ],
+    "children": [ { "name": "Shell", "components": [ { "type": "BoxCollider" } ] } ] },
+  { "name": "Crate", "tag": "Enemy", "position": [0, 0, -1000], "components": [ { "type": "Rigidbody", "mass": 5 } ],
+    "children": [ { "name": "Decal", "tag": "Player", "components": [ { "type": "BoxCollider" } ] } ] } ] })JSON";
 
 class EffectsTest : public ::testing::Test {
  protected:
@@ -142,6 +146,20 @@ TEST_F(EffectsTest, OnlyThePlayerKnocksTheLampPostOverAndItStaysReleased) {
   EXPECT_FALSE(lamp.isKinematic);
   moveTo("Robot", Vector3(0, 0, -800), 30);
   EXPECT_FALSE(lamp.isKinematic);
+}
+
+// The tag that counts is the hit object's, the body's own object, not that of the collider's child:
+// a player whose collider sits on an untagged child knocks the lamp over, and a crate with a child
+// tagged "Player" does not.
+TEST_F(EffectsTest, TheLampPostGoesByTheTagOfTheBodyThatHitsIt) {
+  for (const auto& [body, released] : {std::pair{"Mech", true}, std::pair{"Crate", false}}) {
+    SCOPED_TRACE(body);
+    f.loadText(kEffectsScene);
+    f.step();
+    moveTo(body, Vector3(100, 5, 0.2f), 60);
+    EXPECT_LT(object(body).transform().position().y, 5) << "it came down onto the lamp";
+    EXPECT_EQ(!object("Lamp").getComponent<Rigidbody>()->isKinematic, released);
+  }
 }
 
 TEST_F(EffectsTest, BicyclesSetOffTheSparkleAndTheFireworksGateAgainAndAgainOthersDoNot) {

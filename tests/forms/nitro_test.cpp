@@ -17,14 +17,15 @@ using namespace tri;
 namespace {
 
 // Two weightless cars on nitro components sharing one camera; two nitro volumes far apart on x and
-// an untagged volume. Only car A is ever moved into a volume.
+// an untagged volume. Only car A is ever moved into a volume. Car B is turned a quarter round, so a
+// push along a car's own forward axis instead of world +z shows on it.
 const char* kNitroScene = R"JSON({ "objects": [
   { "name": "Cam", "components": [ { "type": "Camera", "fieldOfView": 60 } ] },
   { "name": "CarA", "position": [0, 0, -100], "components": [
       { "type": "Rigidbody", "useGravity": false, "angularDrag": 0 },
       { "type": "BoxCollider", "size": [2, 1, 3] },
       { "type": "VehicleNitronew", "startLook": 60, "EndLook": 62, "mainCamera": "Cam" } ] },
-  { "name": "CarB", "position": [0, 0, -300], "components": [
+  { "name": "CarB", "position": [0, 0, -300], "rotation": [0, 90, 0], "components": [
       { "type": "Rigidbody", "useGravity": false },
       { "type": "BoxCollider", "size": [2, 1, 3] },
       { "type": "VehicleNitronew", "startLook": 60, "EndLook": 62, "mainCamera": "Cam" } ] },
@@ -67,7 +68,7 @@ TEST_F(NitroTest, EnteringANitroVolumeBoostsEveryNitroVehicleAndWidensTheView) {
   f.stepSeconds(1);
   // 10 m/s² along world +z for both cars: the flag is process-wide.
   EXPECT_NEAR(body("CarA").velocity().z, 10.6f, 0.3f);
-  EXPECT_NEAR(body("CarB").velocity().z, 10.6f, 0.3f);
+  EXPECT_NEAR(body("CarB").velocity().z, 10.6f, 0.3f) << "world +z, whichever way the car faces";
   EXPECT_NEAR(body("CarB").velocity().x, 0, 1e-4);
   // Both components widen the one camera, each by 10 × 0.02 per step, until the limit; it stops less
   // than one increment above it.

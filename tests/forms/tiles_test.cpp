@@ -92,6 +92,20 @@ TEST_F(TilesTest, RandomTilesNeverStartWithTemplateZeroNeverRepeatAndKeepTheCoun
   }
 }
 
+// A player carried four tiles ahead in one frame (a respawn, a long fall) gets its tiles one a frame,
+// each laid where the last one ended, until the track has caught up.
+TEST_F(TilesTest, AtMostOneTileIsLaidAFrameHoweverFarThePlayerGoesInOne) {
+  TileManagerScript& m = start(R"(["template:TileA", "template:TileB"])");
+  trackedTo(680.5f + 620.5f * 3);
+  for (int frame = 1; frame <= 4; ++frame) {
+    SCOPED_TRACE(frame);
+    EXPECT_FLOAT_EQ(m.nextTileX(), 1421 + 620.5f * static_cast<float>(frame));
+    EXPECT_EQ(m.tiles().size(), 2u);
+    f.step();
+  }
+  EXPECT_FLOAT_EQ(m.nextTileX(), 1421 + 620.5f * 4) << "caught up: nothing more to lay";
+}
+
 TEST_F(TilesTest, OneTemplateLaysOnlyTemplateZeroAndAStillOrReturningPlayerLaysNothing) {
   TileManagerScript& m = start(R"(["template:TileB"])");
   for (int i = 0; i < 5; ++i) trackedTo(700 + 620.5f * static_cast<float>(i));

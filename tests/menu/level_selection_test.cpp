@@ -31,7 +31,7 @@ TEST_F(LevelSelection, TheLockMarksFollowTheUnlockedCountUnlessAllAreUnlocked) {
   const std::vector<Case> cases = {
       {"fresh install", {}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, true},
       {"three open", {{"totalLevels", 3}}, {3, 4, 5, 6, 7, 8, 9}, true},
-      {"after mission 10 is won", {{"totalLevels", 11}}, {}, true},
+      {"after mission 10 is won", {{"totalLevels", 11}}, {}, false},  // nothing left to unlock
       {"none open", {{"totalLevels", 0}}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, true},
       {"all unlocked", {{"totalLevels", 2}, {"UnlockAllLevels", 1}}, {}, false},
       // The scene's own state: mission 1 open, the rest locked, the button shown.

@@ -128,6 +128,7 @@ TEST_F(MainMenu, TheSettingsButtonsStoreTheirChoiceAndTheNextRunAppliesIt) {
   EXPECT_EQ(stored("Music"), 2);
   EXPECT_FALSE(music().enabled());
   EXPECT_TRUE(active("Canvas/Settings/Box/MusicOff/Off"));
+  EXPECT_TRUE(active("Canvas/Settings/Box/MusicOn/On")) << "switching off leaves the on mark";
   EXPECT_EQ(AudioLog::count("buttonclick"), 3) << "settings, quality and sound click; sound is off for music";
 
   click("Canvas/Settings/Box/BackButton");
@@ -212,6 +213,68 @@ TEST_F(MainMenu, TheModeChoiceStoresTheModeAndOpensTheMissionSelectionASecondLat
   EXPECT_TRUE(closing("Canvas/Shop/Box"));
   f.stepSeconds(1.05f);
   EXPECT_THAT(panelsShown(), ElementsAre(3, 6));
+}
+
+// The mode buttons sit under the robot on display: an owned one is played, as with SELECT; for a
+// locked one the stored robot is played and the shop's set-up puts it back on display. The mission
+// selection comes up with the lock marks of the missions open today.
+TEST_F(MainMenu, TheModeChoicePlaysTheRobotOnDisplayWhenOwnedAndShowsTodaysLocks) {
+  store("Bus2Status", 1);
+  store("totalLevels", 5);
+  arrive();
+  click("Canvas/MainMenu/Buttons/PlayButton");
+  click("Canvas/Shop/Box/RightButton");
+  click("Canvas/Shop/Box/RightButton");  // robot 3, locked
+  click("Canvas/Shop/Box/Modes/Mode1");
+  EXPECT_FALSE(f.engine().prefs().hasKey("SelectedBus"));
+  BusSelectionScriptN& s = *f.scene().findFirst<BusSelectionScriptN>();
+  EXPECT_EQ(s.displayedBus(), 1) << "the robot that will play is the one on display";
+  EXPECT_THAT(shownEntries(s.Bus), ElementsAre(0));
+  f.stepSeconds(1.05f);
+  EXPECT_THAT(panelsShown(), ElementsAre(3, 6));
+  EXPECT_FALSE(active("Canvas/Levels/Box/Grid/Mission5/Lock"));
+  EXPECT_TRUE(active("Canvas/Levels/Box/Grid/Mission6/Lock"));
+
+  click("Canvas/Levels/BackButton");
+  f.stepSeconds(1.05f);
+  EXPECT_THAT(panelsShown(), ElementsAre(2)) << "the shop alone: no mode banner over its cash label";
+  click("Canvas/Shop/Box/RightButton");  // robot 2, owned
+  click("Canvas/Shop/Box/Modes/Mode2");
+  EXPECT_EQ(stored("SelectedBus"), 2);
+  EXPECT_EQ(stored("SelectedMode"), 2);
+  EXPECT_TRUE(log.has("CurrentBus2"));
+  EXPECT_EQ(s.displayedBus(), 2);
+}
+
+// However the player gets back to the main menu, the main menu alone takes the clicks.
+TEST_F(MainMenu, TheBackKeyAndNoFromTheMissionSelectionLeaveTheMainMenuAlone) {
+  store("AlreadyRated", 1);
+  arrive();
+  click("Canvas/MainMenu/Buttons/PlayButton");
+  click("Canvas/Shop/Box/SelectButton");
+  ASSERT_THAT(panelsShown(), ElementsAre(3));
+  Input::queueBackKey();
+  f.step();
+  click("Canvas/ExitDialog/Box/NoButton");
+  f.stepSeconds(1.05f);
+  EXPECT_THAT(panelsShown(), ElementsAre(0));
+  EXPECT_TRUE(active("Canvas/MainMenu/Buttons"));
+  click("Canvas/MainMenu/Buttons/PlayButton");  // reachable: nothing covers it
+  EXPECT_THAT(panelsShown(), ElementsAre(2));
+}
+
+// Every settings press applies the stored settings again; a bad stored level is reported once a run.
+TEST_F(MainMenu, ABadStoredQualityWarnsOnceARunHoweverOftenTheSettingsAreApplied) {
+  store("Quality", 9);
+  arrive();
+  click("Canvas/MainMenu/Buttons/SettingsButton");
+  for (int i = 0; i < 3; ++i) {
+    click("Canvas/Settings/Box/SoundOff");
+    click("Canvas/Settings/Box/MusicOn");
+  }
+  EXPECT_EQ(log.countContaining("stored \"Quality\" 9"), 1) << log.dump();
+  EXPECT_EQ(log.warnings(), 1) << log.dump();
+  EXPECT_EQ(GraphicsQuality::getQualityLevel(), 2);
 }
 
 TEST_F(MainMenu, TheBackKeyOpensTheExitDialogOnEveryPanelAndNoClosesBothDialogs) {

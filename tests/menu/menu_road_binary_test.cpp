@@ -49,10 +49,13 @@ std::vector<std::string> roadLines(const std::vector<std::string>& mission1, con
 class MenuRoad : public BinaryTest {
  public:
   nlohmann::json prefs() { return nlohmann::json::parse(readWholeFile(dir / "data" / "prefs.json")); }
-  BinaryRun play(const char* script) {
+  BinaryRun play(const char* script, std::vector<std::string> more = {}) {
     const std::string path = std::string(TRIMORPH_SOURCE_ASSETS) + "/../tests/menu/scripts/" + script;
-    return run({"--headless", "--scene", "MBL", "--frames", "8000", "--input", path});
+    std::vector<std::string> args = {"--headless", "--scene", "MBL", "--frames", "8000", "--input", path};
+    args.insert(args.end(), more.begin(), more.end());
+    return run(args);
   }
+  std::string prefsFile() { return (dir / "data" / "prefs.json").string(); }
 };
 
 // The real binary on a fresh data folder plays the input script through the menu, two missions won by
@@ -88,6 +91,42 @@ TEST_F(MenuRoad, TheBirdThroughTheFinishZoneWinsBothMissionsOnTheSameRoad) {
   EXPECT_THAT(r.outLines(), ElementsAreArray(roadLines({"complete"}, {"complete"})));
   nlohmann::json p = prefs();
   EXPECT_EQ(p, nlohmann::json::parse(kPrefsAfterRoad)) << p.dump(2);
+}
+
+// The main job's last line says in words what the road came to, from what the game did and what it
+// saved; a run that changed nothing says so too.
+TEST_F(MenuRoad, WithSummaryTheRoadEndsWithOneLineSayingWhatWasPlayedWonAndBoughtAndWhereItIsKept) {
+  BinaryRun r = play("menu_road.txt", {"--summary"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_FALSE(r.outLines().empty());
+  EXPECT_EQ(r.outLines().back(),
+            "Summary: played missions 1 and 2 with robot 1, then mission 1 with robot 2; won missions 1 and 2; "
+            "bought robot 2 for 1000; cash 500, missions 1 to 3 open; progress saved in '" +
+                prefsFile() + "'");
+
+  BinaryRun idle = run({"--headless", "--frames", "5", "--summary"});
+  EXPECT_EQ(idle.exitCode, 0) << idle.err;
+  EXPECT_EQ(idle.outLines().back(),
+            "Summary: played nothing; won nothing; bought nothing; cash 500, missions 1 to 3 open; progress saved in '" +
+                prefsFile() + "'")
+      << "the rate counter moved, so the store was saved";
+}
+
+// The endless run as a player starts it: PLAY, the shop's ENDLESS RUN, a mission button; the robot runs
+// until it is shot dead.
+TEST_F(MenuRoad, TheShopsEndlessRunButtonStartsAnEndlessRunThroughTheMenu) {
+  BinaryRun r = play("endless_from_menu.txt", {"--summary"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const nlohmann::json p = prefs();
+  EXPECT_EQ(p["SelectedMode"], 2);
+  ASSERT_TRUE(p.contains("BestDistance")) << p.dump();
+  const std::string metres = std::to_string(p["BestDistance"].get<int>());
+  EXPECT_THAT(r.outLines(), ::testing::Contains("Distance " + metres + " m"));
+  EXPECT_EQ(r.outLines().back(), "Summary: played an endless run (" + metres +
+                                     " m) with robot 1; won nothing; lost 1; bought nothing; cash 0, mission 1 open; "
+                                     "progress saved in '" +
+                                     prefsFile() + "'");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "menu/MenuFixture.h"
+#include "platform/present/Input.h"
 
 namespace tri::test {
 namespace {
@@ -107,6 +108,77 @@ TEST_F(RobotShop, BuyingNeedsCashAtLeastThePriceAndAnswersThroughItsDialogs) {
   }
 }
 
+// The first answer counts: a double tap one frame apart, a tap during the close animation or a tap on
+// the other button charges nothing more and puts no lock mark back over a robot just bought.
+TEST_F(RobotShop, ABuyDialogAnswersOnceWhateverIsTappedDuringItsClose) {
+  struct Case {
+    int cash;
+    std::vector<const char*> taps;  // one frame apart, then more during the close
+    bool owned;
+  };
+  for (const Case& c : {Case{1000, {"YesButton", "YesButton", "NoButton"}, true},
+                        Case{3000, {"YesButton", "YesButton", "YesButton"}, true},
+                        Case{1000, {"NoButton", "YesButton", "YesButton"}, false}}) {
+    SCOPED_TRACE(std::to_string(c.cash) + " " + c.taps[0]);
+    freshRun();
+    store("UserCash", c.cash);
+    openShop();
+    click("Canvas/Shop/Box/RightButton");
+    click("Canvas/Shop/Box/BuyButton");
+    const int clicks = AudioLog::count("buttonclick");
+    click(std::string("Canvas/Shop/BuyDialog/Box/") + c.taps[0]);
+    f.step();
+    click(std::string("Canvas/Shop/BuyDialog/Box/") + c.taps[1]);
+    f.stepSeconds(0.5f);
+    ASSERT_TRUE(active("Canvas/Shop/BuyDialog")) << "still closing";
+    click(std::string("Canvas/Shop/BuyDialog/Box/") + c.taps[2]);
+    EXPECT_EQ(AudioLog::count("buttonclick"), clicks + 1) << "only the answer clicks";
+    EXPECT_EQ(stored("UserCash"), c.owned ? c.cash - 1000 : c.cash);
+    EXPECT_EQ(stored("Bus2Status", 0), c.owned ? 1 : 0);
+    EXPECT_EQ(lockedShown(), !c.owned);
+    EXPECT_EQ(buyShown(), !c.owned);
+    f.stepSeconds(0.55f);
+    EXPECT_FALSE(active("Canvas/Shop/BuyDialog"));
+    EXPECT_TRUE(shopButtonsShown());
+    EXPECT_EQ(stored("UserCash"), c.owned ? c.cash - 1000 : c.cash);
+    EXPECT_EQ(log.errors(), 0) << log.dump();
+  }
+}
+
+// The back key opens the exit dialog over an open buy dialog; NO leads to the main menu, and the buy
+// dialog goes with the shop: PLAY opens the shop at the stored robot with no dialog, and no answer
+// of the old dialog can reach that robot (robot 1 has no price and no status key to write).
+TEST_F(RobotShop, LeavingTheShopThroughTheExitDialogClosesItsBuyDialog) {
+  for (int storedRobot : {1, 2}) {
+    SCOPED_TRACE(storedRobot);
+    freshRun();
+    store("UserCash", 5000);
+    store("Bus2Status", 1);
+    store("SelectedBus", storedRobot);
+    openShop();
+    while (shop().displayedBus() != 3) click("Canvas/Shop/Box/RightButton");
+    click("Canvas/Shop/Box/BuyButton");
+    ASSERT_TRUE(active("Canvas/Shop/BuyDialog"));
+    Input::queueBackKey();
+    f.step();
+    click("Canvas/ExitDialog/Box/NoButton");
+    f.stepSeconds(1.05f);
+    EXPECT_THAT(panelsShown(), ElementsAre(0));
+    EXPECT_FALSE(active("Canvas/Shop/BuyDialog"));
+
+    click("Canvas/MainMenu/Buttons/PlayButton");
+    EXPECT_EQ(shop().displayedBus(), storedRobot);
+    EXPECT_FALSE(active("Canvas/Shop/BuyDialog"));
+    EXPECT_TRUE(shopButtonsShown());
+    std::string error;
+    ASSERT_TRUE(invokeOperation(shop(), "YesButtonClickedBuyDialog", CallArg::none(), &error)) << error;
+    EXPECT_EQ(stored("UserCash"), 5000) << "the old dialog's answer buys nothing";
+    EXPECT_EQ(stored("Bus3Status", 0), 0);
+    EXPECT_FALSE(f.engine().prefs().hasKey("Bus1Status"));
+    EXPECT_EQ(log.errors(), 0) << log.dump();
+  }
+}
+
 TEST_F(RobotShop, SelectingStoresAnOwnedRobotAndOpensTheMissionSelectionElseStartsTheBuyFlow) {
   store("UserCash", 50);
   openShop();
@@ -158,7 +230,7 @@ TEST_F(RobotShop, AStatusOfTwoLeavesTheDisplayAndLeadsSelectIntoTheBuyFlow) {
   EXPECT_FALSE(f.engine().prefs().hasKey("SelectedBus"));
 }
 
-TEST_F(RobotShop, ARewardedAdvertPaysFiveHundredWhenFinishedOrThroughTheSecondaryService) {
+TEST_F(RobotShop, ARewardedAdvertPaysFiveHundredOnlyForAVideoWatchedToItsEndFromEitherService) {
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, const char*>> ads;
@@ -172,10 +244,17 @@ TEST_F(RobotShop, ARewardedAdvertPaysFiveHundredWhenFinishedOrThroughTheSecondar
        100,
        "The ad was skipped before reaching the end."},
       {"primary failed", {{"ads.primary.rewardedResult", "Failed"}}, 100, "The ad failed to be shown."},
-      {"secondary, paid before it shows",
+      {"secondary finished", {{"ads.primary.rewardedReady", "false"}}, 600,
+       "ads: secondary: showed rewarded video: Finished"},
+      // A video that did not finish earns nothing, whichever service showed it.
+      {"secondary failed",
        {{"ads.primary.rewardedReady", "false"}, {"ads.secondary.rewardedResult", "Failed"}},
-       600,
+       100,
        "ads: secondary: showed rewarded video: Failed"},
+      {"secondary skipped",
+       {{"ads.primary.rewardedReady", "false"}, {"ads.secondary.rewardedResult", "Skipped"}},
+       100,
+       "ads: secondary: showed rewarded video: Skipped"},
       {"neither", {{"ads.primary.rewardedReady", "false"}, {"ads.secondary.rewardedLoaded", "false"}}, 100, nullptr},
   };
   for (const Case& c : cases) {
@@ -205,15 +284,28 @@ TEST_F(RobotShop, TheVideoButtonShowsExactlyWhileThePrimaryDefaultPlacementIsRea
   EXPECT_FALSE(active("Canvas/Shop/Box/VideoButton")) << "even with a rewarded video ready";
 }
 
-TEST_F(RobotShop, AStoredRobotOutsideOneToThreeShowsRobotOneWithOneWarning) {
+// Every visit to the shop sets it up again; the bad value is reported once a run of the program.
+TEST_F(RobotShop, AStoredRobotOutsideOneToThreeShowsRobotOneWithOneWarningARun) {
   store("SelectedBus", 7);
   openShop();
   EXPECT_EQ(shop().displayedBus(), 1);
   EXPECT_THAT(robotsShown(), ElementsAre(0));
+  for (int visit = 0; visit < 3; ++visit) {
+    click("Canvas/Shop/Box/BackButton");
+    f.stepSeconds(1.05f);
+    click("Canvas/MainMenu/Buttons/PlayButton");
+    EXPECT_EQ(shop().displayedBus(), 1);
+  }
   EXPECT_EQ(log.warnings(), 1) << log.dump();
   EXPECT_EQ(log.countContaining("stored \"SelectedBus\" 7"), 1) << log.dump();
   EXPECT_EQ(stored("SelectedBus"), 7);
   EXPECT_EQ(log.errors(), 0) << log.dump();
+
+  f.restartEngine();
+  log.clear();
+  arrive();
+  click("Canvas/MainMenu/Buttons/PlayButton");
+  EXPECT_EQ(log.countContaining("stored \"SelectedBus\" 7"), 1) << "a new run says it again";
 }
 
 TEST_F(RobotShop, BackClosesTheShopAndASecondLaterShowsTheMainMenu) {

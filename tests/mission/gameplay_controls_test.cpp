@@ -121,6 +121,29 @@ TEST_F(GameplayControls, TheBackKeyOpensThePauseDialogAgainAndAsksForAnotherAdve
   EXPECT_EQ(AudioLog::count("buttonclick"), 2);
 }
 
+// Over an outcome dialog the back key would open the pause dialog beneath it, and its resume would
+// start time again behind the outcome: the key leaves both outcomes alone.
+TEST_F(GameplayControls, TheBackKeyLeavesAnOutcomeDialogAlone) {
+  for (bool fail : {true, false}) {
+    SCOPED_TRACE(fail ? "fail dialog" : "complete dialog");
+    freshRun();
+    loadGameplay();
+    f.step();
+    if (fail)
+      gameplay().GameFailforAdsCalling();
+    else
+      gameplay().GameCompleteforAdsCalling();
+    f.stepSeconds(3.1f);
+    ASSERT_TRUE(active(fail ? "Canvas/GameFailDialog" : "Canvas/GameCompleteDialog"));
+    const int adverts = log.countContaining("ads:");
+    Input::queueBackKey();
+    f.step();
+    EXPECT_FALSE(active("Canvas/PauseDialog"));
+    EXPECT_EQ(log.countContaining("ads:"), adverts) << log.dump();
+    EXPECT_EQ(Time::timeScale(), 0);
+  }
+}
+
 TEST_F(GameplayControls, TheInterstitialRequestPrefersAReadyPrimaryService) {
   AdService::initialize("1000001", false);
   loadGameplay();

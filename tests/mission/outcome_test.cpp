@@ -111,10 +111,10 @@ TEST_F(MissionOutcome, OutcomeSoundsFollowTheMusicSwitch) {
     const char* clip;
     int plays;
   } cases[] = {
-      {std::nullopt, true, "fail", 1},
-      {1, false, "complete", 1},
-      {2, true, "fail", 0},
-      {2, false, "complete", 0},
+      {std::nullopt, true, "lose", 1},
+      {1, false, "win", 1},
+      {2, true, "lose", 0},
+      {2, false, "win", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.clip) + " with Music " + (c.music ? std::to_string(*c.music) : "absent"));

@@ -1,5 +1,7 @@
 #include "app/viewer/Overlay.h"
 
+#include <algorithm>
+
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
@@ -148,8 +150,13 @@ void Overlay::draw(Engine& engine, const FrameParts& p) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
-  ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(460, 560), ImGuiCond_FirstUseEver);
+  // In the middle, below the HUD's top row: the corners hold the pause button, the stick, the fire
+  // and form buttons and the map, which must stay in reach while the overlay is open.
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  const float width = std::min(460.0f, display.x * 0.4f), height = std::min(560.0f, display.y - 200.0f);
+  ImGui::SetNextWindowPos(ImVec2((display.x - width) * 0.5f, 100), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(width, std::max(height, 120.0f)), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowBgAlpha(0.85f);
   ImGui::Begin("trimorph (F1)");
   Scene* scene = engine.scenes().current();
   ImGui::Text("frame %.2f ms (%.0f fps)", p.frameMs, p.frameMs > 0 ? 1000.0 / p.frameMs : 0.0);

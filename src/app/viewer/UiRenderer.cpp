@@ -1,6 +1,6 @@
 #include "app/viewer/UiRenderer.h"
 
-#include <stb_truetype.h>
+#include "app/viewer/FontAtlas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,55 +43,36 @@ void main() { outColor = texture(uTexture, vUv) * vColor; }
 )";
 
 constexpr float kPi = 3.14159265358979f;
+// Corner radius of panels and buttons, canvas pixels.
+constexpr float kCornerRadius = 12;
 
 }  // namespace
 
-// ASCII glyphs baked once into an atlas; drawn scaled to each label's size.
+// The font's atlas on the GPU; its mipmaps keep small labels crisp, the atlas's padding keeps them
+// clean.
 class UiFont {
  public:
-  static constexpr float kBakePixels = 48;
-  static constexpr int kAtlas = 1024;
-
   static std::unique_ptr<UiFont> load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return nullptr;
-    std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    stbtt_fontinfo info;
-    if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) return nullptr;
+    auto atlas = FontAtlas::load(file);
+    if (!atlas) return nullptr;
     auto font = std::make_unique<UiFont>();
-    std::vector<unsigned char> alpha(static_cast<std::size_t>(kAtlas) * kAtlas);
-    if (stbtt_BakeFontBitmap(ttf.data(), 0, kBakePixels, alpha.data(), kAtlas, kAtlas, 32, 95, font->glyphs_) <= 0)
-      return nullptr;
-    int ascent = 0, descent = 0, gap = 0;
-    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
-    float k = stbtt_ScaleForPixelHeight(&info, kBakePixels);
-    font->ascent_ = static_cast<float>(ascent) * k;
-    font->descent_ = static_cast<float>(descent) * k;
-    std::vector<unsigned char> rgba(alpha.size() * 4, 255);
-    for (std::size_t i = 0; i < alpha.size(); ++i) rgba[i * 4 + 3] = alpha[i];
-    font->texture_ = TextureCache::upload(kAtlas, kAtlas, rgba.data());
+    std::vector<unsigned char> rgba(atlas->alpha().size() * 4, 255);
+    for (std::size_t i = 0; i < atlas->alpha().size(); ++i) rgba[i * 4 + 3] = atlas->alpha()[i];
+    font->texture_ = TextureCache::upload(FontAtlas::kAtlas, FontAtlas::kAtlas, rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    font->atlas_ = std::move(atlas);
     return font;
   }
   ~UiFont() {
     if (texture_) glDeleteTextures(1, &texture_);
   }
-
   GLuint texture() const { return texture_; }
-  float ascent() const { return ascent_; }
-  float descent() const { return descent_; }
-  const stbtt_bakedchar& glyph(unsigned char c) const { return glyphs_[(c >= 32 && c < 127 ? c : '?') - 32]; }
-  // Width of `line` at the bake size, pixels.
-  float width(std::string_view line) const {
-    float w = 0;
-    for (unsigned char c : line)
-      if (c < 0x80 || c >= 0xC0) w += glyph(c).xadvance;  // one glyph per UTF-8 sequence
-    return w;
-  }
+  const FontAtlas& atlas() const { return *atlas_; }
 
  private:
-  stbtt_bakedchar glyphs_[95] = {};
+  std::unique_ptr<FontAtlas> atlas_;
   GLuint texture_ = 0;
-  float ascent_ = 0, descent_ = 0;
 };
 
 UiRenderer::UiRenderer(const std::filesystem::path& fontFile, MinimapSettings minimap) : minimapSettings_(minimap) {
@@ -138,6 +119,7 @@ void UiRenderer::draw(Scene& scene, Assets& assets, int width, int height) {
   glBindVertexArray(vao_);
   batchTexture_ = textures_.white();
   glm::vec2 screen(static_cast<float>(width), static_cast<float>(height));
+  screen_ = screen;
 
   // A map that is no UI element of its own sits under the canvases, in the top-right corner.
   for (Minimap* map : scene.findAll<Minimap>()) {
@@ -179,8 +161,15 @@ void UiRenderer::element(GameObject& o, const UIRect& r, Assets& assets, float s
         disc(c, radius * 0.4f, knob);
         continue;
       }
-      GLuint tex = img->sprite.empty() ? textures_.white() : spriteTexture(img->sprite, assets);
-      rect(r, img->color, tex);
+      if (img->sprite.empty()) {
+        // The house style: panels and buttons have rounded corners; a shade over the whole screen
+        // stays square, so its corners do not show the scene through.
+        const bool fullScreen = r.size().x >= screen_.x * 0.95f && r.size().y >= screen_.y * 0.95f;
+        roundedRect(r, fullScreen ? 0.0f : kCornerRadius * scale, img->color);
+        continue;
+      }
+      // Pictures are stored top row first and the UI's y grows upward.
+      rect(r, img->color, spriteTexture(img->sprite, assets), {0, 1}, {1, 0});
     } else if (auto* label = dynamic_cast<Text*>(comp.get())) {
       if (!label->enabled() || label->text().empty()) continue;
       text(label->text(), r, static_cast<float>(label->fontSize()) * scale, label->color);
@@ -237,6 +226,31 @@ void UiRenderer::rect(const UIRect& r, const Color& c, GLuint texture, glm::vec2
   for (const Vertex& v : {a, b, d, a, d, e}) vertices_.push_back(v);
 }
 
+void UiRenderer::roundedRect(const UIRect& r, float radius, const Color& c) {
+  radius = std::min(radius, std::min(r.size().x, r.size().y) * 0.5f);
+  if (radius < 0.5f) {
+    rect(r, c, textures_.white());
+    return;
+  }
+  // A cross of three rectangles and a quarter fan in each corner.
+  rect({{r.min.x + radius, r.min.y}, {r.max.x - radius, r.max.y}}, c, textures_.white());
+  rect({{r.min.x, r.min.y + radius}, {r.min.x + radius, r.max.y - radius}}, c, textures_.white());
+  rect({{r.max.x - radius, r.min.y + radius}, {r.max.x, r.max.y - radius}}, c, textures_.white());
+  const glm::vec2 corners[4] = {{r.max.x - radius, r.max.y - radius}, {r.min.x + radius, r.max.y - radius},
+                                {r.min.x + radius, r.min.y + radius}, {r.max.x - radius, r.min.y + radius}};
+  const int segments = 6;
+  for (int q = 0; q < 4; ++q) {
+    for (int i = 0; i < segments; ++i) {
+      float a0 = kPi * 0.5f * (static_cast<float>(q) + static_cast<float>(i) / segments);
+      float a1 = kPi * 0.5f * (static_cast<float>(q) + static_cast<float>(i + 1) / segments);
+      glm::vec2 o = corners[q];
+      vertices_.push_back({o.x, o.y, 0, 0, c.r, c.g, c.b, c.a});
+      vertices_.push_back({o.x + radius * std::cos(a0), o.y + radius * std::sin(a0), 0, 0, c.r, c.g, c.b, c.a});
+      vertices_.push_back({o.x + radius * std::cos(a1), o.y + radius * std::sin(a1), 0, 0, c.r, c.g, c.b, c.a});
+    }
+  }
+}
+
 void UiRenderer::disc(glm::vec2 centre, float radius, const Color& c) {
   if (batchTexture_ != textures_.white()) {
     flush();
@@ -253,7 +267,8 @@ void UiRenderer::disc(glm::vec2 centre, float radius, const Color& c) {
 
 void UiRenderer::text(const std::string& s, const UIRect& r, float pixelSize, const Color& c) {
   if (!font_ || pixelSize <= 0) return;
-  float k = pixelSize / UiFont::kBakePixels;
+  const FontAtlas& atlas = font_->atlas();
+  const float k = pixelSize / FontAtlas::kBakePixels;
   std::vector<std::string_view> lines;
   std::string_view rest(s);
   while (true) {
@@ -262,24 +277,22 @@ void UiRenderer::text(const std::string& s, const UIRect& r, float pixelSize, co
     if (nl == std::string_view::npos) break;
     rest.remove_prefix(nl + 1);
   }
-  float lineHeight = (font_->ascent() - font_->descent()) * k * 1.15f;
+  const float lineHeight = atlas.lineHeight(pixelSize);
   glm::vec2 centre = r.centre();
   // Lines are centred both ways in the element's rectangle, the block as a whole vertically.
   float top = centre.y + lineHeight * static_cast<float>(lines.size()) * 0.5f;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    float baseline = top - lineHeight * static_cast<float>(i) - font_->ascent() * k * 1.05f;
-    float x = centre.x - font_->width(lines[i]) * k * 0.5f;
+    float baseline = top - lineHeight * static_cast<float>(i) - atlas.ascent() * k * 1.05f;
+    float x = centre.x - atlas.lineWidth(lines[i], pixelSize) * 0.5f;
     for (unsigned char ch : lines[i]) {
       if (ch >= 0x80 && ch < 0xC0) continue;
-      const stbtt_bakedchar& g = font_->glyph(ch);
+      const FontAtlas::Glyph& g = atlas.glyph(ch);
       if (g.x1 > g.x0) {
         // Glyph boxes are in y-down pixels from the baseline; the UI's y grows upward.
-        UIRect q{{x + g.xoff * k, baseline - (g.yoff + static_cast<float>(g.y1 - g.y0)) * k},
-                 {x + (g.xoff + static_cast<float>(g.x1 - g.x0)) * k, baseline - g.yoff * k}};
-        const float inv = 1.0f / UiFont::kAtlas;
-        rect(q, c, font_->texture(), {g.x0 * inv, g.y1 * inv}, {g.x1 * inv, g.y0 * inv});
+        UIRect q{{x + g.x0 * k, baseline - g.y1 * k}, {x + g.x1 * k, baseline - g.y0 * k}};
+        rect(q, c, font_->texture(), {g.u0, g.v1}, {g.u1, g.v0});
       }
-      x += g.xadvance * k;
+      x += g.advance * k;
     }
   }
 }

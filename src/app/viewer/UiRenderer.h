@@ -49,6 +49,8 @@ class UiRenderer {
   };
   void rect(const UIRect& r, const Color& c, GLuint texture, glm::vec2 uv0 = {0, 0}, glm::vec2 uv1 = {1, 1});
   void disc(glm::vec2 centre, float radius, const Color& c);
+  // A plain rectangle with corners rounded by `radius` screen pixels (capped at half its shorter side).
+  void roundedRect(const UIRect& r, float radius, const Color& c);
   void text(const std::string& s, const UIRect& r, float pixelSize, const Color& c);
   void element(GameObject& o, const UIRect& r, Assets& assets, float scale);
   void minimap(const Minimap& map, const UIRect& r, float scale);
@@ -65,6 +67,7 @@ class UiRenderer {
   std::vector<Vertex> vertices_;
   GLuint batchTexture_ = 0;
   int drawCalls_ = 0;
+  glm::vec2 screen_{0, 0};
 };
 
 }  // namespace tri::viewer

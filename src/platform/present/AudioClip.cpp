@@ -1,8 +1,10 @@
 #include "platform/present/AudioClip.h"
 
 #include "platform/core/FileRead.h"
+#include "platform/present/AudioVorbis.h"
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 namespace tri {
 
@@ -12,7 +14,45 @@ AudioClip::AudioClip(std::string name, std::string assetName, int sampleRate, in
       assetName_(std::move(assetName)),
       sampleRate_(sampleRate),
       channels_(channels),
+      frames_(channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0),
       samples_(std::move(samples)) {}
+
+AudioClip::AudioClip(std::string name, std::string assetName, int sampleRate, int channels, std::size_t frames)
+    : name_(std::move(name)),
+      assetName_(std::move(assetName)),
+      sampleRate_(sampleRate),
+      channels_(channels),
+      frames_(frames) {}
+
+std::shared_ptr<AudioClip> AudioClip::encodedVorbis(std::string name, std::string assetName, int sampleRate,
+                                                    int channels, std::size_t frames,
+                                                    std::vector<std::uint8_t> encoded) {
+  std::shared_ptr<AudioClip> c(new AudioClip(std::move(name), std::move(assetName), sampleRate, channels, frames));
+  c->encoded_ = std::move(encoded);
+  return c;
+}
+
+std::shared_ptr<AudioClip> AudioClip::soundSet(std::string name, std::string assetName,
+                                               std::vector<std::shared_ptr<const AudioClip>> variants) {
+  const AudioClip* longest = nullptr;
+  for (const auto& v : variants)
+    if (!longest || v->length() > longest->length()) longest = v.get();
+  std::shared_ptr<AudioClip> c(new AudioClip(std::move(name), std::move(assetName), longest ? longest->sampleRate() : 0,
+                                             longest ? longest->channels() : 0, longest ? longest->frames() : 0));
+  c->variants_ = std::move(variants);
+  return c;
+}
+
+const std::vector<std::int16_t>& AudioClip::samples() const {
+  if (!variants_.empty()) {
+    const AudioClip* longest = variants_.front().get();
+    for (const auto& v : variants_)
+      if (v->length() > longest->length()) longest = v.get();
+    return longest->samples();
+  }
+  if (!encoded_.empty()) std::call_once(decodeOnce_, [this] { samples_ = decodeVorbis(encoded_, frames_, channels_, assetName_); });
+  return samples_;
+}
 
 float AudioClip::length() const {
   return sampleRate_ > 0 ? static_cast<float>(static_cast<double>(frames()) / sampleRate_) : 0.0f;
@@ -141,6 +181,56 @@ std::vector<std::uint8_t> encodeWav(const std::vector<std::int16_t>& samples, in
 
 namespace tri {
 
+namespace {
+
+bool endsWith(const std::string& s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// NAME.sound.json: {"variants": ["NAME_1.wav", ...]}: plain file names in the set's own folder, so a
+// set can neither reach outside assets/ nor hold another set.
+std::shared_ptr<AudioClip> loadSoundSet(const std::filesystem::path& file, const std::string& assetName,
+                                        const std::string& text, std::string& error) {
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    error = "not a JSON object";
+    return nullptr;
+  }
+  auto it = j.find("variants");
+  if (it == j.end() || !it->is_array() || it->empty() || it->size() > 64) {
+    error = "field 'variants' must list 1 to 64 sound files";
+    return nullptr;
+  }
+  std::string folder = std::filesystem::path(assetName).parent_path().generic_string();
+  std::vector<std::shared_ptr<const AudioClip>> variants;
+  for (const auto& v : *it) {
+    if (!v.is_string()) {
+      error = "field 'variants': every entry must be a file name";
+      return nullptr;
+    }
+    std::string name = v.get<std::string>();
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+        name == "." || name == ".." || endsWith(name, ".sound.json") ||
+        !(endsWith(name, ".wav") || endsWith(name, ".ogg"))) {
+      error = "field 'variants': '" + name + "' must be a .wav or .ogg file in the same folder";
+      return nullptr;
+    }
+    std::string variantAsset = folder.empty() ? name : folder + "/" + name;
+    std::string why;
+    auto clip = loadAudioClipFile(file.parent_path() / name, variantAsset, why);
+    if (!clip) {
+      error = "field 'variants': '" + name + "': " + why;
+      return nullptr;
+    }
+    variants.push_back(std::move(clip));
+  }
+  std::string stem = std::filesystem::path(assetName).filename().string();
+  stem.erase(stem.size() - std::string_view(".sound.json").size());
+  return AudioClip::soundSet(stem, assetName, std::move(variants));
+}
+
+}  // namespace
+
 std::shared_ptr<AudioClip> loadAudioClipFile(const std::filesystem::path& file, const std::string& assetName,
                                              std::string& error) {
   std::string text;
@@ -149,8 +239,10 @@ std::shared_ptr<AudioClip> loadAudioClipFile(const std::filesystem::path& file, 
     error = read.message;
     return nullptr;
   }
+  if (endsWith(assetName, ".sound.json")) return loadSoundSet(file, assetName, text, error);
   std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  auto clip = parseWav(bytes, assetName, error);
+  const bool vorbis = endsWith(assetName, ".ogg");
+  auto clip = vorbis ? parseVorbis(bytes, assetName, error) : parseWav(bytes, assetName, error);
   // The assets cache names the file and the asset type around this message already.
   if (!clip && error.rfind("audio: " + assetName + ": ", 0) == 0) error.erase(0, 9 + assetName.size());
   return clip;

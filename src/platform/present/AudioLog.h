@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Math.h"
+
 namespace tri {
 
 class AudioClip;
@@ -20,6 +22,10 @@ struct AudioLogEntry {
   float volume = 1;                       // 0..1
   std::shared_ptr<const AudioClip> clip;  // what a window mixes; the clip named by clipName
   bool loop = false;                      // the source repeats the clip until stopped
+  Vector3 position{0, 0, 0};              // the source's world position at the call
+  float spatialBlend = 0;                 // the source's settings at the call (see AudioSource)
+  float minDistance = 1;
+  float maxDistance = 500;
 };
 
 class AudioLog {

@@ -20,6 +20,9 @@ void AudioSource::describe(Describe<AudioSource>& d) {
       .field("volume", &AudioSource::volume)
       .field("loop", &AudioSource::loop)
       .field("playOnAwake", &AudioSource::playOnAwake)
+      .field("spatialBlend", &AudioSource::spatialBlend)
+      .field("minDistance", &AudioSource::minDistance)
+      .field("maxDistance", &AudioSource::maxDistance)
       .call("Play", &AudioSource::Play)
       .call("Stop", &AudioSource::Stop);
 }
@@ -39,7 +42,7 @@ void AudioSource::play() {
   }
   playing_ = true;
   startedAt_ = now();
-  AudioLog::record({gameObject().path(), clip->name(), startedAt_, false, clamp01(volume), clip, loop});
+  AudioLog::record(entry(clip, startedAt_, false, clamp01(volume), loop));
 }
 
 void AudioSource::stop() {
@@ -55,7 +58,17 @@ void AudioSource::playOneShot(const std::shared_ptr<const AudioClip>& c, float v
   if (!canPlay("playOneShot()")) return;
   double t = now();
   oneShotsEndAt_ = std::max(oneShotsEndAt_, t + c->length());
-  AudioLog::record({gameObject().path(), c->name(), t, true, clamp01(volume * volumeScale), c, false});
+  AudioLog::record(entry(c, t, true, clamp01(volume * volumeScale), false));
+}
+
+AudioLogEntry AudioSource::entry(const std::shared_ptr<const AudioClip>& c, double t, bool oneShot, float vol,
+                                 bool looping) const {
+  AudioLogEntry e{gameObject().path(), c->name(), t, oneShot, vol, c, looping};
+  e.position = transform().position();
+  e.spatialBlend = clamp01(spatialBlend);
+  e.minDistance = std::isfinite(minDistance) ? std::max(minDistance, 0.01f) : 1.0f;
+  e.maxDistance = std::isfinite(maxDistance) ? std::max(maxDistance, e.minDistance) : 500.0f;
+  return e;
 }
 
 bool AudioSource::isPlaying() const {

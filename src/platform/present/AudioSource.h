@@ -4,6 +4,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"
 #include "platform/present/AudioClip.h"
+#include "platform/present/AudioLog.h"
 
 namespace tri {
 
@@ -16,6 +17,11 @@ class AudioSource : public Behaviour {
   float volume = 1;                       // 0..1; values outside are clamped when played
   bool loop = false;
   bool playOnAwake = true;  // plays each time the source becomes enabled in an active object
+  // 0: heard the same wherever it is (music, UI); 1: placed in the world, panned and fading with its
+  // distance from the listener (the camera); in between blends the two.
+  float spatialBlend = 0;
+  float minDistance = 1;    // metres; within it a placed sound plays at full volume
+  float maxDistance = 500;  // metres; beyond it a placed sound is silent
 
   static void describe(Describe<AudioSource>& d);
 
@@ -39,6 +45,8 @@ class AudioSource : public Behaviour {
   void Play() { play(); }
   void Stop() { stop(); }
   bool canPlay(const char* what);
+  AudioLogEntry entry(const std::shared_ptr<const AudioClip>& c, double t, bool oneShot, float vol,
+                             bool looping) const;
   bool playing_ = false;
   double startedAt_ = 0;
   double oneShotsEndAt_ = -1;

@@ -281,7 +281,8 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheRunWithThePreferenceStoreIntact) {
 TEST_F(WindowTest, TheOverlayDrawsOverTheGameOnlyWhileShown) {
   open();
   frames(3);
-  glm::vec2 inOverlay(120, static_cast<float>(viewer->drawableSize().y) - 120);
+  // The overlay opens in the middle, below the HUD's top row, clear of the corners' controls.
+  glm::vec2 inOverlay(static_cast<float>(viewer->drawableSize().x) * 0.5f, static_cast<float>(viewer->drawableSize().y) - 200);
   Rgb before = pixel(inOverlay);
   viewer->setOverlayVisible(true);
   frames(3);

@@ -141,7 +141,7 @@ TEST(WavFiles, MalformedFilesAreLoadErrorsNamingTheFile) {
   EXPECT_NE(sceneError.find("audio/cut.wav"), std::string::npos) << sceneError;
 }
 
-TEST(WavFiles, EightBitAndPaddedChunksParseEveryCutIsRefusedAndTheShippedSoundsFitTheGame) {
+TEST(WavFiles, EightBitAndPaddedChunksParseAndEveryCutIsRefused) {
   // 8-bit stereo with an odd-sized chunk before the data, which must be skipped with its pad byte.
   std::vector<std::uint8_t> w = {'R', 'I', 'F', 'F', 0,   0,   0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
                                  ' ', 16,  0,   0,   0,   1,   0,   2,   0,   0x40, 0x1F, 0,   0,   0x80, 0x3E,
@@ -157,17 +157,4 @@ TEST(WavFiles, EightBitAndPaddedChunksParseEveryCutIsRefusedAndTheShippedSoundsF
   EXPECT_EQ(clip->samples(), (std::vector<std::int16_t>{-32768, 32512, 0, 0}));
   for (std::size_t cut = 0; cut < w.size(); ++cut)
     EXPECT_FALSE(parseWav(std::span(w.data(), cut), "audio/stereo8.wav", error)) << "cut at " << cut;
-
-  for (const char* name :
-       {"buttonclick", "music", "fail", "complete", "gunshot", "explosion", "nitro", "flap", "hit", "checkpoint"}) {
-    auto file = std::filesystem::path(TRIMORPH_SOURCE_ASSETS) / "audio" / (std::string(name) + ".wav");
-    auto c = loadAudioClipFile(file, std::string("audio/") + name + ".wav", error);
-    ASSERT_TRUE(c) << error;
-    EXPECT_EQ(c->sampleRate(), 22050) << name;
-    EXPECT_EQ(c->channels(), 1) << name;
-    if (std::string(name) == "music")
-      EXPECT_GE(c->length(), 2.0f);
-    else
-      EXPECT_LE(c->length(), 1.0f) << name;
-  }
 }

@@ -1,0 +1,194 @@
+// Every screen of both scenes as a player reaches it, checked with the font the window draws: no
+// label's text runs out of its rectangle, and no two panels that take clicks at the same time lie
+// over each other (one would swallow the other's presses). Needs no display: the font is measured,
+// not drawn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/viewer/FontAtlas.h"
+#include "menu/MenuFixture.h"
+#include "platform/present/Input.h"
+#include "platform/present/ui/UI.h"
+
+namespace tri::test {
+namespace {
+
+#ifndef TRIMORPH_TEST_UI_FONT
+#define TRIMORPH_TEST_UI_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+#endif
+
+class UiFit : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    font_ = viewer::FontAtlas::load(TRIMORPH_TEST_UI_FONT);
+    if (!font_) GTEST_SKIP() << "no UI font at " << TRIMORPH_TEST_UI_FONT;
+  }
+
+  // The labels that overflow and the live panels that overlap on the screen as it stands, for
+  // phone-like landscape screens as well as the reference one.
+  void check(const std::string& screen) {
+    SCOPED_TRACE(screen);
+    ++screens_;
+    for (glm::vec2 size : {glm::vec2(1280, 720), glm::vec2(844, 390), glm::vec2(2400, 1080)}) {
+      Input::setScreenSize(size.x, size.y);
+      labelsFit(screen, size);
+      panelsApart(screen);
+    }
+    Input::setScreenSize(1280, 720);
+  }
+
+  int screens_ = 0;
+
+ private:
+  void labelsFit(const std::string& screen, glm::vec2 size) {
+    UI::forEachDrawn(f.scene(), [&](GameObject& o, const UIRect& r) {
+      Ptr<Text> t = o.getComponent<Text>();
+      if (!t || !t->enabled() || t->text().empty()) return;
+      Ptr<Canvas> canvas = UI::canvasOf(o);
+      const float scale = canvas ? canvas->scaleFactor(size) : 1.0f;
+      glm::vec2 need = font_->measure(t->text(), static_cast<float>(t->fontSize()) * scale);
+      glm::vec2 have = r.size();
+      EXPECT_LE(need.x, have.x + 1) << screen << " at " << size.x << "x" << size.y << ": '" << t->text()
+                                    << "' in " << o.path() << " is " << need.x << " px wide in " << have.x;
+      EXPECT_LE(need.y, have.y * 1.15f + 1) << screen << ": '" << t->text() << "' in " << o.path() << " is "
+                                            << need.y << " px tall in " << have.y;
+    });
+  }
+
+  // A panel is a child of a canvas; it is live when one of its buttons takes a click at its centre.
+  // Its extent is the box round those buttons.
+  void panelsApart(const std::string& screen) {
+    struct Live {
+      std::string path;
+      UIRect box;
+    };
+    std::vector<Live> live;
+    for (Canvas* canvas : f.scene().findAll<Canvas>()) {
+      if (!canvas->isActiveAndEnabled()) continue;
+      const Transform& root = canvas->transform();
+      for (std::size_t i = 0; i < root.childCount(); ++i) {
+        GameObject& panel = root.getChild(i).gameObject();
+        if (!panel.activeInHierarchy()) continue;
+        bool any = false;
+        UIRect box;
+        for (Button* b : f.scene().findAll<Button>()) {
+          const GameObject& o = b->gameObject();
+          if (!b->clickable() || o.path().rfind(panel.path() + "/", 0) != 0) continue;
+          auto rect = UI::screenRect(o);
+          if (!rect) continue;
+          Ptr<GameObject> hit = UI::hitTest(f.scene(), rect->centre());
+          if (!hit || hit->path().rfind(panel.path() + "/", 0) != 0) continue;
+          box = any ? UIRect{glm::min(box.min, rect->min), glm::max(box.max, rect->max)} : *rect;
+          any = true;
+        }
+        if (any) live.push_back({panel.path(), box});
+      }
+    }
+    for (std::size_t a = 0; a < live.size(); ++a)
+      for (std::size_t b = a + 1; b < live.size(); ++b) {
+        const UIRect& p = live[a].box;
+        const UIRect& q = live[b].box;
+        const bool overlap = p.min.x < q.max.x && q.min.x < p.max.x && p.min.y < q.max.y && q.min.y < p.max.y;
+        EXPECT_FALSE(overlap) << screen << ": " << live[a].path << " and " << live[b].path
+                              << " both take clicks over the same place";
+      }
+  }
+
+  std::unique_ptr<viewer::FontAtlas> font_;
+};
+
+TEST_F(UiFit, EveryMenuScreenFitsItsLabelsAndKeepsItsLivePanelsApart) {
+  store("UserCash", 5000);
+  arrive();
+  check("main menu");
+  click("Canvas/MainMenu/Buttons/SettingsButton");
+  check("settings");
+  click("Canvas/Settings/Box/BackButton");
+  f.stepSeconds(1.05f);
+  click("Canvas/MainMenu/Buttons/RateButton");
+  check("rate dialog");
+  click("Canvas/RateUsDialog/Box/LaterButton");
+  f.stepSeconds(1.05f);
+  click("Canvas/MainMenu/Buttons/QuitButton");
+  check("exit dialog");
+  click("Canvas/ExitDialog/Box/NoButton");
+  f.stepSeconds(1.05f);
+  click("Canvas/MainMenu/Buttons/PlayButton");
+  check("shop, robot 1");
+  for (int robot = 2; robot <= 3; ++robot) {
+    click("Canvas/Shop/Box/RightButton");
+    check("shop, robot " + std::to_string(robot) + " locked");
+  }
+  click("Canvas/Shop/Box/BuyButton");
+  check("buy dialog");
+  click("Canvas/Shop/BuyDialog/Box/YesButton");
+  f.stepSeconds(1.05f);
+  check("shop, robot 3 bought");
+  click("Canvas/Shop/Box/SelectButton");
+  check("mission selection");
+  // The back key over the mission selection opens the exit dialog; NO must leave one screen behind.
+  Input::queueBackKey();
+  f.step();
+  click("Canvas/ExitDialog/Box/NoButton");
+  f.stepSeconds(1.05f);
+  check("back and NO from the mission selection");
+  if (f.scene().findPath("Canvas/Levels")->activeInHierarchy()) {
+    click("Canvas/Levels/BackButton");
+    f.stepSeconds(1.05f);
+    check("the mission selection's BACK after that");
+  }
+  freshRun();
+  store("totalLevels", 11);
+  arrive();
+  click("Canvas/MainMenu/Buttons/PlayButton");
+  click("Canvas/Shop/Box/SelectButton");
+  check("mission selection, every mission open");
+  EXPECT_GE(screens_, 12);
+}
+
+TEST_F(UiFit, EveryMissionScreenFitsItsLabelsAndKeepsItsLivePanelsApart) {
+  loadGameplay();
+  f.step();
+  check("objective dialog");
+  click("Canvas/ObjectiveDialog/OkButton");
+  f.stepSeconds(2.5f);
+  check("robot in play");
+  click("Canvas/HUD/Controls/RobotPanel/TankButton");
+  f.stepSeconds(2.5f);
+  check("tank in play");
+  click("Canvas/HUD/Controls/TankPanel/RobotButton");
+  f.stepSeconds(2.5f);
+  click("Canvas/HUD/Controls/RobotPanel/BirdButton");
+  f.stepSeconds(2.5f);
+  check("bird in play");
+  click("Canvas/HUD/PauseButton");
+  f.step();
+  check("pause dialog");
+  click("Canvas/PauseDialog/Panel/ResumeButton");
+  f.step(3);
+  gameplay().GameFailforAdsCalling();
+  f.stepSeconds(3.2f);
+  check("fail dialog");
+  freshRun();
+  loadGameplay();
+  f.step();
+  click("Canvas/ObjectiveDialog/OkButton");
+  f.stepSeconds(2.5f);
+  gameplay().GameCompleteforAdsCalling();
+  f.stepSeconds(3.2f);
+  check("complete dialog");
+  freshRun();
+  store("SelectedMode", 2);
+  loadGameplay();
+  f.step();
+  check("endless run's objective");
+  EXPECT_EQ(text("Canvas/ObjectiveDialog/Objective").find("enem"), std::string::npos)
+      << "the endless run tells its own goal: " << text("Canvas/ObjectiveDialog/Objective");
+}
+
+}  // namespace
+}  // namespace tri::test
