@@ -72,11 +72,16 @@ TEST(FullRenderer, AModelTheSunsShadowTheSkyAndAnEffectShowWhereTheyShould) {
     glm::vec4 c = vp * glm::vec4(world, 1.0f);
     int x = static_cast<int>((c.x / c.w * 0.5f + 0.5f) * static_cast<float>(width));
     int y = static_cast<int>((0.5f - c.y / c.w * 0.5f) * static_cast<float>(height));
+    if (c.w <= 0 || x < 0 || y < 0 || x >= width || y >= height) {
+      ADD_FAILURE() << "(" << world.x << ", " << world.y << ", " << world.z << ") is off the picture at " << x << ", "
+                    << y;
+      return Pixel{0, 0, 0};
+    }
     const unsigned char* p = img.data() + (static_cast<std::size_t>(y) * width + x) * 4;
     return Pixel{p[0], p[1], p[2]};
   };
   if (const char* dump = std::getenv("TRIMORPH_TEST_DUMP")) desktop::writePng(dump, width, height, img, nullptr);
-  Pixel sky = at(glm::vec3(0, 60, 200));
+  Pixel sky = at(glm::vec3(0, 30, 200));  // high in the picture, well over the horizon
   EXPECT_GT(sky.b, sky.r + 30) << "the sky is blue";
   // The sun travels toward +x and down, so the block's shadow lies about 1.2 m toward +x of its foot.
   Pixel shade = at({1.2f, 0, 2});
