@@ -1,7 +1,9 @@
 // The window's cost under Mesa's software OpenGL at 1280x720: a whole frame (engine step, scene, UI,
-// swap without vsync) of the gameplay and menu scenes, the drawing alone, and a crowd of 1,000
-// enemies built of four parts each, whose parts share materials and so go out as a few instanced
-// draw calls. Needs a display: run under scripts/with-display.sh; skipped without one.
+// swap without vsync) of the gameplay and menu scenes with the full renderer and with the primitives-only
+// one (the baseline it is held to), the frame's parts (shadow map, scene, particles, UI; each pass waits
+// for the GPU so the parts are true), the drawing alone with crowds of 10, 100 and 1,000 enemy robots
+// (the game's own template, instanced), and loading the mission with its models up to its first picture.
+// Needs a display: run under scripts/with-display.sh; skipped without one.
 #ifdef TRIMORPH_WITH_VIEWER
 #include <benchmark/benchmark.h>
 
@@ -33,7 +35,7 @@ struct WindowBench {
   std::int64_t frame = 0;
 
   // False with `error` set when there is no display or the scene does not load.
-  bool open(const std::string& scene, std::string& error) {
+  bool open(const std::string& scene, std::string& error, const char* renderer = "full") {
     const char* d = std::getenv("DISPLAY");
     if (!d || !*d) {
       error = "no display: run under scripts/with-display.sh";
@@ -50,6 +52,8 @@ struct WindowBench {
     vo.fixedDt = 1.0f / 60.0f;
     vo.vsync = false;
     vo.audio = false;
+    vo.renderer = renderer;
+    vo.timePasses = true;
     window = desktop::Window::open(*engine, vo, &error);
     return window != nullptr;
   }
@@ -71,6 +75,11 @@ void report(benchmark::State& state, const desktop::Window& w) {
   state.counters["renderers"] = static_cast<double>(p.renderItems);
   state.counters["engineMs"] = p.engineMs;
   state.counters["sceneMs"] = p.sceneMs;
+  state.counters["shadowMs"] = p.shadowMs;
+  state.counters["particlesMs"] = p.particlesMs;
+  state.counters["shadowDrawCalls"] = p.shadowDrawCalls;
+  state.counters["visible"] = static_cast<double>(p.visibleItems);
+  state.counters["sprites"] = static_cast<double>(p.particles);
   state.counters["uiMs"] = p.uiMs;
   state.counters["presentMs"] = p.presentMs;
 }
@@ -87,39 +96,25 @@ bool startMission(WindowBench& b, benchmark::State& state) {
   return true;
 }
 
-// Four parts of three shapes and two materials per enemy, in rows in front of the player.
+// `count` of the game's enemy robots in rows in front of the player (Awake and OnEnable run; nothing
+// steps, so they only stand there to be drawn).
 void addCrowd(Engine& e, int count) {
   Scene& s = e.scene();
-  auto body = e.assets().load<Material>("materials/EnemyPlaceholder.json");
-  auto limb = e.assets().load<Material>("materials/RobotLimb.json");
-  GameObject& root = s.createObject("Crowd");
-  auto part = [&](GameObject& parent, glm::vec3 at, glm::vec3 size, PrimitiveShape shape,
-                  const std::shared_ptr<Material>& m) {
-    GameObject& o = s.createObject("part", &parent.transform());
-    o.transform().setLocalPosition(at);
-    o.transform().setLocalScale(size);
-    auto& r = o.addComponent<MeshRenderer>();
-    r.shape = shape;
-    r.material = m;
-  };
-  for (int i = 0; i < count; ++i) {
-    GameObject& enemy = s.createObject("Enemy" + std::to_string(i), &root.transform());
-    enemy.transform().setPosition(
-        {static_cast<float>(i % 40) * 2.5f - 50.0f, 0, 8.0f + static_cast<float>(i / 40) * 3.0f});
-    part(enemy, {0, 1.3f, 0}, {0.9f, 0.9f, 0.5f}, PrimitiveShape::Box, body);
-    part(enemy, {0, 2.1f, 0}, {0.6f, 0.6f, 0.6f}, PrimitiveShape::Sphere, body);
-    part(enemy, {-0.22f, 0.4f, 0}, {0.26f, 0.8f, 0.3f}, PrimitiveShape::Box, limb);
-    part(enemy, {0.22f, 0.4f, 0}, {0.26f, 0.8f, 0.3f}, PrimitiveShape::Cylinder, limb);
-  }
+  std::string error;
+  TemplateRef robot = e.assets().loadTemplate("EnemyRobot", &error);
+  if (!robot.get()) return;
+  for (int i = 0; i < count; ++i)
+    s.instantiate(robot, {static_cast<float>(i % 40) * 2.5f - 50.0f, 0, 8.0f + static_cast<float>(i / 40) * 3.0f},
+                  math::kIdentity);
 }
 
 }  // namespace
 
-static void BM_WindowFrame(benchmark::State& state, const char* scene) {
+static void BM_WindowFrame(benchmark::State& state, const char* scene, const char* renderer) {
   LogCapture quiet;
   WindowBench b;
   std::string error;
-  if (!b.open(scene, error)) {
+  if (!b.open(scene, error, renderer)) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -128,14 +123,18 @@ static void BM_WindowFrame(benchmark::State& state, const char* scene) {
   for (auto _ : state) b.window->frame(b.frame++);
   report(state, *b.window);
 }
-BENCHMARK_CAPTURE(BM_WindowFrame, Gameplay, "Gameplay")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_WindowFrame, MBL, "MBL")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_WindowFrame, Gameplay/full, "Gameplay", "full")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_WindowFrame, Gameplay/primitives, "Gameplay", "primitives")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_WindowFrame, MBL/full, "MBL", "full")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_WindowFrame, MBL/primitives, "MBL", "primitives")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-static void BM_WindowDrawCrowd(benchmark::State& state) {
+static void BM_WindowDrawCrowd(benchmark::State& state, const char* renderer) {
   LogCapture quiet;
   WindowBench b;
   std::string error;
-  if (!b.open("Gameplay", error)) {
+  if (!b.open("Gameplay", error, renderer)) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -144,9 +143,48 @@ static void BM_WindowDrawCrowd(benchmark::State& state) {
   b.step(3);
   for (auto _ : state) b.window->render();
   report(state, *b.window);
-  state.counters["sceneDrawCallsPerEnemy"] =
-      b.window->parts().sceneDrawCalls / static_cast<double>(std::max<std::int64_t>(1, state.range(0)));
 }
-BENCHMARK(BM_WindowDrawCrowd)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_WindowDrawCrowd, full, "full")->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_WindowDrawCrowd, primitives, "primitives")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+// A fresh engine loading the mission scene (models, materials, templates, navigation from its cache)
+// and drawing its first picture in an open window.
+static void BM_LoadMissionToFirstPicture(benchmark::State& state) {
+  LogCapture quiet;
+  WindowBench b;
+  std::string error;
+  if (!b.open("MBL", error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    b.window.reset();
+    b.engine.reset();
+    EngineOptions o;
+    o.assetsDir = TRIMORPH_SOURCE_ASSETS;
+    o.dataDir = b.data;
+    b.engine = std::make_unique<Engine>(o);
+    if (!b.engine->scenes().loadNow("Gameplay", &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    desktop::WindowOptions vo;
+    vo.fixedDt = 1.0f / 60.0f;
+    vo.vsync = false;
+    vo.audio = false;
+    b.window = desktop::Window::open(*b.engine, vo, &error);
+    if (!b.window) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    b.window->frame(0);
+  }
+}
+BENCHMARK(BM_LoadMissionToFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 #endif  // TRIMORPH_WITH_VIEWER

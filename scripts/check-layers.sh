@@ -10,7 +10,7 @@ declare -A below=(
   [services]="core"
   [nav]="core physics"
   [present]="core scene"
-  [readymade]="core scene physics present"
+  [readymade]="core scene physics services present"
   [runtime]="core scene physics services nav present readymade"
 )
 bad=0

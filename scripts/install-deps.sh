@@ -4,10 +4,14 @@
 set -euo pipefail
 packages=(g++ cmake make pkg-config libglm-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
           libbullet-dev librecast-dev
+          # models: glTF 2.0 binaries
+          libtinygltf-dev
           # the fuzzers: clang 14 with its libFuzzer and sanitizer runtimes
           clang-14 libclang-rt-14-dev
           # the window: SDL2, OpenGL through libepoxy, Dear ImGui, stb, the UI font; Xvfb and Mesa for its tests
-          libsdl2-dev libepoxy-dev libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth libgl1-mesa-dri)
+          libsdl2-dev libepoxy-dev libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth libgl1-mesa-dri
+          # the shaders' test compiles each as GLSL ES 3.00 too
+          glslang-tools)
 if [[ ${1:-} == --web ]]; then
   # emscripten and ninja build the page; dpkg-dev unpacks Debian's source packages of SDL2, Bullet and
   # Dear ImGui; chromium and npm run the browser test (npm's playwright-core drives Debian's chromium).

@@ -13,7 +13,7 @@
 namespace tri {
 namespace {
 
-enum class Flag { Headless, Autoplay, Scene, Frames, Dt, DataDir, Assets, Seed, Input, Ad, Screenshot, UntilSaved, Summary };
+enum class Flag { Headless, Autoplay, Scene, Frames, Dt, DataDir, Assets, Seed, Input, Ad, Screenshot, UntilSaved, Summary, Renderer };
 
 struct FlagInfo {
   const char* name;
@@ -40,6 +40,7 @@ constexpr FlagInfo kFlags[] = {
     {"--screenshot", Flag::Screenshot, true},
     {"--until-saved", Flag::UntilSaved, false},
     {"--summary", Flag::Summary, false},
+    {"--renderer", Flag::Renderer, true},
 };
 
 const FlagInfo* findFlag(std::string_view name) {
@@ -104,6 +105,10 @@ std::string apply(RunOptions& o, const FlagInfo& info, const std::string& value)
       return {};
     case Flag::Summary:
       o.summary = true;
+      return {};
+    case Flag::Renderer:
+      if (value != "full" && value != "primitives") return "--renderer: " + quoted + " is not full or primitives";
+      o.renderer = value;
       return {};
     case Flag::Ad: {
       auto eq = value.find('=');
@@ -209,7 +214,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
 std::string usageText() {
   return "usage: trimorph [--headless] [--autoplay[=STYLE]] [--scene NAME] [--frames N] [--dt SECONDS]\n"
          "                [--data-dir DIR] [--assets DIR] [--seed N] [--input FILE] [--until-saved]\n"
-         "                [--summary] [--ad KEY=VALUE]... [--screenshot FRAME:FILE]... [--help]\n"
+         "                [--summary] [--ad KEY=VALUE]... [--screenshot FRAME:FILE]...\n"
+         "                [--renderer full|primitives] [--help]\n"
          "\n"
          "  --headless       run without a window (without a display, or in a build without the\n"
          "                   window, the game runs headless anyway)\n"
@@ -241,6 +247,8 @@ std::string usageText() {
          "  --screenshot FRAME:FILE  write the window's image after frame FRAME to FILE as PNG\n"
          "                   (repeatable; needs the window); FILE appears whole or not at all; a\n"
          "                   frame the run never reaches is a warning, not a failure\n"
+         "  --renderer full|primitives  the window's renderer: lit models, shadows, sky and effects\n"
+         "                   (default), or plain primitives only\n"
          "  --help           print this text and exit\n"
          "\n"
          "exit status: 0 done; 1 the engine or the scene failed; 2 bad arguments or a bad input script;\n"

@@ -25,6 +25,9 @@ struct RunOptions {
   std::optional<std::filesystem::path> input;  // input script, see InputScript.h
   bool untilSaved = false;                     // end after the first frame that saved progress
   bool summary = false;                        // end with one line saying what the run came to
+  // --renderer: the window's renderer, "full" or "primitives" (the plain one, for comparisons); unset:
+  // viewer.renderer in settings.json, else full.
+  std::optional<std::string> renderer;
   // --ad KEY=VALUE, in order: simulated advert readiness and results ("ads.primary.rewardedResult=Skipped").
   std::vector<std::pair<std::string, std::string>> adOverrides;
   // Whether --frames / --dt were given: a window runs until it is closed and on real time unless told;

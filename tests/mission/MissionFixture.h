@@ -31,7 +31,7 @@ class MissionTest : public ::testing::Test {
     resetGameFlags();
     AdService::reset();
     for (const char* a :
-         {"scenes/Gameplay.json", "scenes/MBL.json", "templates", "textures", "materials", "animators", "audio"})
+         {"scenes/Gameplay.json", "scenes/MBL.json", "templates", "textures", "materials", "animators", "audio", "models"})
       f.copyProjectAsset(a);
   }
 

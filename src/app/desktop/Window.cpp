@@ -119,21 +119,35 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
   // Without a display SDL falls back to drawing off screen; that is no window unless asked for by name.
   std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if ((driver == "offscreen" || driver == "dummy") && !env("SDL_VIDEODRIVER")) return fail("no display");
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                  options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  viewer::FrameRendererOptions fro;
+  fro.renderer = viewer::chooseRenderer(engine, options.renderer);
+  fro.timePasses = options.timePasses;
+  // Smoothed edges where the context offers them; without, the window opens all the same.
+  int samples = viewer::msaaSamples(engine, fro.renderer);
+  for (;;) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    options.width, options.height,
+                                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (impl->window) impl->context = SDL_GL_CreateContext(impl->window);
+    if ((impl->window && impl->context) || samples == 0) break;
+    if (impl->window) SDL_DestroyWindow(impl->window);
+    impl->window = nullptr;
+    samples = 0;
+  }
   if (!impl->window) return fail(std::string("SDL window: ") + SDL_GetError());
-  impl->context = SDL_GL_CreateContext(impl->window);
   if (!impl->context) return fail(std::string("OpenGL 3.3 core context: ") + SDL_GetError());
   if (epoxy_gl_version() < 33) return fail("OpenGL 3.3 is not available (" + std::to_string(epoxy_gl_version()) + ")");
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
 
   try {
-    impl->renderer = std::make_unique<viewer::FrameRenderer>(engine);
+    impl->renderer = std::make_unique<viewer::FrameRenderer>(engine, fro);
   } catch (const std::exception& e) {
     return fail(e.what());
   }
@@ -331,6 +345,7 @@ bool writePng(const std::filesystem::path& file, int width, int height, const st
 std::unique_ptr<Host> openWindow(Engine& engine, const RunOptions& options, std::ostream& err) {
   WindowOptions wo;
   if (options.dtGiven) wo.fixedDt = options.dt;
+  if (options.renderer) wo.renderer = *options.renderer;
   std::string error;
   std::unique_ptr<Window> window = Window::open(engine, wo, &error);
   if (!window) {

@@ -35,6 +35,10 @@ struct WindowOptions {
   std::optional<float> fixedDt;  // seconds per frame; nullopt: the clock's real time
   bool audio = true;
   std::string title = "trimorph";
+  // "full" (lit models, shadows, sky, fog, particles) or "primitives" (the plain baseline); empty: the
+  // settings' viewer.renderer, else full.
+  std::string renderer;
+  bool timePasses = false;  // wait for the GPU after each pass so the frame's parts are true (benchmarks)
 };
 
 class Window : public Host {

@@ -3,11 +3,14 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "app/viewer/Gl.h"
+#include "app/viewer/PrimitiveRenderer.h"
 #include "app/viewer/SceneRenderer.h"
 #include "app/viewer/UiRenderer.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Settings.h"
+#include "platform/core/Time.h"
 #include "platform/present/Rendering.h"
 #include "platform/runtime/Engine.h"
 #include "platform/scene/SceneManager.h"
@@ -46,11 +49,33 @@ float floatSetting(const nlohmann::json& j, const char* key, float fallback, flo
   return j[key].get<float>();
 }
 
-}  // namespace
-
-FrameRenderer::FrameRenderer(Engine& engine) : engine_(engine) {
+nlohmann::json viewerSettings(Engine& engine) {
   nlohmann::json settings = nlohmann::json::parse(engine.settings().getJson("viewer"), nullptr, false);
   if (!settings.is_object()) settings = nlohmann::json::object();
+  return settings;
+}
+
+}  // namespace
+
+std::string chooseRenderer(Engine& engine, const std::string& requested) {
+  if (!requested.empty()) return requested;
+  nlohmann::json settings = viewerSettings(engine);
+  if (!settings.contains("renderer")) return "full";
+  const auto& r = settings["renderer"];
+  if (r.is_string() && (r == "full" || r == "primitives")) return r.get<std::string>();
+  Debug::logWarning("viewer: settings.json: viewer.renderer must be \"full\" or \"primitives\"; full is used");
+  return "full";
+}
+
+int msaaSamples(Engine& engine, const std::string& renderer) {
+  if (renderer != "full") return 0;
+  return static_cast<int>(floatSetting(viewerSettings(engine), "msaa", 4, 0, 16));
+}
+
+FrameRenderer::FrameRenderer(Engine& engine, const FrameRendererOptions& options)
+    : engine_(engine), timePasses_(options.timePasses) {
+  nlohmann::json settings = viewerSettings(engine);
+  std::string renderer = chooseRenderer(engine, options.renderer);
   LightSettings light;
   light.direction = vec3Setting(settings, "lightDirection", light.direction);
   light.ambient = floatSetting(settings, "ambient", light.ambient, 0, 1);
@@ -63,7 +88,16 @@ FrameRenderer::FrameRenderer(Engine& engine) : engine_(engine) {
     else
       Debug::logWarning("viewer: settings.json: viewer.font must be the path of a font file; the default is used");
   }
-  scene_ = std::make_unique<SceneRenderer>(light);
+  if (renderer == "full") {
+    RendererSettings rs;
+    rs.shadows = !settings.contains("shadows") || settings["shadows"] != false;
+    rs.shadowMapSize = static_cast<int>(floatSetting(settings, "shadowMapSize", 1024, 256, 4096));
+    rs.shadowRadius = floatSetting(settings, "shadowRadius", rs.shadowRadius, 5, 500);
+    rs.timePasses = options.timePasses;
+    scene_ = std::make_unique<SceneRenderer>(rs);
+  } else {
+    plain_ = std::make_unique<PrimitiveRenderer>(light);
+  }
   ui_ = std::make_unique<UiRenderer>(font, map);
 }
 
@@ -73,18 +107,33 @@ void FrameRenderer::draw(int width, int height, FrameParts& parts) {
   Scene* s = engine_.scenes().current();
   auto t = Clock::now();
   if (s) {
-    RenderFrame frame = collectRenderFrame(*s, static_cast<float>(width) / static_cast<float>(height));
-    scene_->draw(frame, width, height);
-    parts.renderItems = frame.items.size();
+    collectRenderFrame(*s, static_cast<float>(width) / static_cast<float>(height), frame_);
   } else {
-    RenderFrame none;
-    scene_->draw(none, width, height);
-    parts.renderItems = 0;
+    frame_ = RenderFrame{};
+  }
+  parts.renderItems = frame_.items.size();
+  if (scene_) {
+    if (s) {
+      effects_.update(*s, Time::timeAsDouble());
+      effects_.appendTo(frame_);
+    }
+    scene_->draw(frame_, width, height);
+    parts.sceneDrawCalls = scene_->drawCalls();
+    parts.shadowDrawCalls = scene_->shadowDrawCalls();
+    parts.visibleItems = scene_->visibleItems();
+    parts.shadowMs = scene_->passTimes().shadowMs;
+    parts.particlesMs = scene_->passTimes().particlesMs;
+    parts.particles = frame_.sprites.size();
+  } else {
+    plain_->draw(frame_, width, height);
+    parts.sceneDrawCalls = plain_->drawCalls();
+    parts.shadowDrawCalls = 0;
+    parts.visibleItems = frame_.items.size();
   }
   parts.sceneMs = msSince(t);
-  parts.sceneDrawCalls = scene_->drawCalls();
   t = Clock::now();
   if (s) ui_->draw(*s, engine_.assets(), width, height);
+  if (timePasses_) glFinish();
   parts.uiMs = msSince(t);
   parts.uiDrawCalls = s ? ui_->drawCalls() : 0;
 }

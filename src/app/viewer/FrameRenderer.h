@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/viewer/Overlay.h"
+#include "platform/present/ParticleEffects.h"
+#include "platform/present/Rendering.h"
 
 namespace tri {
 class Engine;
@@ -14,13 +16,28 @@ class Engine;
 namespace tri::viewer {
 
 class SceneRenderer;
+class PrimitiveRenderer;
 class UiRenderer;
+
+struct FrameRendererOptions {
+  // "full" (lit models, shadows, sky, fog, particles) or "primitives" (the plain baseline); empty: the
+  // settings' viewer.renderer, else full.
+  std::string renderer;
+  bool timePasses = false;  // wait for the GPU after each pass so the frame's parts are true (benchmarks)
+};
+
+// The renderer a host is to draw with: `requested` when given, else the settings' viewer.renderer, else
+// "full"; a setting that is neither is a warning and full.
+std::string chooseRenderer(Engine& engine, const std::string& requested);
+// The samples per pixel to ask the context for: the settings' viewer.msaa (4 unless told) for the full
+// renderer, none for the primitives baseline, as it always drew.
+int msaaSamples(Engine& engine, const std::string& renderer);
 
 class FrameRenderer {
  public:
-  // Reads the "viewer" settings (light, minimap, font) of `engine`; throws std::runtime_error when a
-  // shader or the font cannot be made.
-  explicit FrameRenderer(Engine& engine);
+  // Reads the "viewer" settings (light, shadows, minimap, font) of `engine`; throws std::runtime_error
+  // when a shader or the font cannot be made.
+  explicit FrameRenderer(Engine& engine, const FrameRendererOptions& options = {});
   ~FrameRenderer();
   FrameRenderer(const FrameRenderer&) = delete;
   FrameRenderer& operator=(const FrameRenderer&) = delete;
@@ -31,7 +48,11 @@ class FrameRenderer {
 
  private:
   Engine& engine_;
-  std::unique_ptr<SceneRenderer> scene_;
+  bool timePasses_ = false;
+  std::unique_ptr<SceneRenderer> scene_;      // the full renderer, or
+  std::unique_ptr<PrimitiveRenderer> plain_;  // the primitives-only one
+  ParticleEffects effects_;
+  RenderFrame frame_;  // the draw list, its storage reused frame to frame
   std::unique_ptr<UiRenderer> ui_;
 };
 

@@ -73,7 +73,7 @@ Pixels loadPixels(const std::string& file) {
   return px;
 }
 
-TextureCache::TextureCache() {
+TextureCache::TextureCache(bool srgb) : srgb_(srgb) {
   const unsigned char w[4] = {255, 255, 255, 255};
   white_ = upload(1, 1, w);
 }
@@ -81,15 +81,17 @@ TextureCache::TextureCache() {
 TextureCache::~TextureCache() {
   for (auto& kv : textures_)
     if (kv.second.second != white_) glDeleteTextures(1, &kv.second.second);
+  for (auto& kv : encoded_)
+    if (kv.second != white_) glDeleteTextures(1, &kv.second);
   glDeleteTextures(1, &white_);
 }
 
-GLuint TextureCache::upload(int width, int height, const unsigned char* rgba) {
+GLuint TextureCache::upload(int width, int height, const unsigned char* rgba, bool srgb) {
   GLuint t = 0;
   glGenTextures(1, &t);
   glBindTexture(GL_TEXTURE_2D, t);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glTexImage2D(GL_TEXTURE_2D, 0, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   glGenerateMipmap(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -108,7 +110,7 @@ GLuint TextureCache::get(const std::shared_ptr<const Texture>& texture) {
     Color c = texture->color();
     auto byte = [](float v) { return static_cast<unsigned char>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     const unsigned char px[4] = {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
-    id = upload(1, 1, px);
+    id = upload(1, 1, px, srgb_);
   } else {
     Pixels px = loadPixels(texture->file().string());
     if (px.rgba.empty()) {
@@ -116,10 +118,31 @@ GLuint TextureCache::get(const std::shared_ptr<const Texture>& texture) {
       Debug::logWarning("viewer: texture '" + printable(texture->assetName()) + "' cannot be read; drawn plain");
       id = white_;
     } else {
-      id = upload(px.width, px.height, px.rgba.data());
+      id = upload(px.width, px.height, px.rgba.data(), srgb_);
     }
   }
   textures_.emplace(texture.get(), std::make_pair(texture, id));
+  return id;
+}
+
+}  // namespace tri::viewer
+
+namespace tri::viewer {
+
+GLuint TextureCache::encoded(const void* key, const unsigned char* bytes, std::size_t size) {
+  if (auto it = encoded_.find(key); it != encoded_.end()) return it->second;
+  int w = 0, h = 0, channels = 0;
+  unsigned char* data = size > 0 && size < (1u << 30)
+                            ? stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &channels, 4)
+                            : nullptr;
+  GLuint id = white_;
+  if (data) {
+    id = upload(w, h, data, srgb_);
+    stbi_image_free(data);
+  } else {
+    Debug::logWarning("viewer: a model's embedded image does not decode; drawn plain");
+  }
+  encoded_.emplace(key, id);
   return id;
 }
 

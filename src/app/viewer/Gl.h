@@ -39,18 +39,24 @@ Pixels loadPixels(const std::string& file);
 // as the cache (the engine's asset cache holds its Textures for the engine's life, so keys stay valid).
 class TextureCache {
  public:
-  TextureCache();
+  // `srgb`: the images are colours as seen (scene textures), sampled back in linear light.
+  explicit TextureCache(bool srgb = false);
   ~TextureCache();
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;
 
   GLuint get(const std::shared_ptr<const Texture>& texture);
   GLuint white() const { return white_; }
-  // Uploads RGBA pixels as a linear-filtered, repeating texture.
-  static GLuint upload(int width, int height, const unsigned char* rgba);
+  // Uploads RGBA pixels as a linear-filtered, repeating texture (mipmapped).
+  static GLuint upload(int width, int height, const unsigned char* rgba, bool srgb = false);
+  // The texture of an encoded image (PNG, JPEG) in memory, kept under `key` for the cache's life;
+  // white when it does not decode.
+  GLuint encoded(const void* key, const unsigned char* bytes, std::size_t size);
 
  private:
+  bool srgb_ = false;
   GLuint white_ = 0;
+  std::unordered_map<const void*, GLuint> encoded_;
   std::unordered_map<const Texture*, std::pair<std::shared_ptr<const Texture>, GLuint>> textures_;
 };
 

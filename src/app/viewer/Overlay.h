@@ -19,10 +19,15 @@ namespace tri::viewer {
 struct FrameParts {
   double frameMs = 0;    // wall time of the whole last frame
   double engineMs = 0;   // the engine's frame (input, Start, fixed steps, Update, LateUpdate, end)
-  double sceneMs = 0;    // drawing the 3D scene
+  double sceneMs = 0;    // drawing the 3D scene (all its passes, with the draw list's building)
+  double shadowMs = 0;   // of which the sun's shadow map
+  double particlesMs = 0;  // of which the particles and tracers
   double uiMs = 0;       // drawing the canvases
   double presentMs = 0;  // overlay, screenshots and the buffer swap (waits for vsync)
   int sceneDrawCalls = 0;
+  int shadowDrawCalls = 0;  // of sceneDrawCalls
+  std::size_t visibleItems = 0;  // draw list items left after culling to the view
+  std::size_t particles = 0;
   int uiDrawCalls = 0;
   std::size_t renderItems = 0;
 };

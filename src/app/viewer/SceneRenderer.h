@@ -1,61 +1,68 @@
 #pragma once
-// Draws a RenderFrame: every renderer's primitive with its material's colour and main texture, lit by
-// one directional light over an ambient term. Renderers that share a shape and a texture are drawn
-// together as instances of one draw call (a crowd of a thousand enemies is a few calls, not a
-// thousand); colours are per instance. Opaque items first, then translucent ones without depth writes.
-#include <array>
+// The full renderer: turns a RenderFrame (the draw list) into a picture by passes, each in a file of its
+// own: the sun's shadow map (ShadowPass), the lit opaque surfaces (OpaquePass), the sky (SkyPass), the
+// see-through surfaces (OpaquePass again, blended), the particles and tracers (ParticlePass); the UI is
+// drawn on top by UiRenderer. It culls the list to the camera's view (and the casters to the shadow's
+// box) before anything is sent, and groups renderers that show the same mesh and texture into one
+// instanced batch. GPU resources live in its caches (meshes, textures, programs). A primitive with an
+// image texture is taken for a surface (ground, road, wall) and gets it laid in world space, one repeat
+// every 4 m, so stretching the box does not stretch the texture.
 #include <memory>
 #include <vector>
 
 #include "app/viewer/Gl.h"
+#include "app/viewer/MeshCache.h"
+#include "app/viewer/RenderBatches.h"
 #include "platform/present/Rendering.h"
 
 namespace tri::viewer {
 
-struct LightSettings {
-  glm::vec3 direction{0.35f, -1.0f, 0.45f};  // where the light travels, world frame
-  float ambient = 0.38f;                     // 0..1 of the surface colour lit without the sun
+class ShadowPass;
+class OpaquePass;
+class SkyPass;
+class ParticlePass;
+
+struct RendererSettings {
+  bool shadows = true;
+  int shadowMapSize = 1024;   // pixels square
+  float shadowRadius = 45;    // metres around the shadow's centre
+  bool timePasses = false;    // wait for the GPU after each pass so passTimes() are true (benchmarks)
+};
+
+// Wall time of each pass of the last frame, milliseconds (with timePasses; else the CPU's share only).
+struct PassTimes {
+  double shadowMs = 0, opaqueMs = 0, skyMs = 0, translucentMs = 0, particlesMs = 0;
 };
 
 class SceneRenderer {
  public:
-  explicit SceneRenderer(LightSettings light);
+  explicit SceneRenderer(RendererSettings settings);
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-  // Clears the viewport of `width` x `height` pixels to the camera's background and draws `frame`.
-  void draw(const RenderFrame& frame, int width, int height);
+  // Draws `frame` (culled in place) over a viewport of `width` x `height` pixels.
+  void draw(RenderFrame& frame, int width, int height);
   int drawCalls() const { return drawCalls_; }  // of the last draw()
+  int shadowDrawCalls() const { return shadowCalls_; }
+  std::size_t visibleItems() const { return visible_; }
+  const PassTimes& passTimes() const { return times_; }
 
  private:
-  struct Mesh {
-    GLuint vao = 0, vbo = 0, ebo = 0;
-    GLsizei indexCount = 0;
-  };
-  struct Instance {
-    float model[16];
-    float color[4];
-    float normal[9];
-  };
-  struct Batch {
-    PrimitiveShape shape;
-    GLuint texture;
-    bool translucent;
-    std::vector<Instance> instances;
-  };
+  void batch(const RenderFrame& frame, const glm::mat4& light);
 
-  void drawBatch(const Batch& b);
-
-  LightSettings light_;
-  GLuint program_ = 0;
-  GLint viewProjLoc_ = -1, lightLoc_ = -1, ambientLoc_ = -1, texLoc_ = -1;
-  GLuint instanceVbo_ = 0;
-  std::size_t instanceCapacity_ = 0;
-  std::array<Mesh, 5> meshes_{};
-  TextureCache textures_;
-  std::vector<Batch> batches_;  // reused between frames
-  int drawCalls_ = 0;
+  RendererSettings settings_;
+  TextureCache textures_{true};
+  InstanceStream stream_;
+  MeshCache meshes_;
+  std::unique_ptr<ShadowPass> shadow_;
+  std::unique_ptr<OpaquePass> opaque_;
+  std::unique_ptr<SkyPass> sky_;
+  std::unique_ptr<ParticlePass> particles_;
+  std::vector<MeshBatch> batches_;  // reused between frames
+  int drawCalls_ = 0, shadowCalls_ = 0;
+  std::size_t visible_ = 0;
+  PassTimes times_;
 };
 
 }  // namespace tri::viewer

@@ -77,6 +77,10 @@ class Page : public Host {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // The canvas's own antialiasing where the browser offers it (the settings' viewer.msaa), else none.
+    const bool smooth = viewer::msaaSamples(engine_, viewer::chooseRenderer(engine_, "")) > 0;
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, smooth ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, smooth ? 4 : 0);
     window_ = SDL_CreateWindow("trimorph", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, pageWidth(), pageHeight(),
                                SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
     if (!window_) {
@@ -84,6 +88,11 @@ class Page : public Host {
       return false;
     }
     context_ = SDL_GL_CreateContext(window_);
+    if (!context_ && smooth) {
+      SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+      SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+      context_ = SDL_GL_CreateContext(window_);
+    }
     if (!context_) {
       error = std::string("WebGL 2: ") + SDL_GetError();
       return false;

@@ -17,6 +17,31 @@ constexpr long kMaxLoopsPerFrame = 64;
 bool argFits(ArgKind wanted, ArgKind given) {
   return wanted == given || (wanted == ArgKind::Float && given == ArgKind::Int);
 }
+
+// Index of the last key at or before `t`; keys are sorted by time and not empty.
+std::size_t keyBefore(const std::vector<AnimatorController::Key>& keys, double t) {
+  std::size_t i = 0;
+  while (i + 1 < keys.size() && keys[i + 1].time <= t) ++i;
+  return i;
+}
+
+float fractionBetween(const AnimatorController::Key& a, const AnimatorController::Key& b, double t) {
+  double span = b.time - a.time;
+  if (!(span > 0)) return 1;
+  return static_cast<float>(std::clamp((t - a.time) / span, 0.0, 1.0));
+}
+
+Vector3 sampleVector(const std::vector<AnimatorController::Key>& keys, double t) {
+  std::size_t i = keyBefore(keys, t);
+  if (i + 1 >= keys.size() || t <= keys[i].time) return keys[i].value;
+  return glm::mix(keys[i].value, keys[i + 1].value, fractionBetween(keys[i], keys[i + 1], t));
+}
+
+Quaternion sampleRotation(const std::vector<AnimatorController::Key>& keys, double t) {
+  std::size_t i = keyBefore(keys, t);
+  if (i + 1 >= keys.size() || t <= keys[i].time) return math::euler(keys[i].value);
+  return glm::slerp(math::euler(keys[i].value), math::euler(keys[i + 1].value), fractionBetween(keys[i], keys[i + 1], t));
+}
 }  // namespace
 
 void Animator::describe(Describe<Animator>& d) {
@@ -43,6 +68,24 @@ bool Animator::validateEvents(std::string& error) {
   return true;
 }
 
+void Animator::pose() const {
+  const auto& st = bound_->states()[state_];
+  if (st.tracks.empty()) return;
+  double t = stateTime_;
+  if (st.loop) t = std::fmod(t, static_cast<double>(st.length));
+  t = std::clamp(t, 0.0, static_cast<double>(st.length));
+  for (const auto& tr : st.tracks) {
+    // A part this object does not have is passed over, as in the mainstream engines: one clip serves
+    // models with more or fewer parts (and the bare test rigs). Looked up each time, since an event or
+    // a script may have removed or renamed a part meanwhile.
+    Transform* part = transform().find(tr.path);
+    if (!part) continue;
+    if (!tr.position.empty()) part->setLocalPosition(sampleVector(tr.position, t));
+    if (!tr.rotation.empty()) part->setLocalRotation(sampleRotation(tr.rotation, t));
+    if (!tr.scale.empty()) part->setLocalScale(sampleVector(tr.scale, t));
+  }
+}
+
 bool Animator::bind() const {
   if (!controller) {
     bound_ = nullptr;
@@ -64,7 +107,10 @@ void Animator::restart() const {
 }
 
 void Animator::OnEnable() {
-  if (controller) restart();
+  if (!controller) return;
+  restart();
+  // The first frame drawn after showing the object already holds the clip's opening pose.
+  pose();
 }
 
 int Animator::findParameter(std::string_view name, AnimatorController::ParamType type, const char* what) const {
@@ -199,6 +245,7 @@ void Animator::take(const AnimatorController::Transition& t) {
   state_ = t.to;
   stateTime_ = 0;
   enteredFresh_ = true;
+  pose();
 }
 
 void Animator::Update() {
@@ -208,6 +255,7 @@ void Animator::Update() {
   double prev = 0, cur = 0;
   bool first = false;
   if (!advanceAndFire(dt, prev, cur, first)) return;
+  pose();
   for (int list = 0; list < 2; ++list) {
     const auto& ids = list == 0 ? bound_->anyStateTransitions() : bound_->states()[state_].transitions;
     for (int id : ids) {

@@ -15,7 +15,9 @@ namespace tri {
 // Time::deltaTime() (so a paused game freezes it), calls the operations of events the clip passed on
 // every behaviour of this object that has them, then takes at most one transition whose conditions
 // hold (transitions from any state first, then the current state's, in file order), consuming the
-// triggers it tested. Each time it becomes enabled in an active object it restarts in the default
+// triggers it tested. The current state's tracks set the local transforms of the parts they name
+// to the clip's pose at its current time (after the events of the frame); a track naming a part the
+// object does not have is skipped. Each time it becomes enabled in an active object it restarts in the default
 // state with every parameter at its default, so a dialog shown again opens again.
 class Animator : public Behaviour {
  public:
@@ -52,6 +54,7 @@ class Animator : public Behaviour {
   bool exitReached(const AnimatorController::Transition& t, double prev, double cur, bool first) const;
   bool conditionsHold(const AnimatorController::Transition& t) const;
   void take(const AnimatorController::Transition& t);
+  void pose() const;  // applies the current state's tracks at the current clip time
 
   // Mutable so that read access on a never-enabled animator can bind lazily.
   mutable const AnimatorController* bound_ = nullptr;

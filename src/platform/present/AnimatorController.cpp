@@ -117,7 +117,7 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(std::string_view t
       std::string where = "state " + std::to_string(i + 1);
       const json& s = states[i];
       if (!s.is_object()) fail(where, "must be an object");
-      onlyKeys(s, where, {"name", "length", "loop", "events"});
+      onlyKeys(s, where, {"name", "length", "loop", "events", "tracks"});
       State st;
       st.name = stringOf(member(s, "name", where), where, "name");
       where = "state '" + st.name + "'";
@@ -157,6 +157,36 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(std::string_view t
       }
       std::stable_sort(st.events.begin(), st.events.end(),
                        [](const Event& a, const Event& b) { return a.time < b.time; });
+      const json& tracks = arrayOf(s, "tracks", where);
+      for (std::size_t k = 0; k < tracks.size(); ++k) {
+        std::string tw = where + ": track " + std::to_string(k + 1);
+        const json& tj = tracks[k];
+        if (!tj.is_object()) fail(tw, "must be an object");
+        onlyKeys(tj, tw, {"path", "position", "rotation", "scale"});
+        Track tr;
+        tr.path = stringOf(member(tj, "path", tw), tw, "path");
+        tw = where + ": track '" + tr.path + "'";
+        auto keys = [&](const char* channel, std::vector<Key>& out) {
+          const json& list = arrayOf(tj, channel, tw);
+          for (const json& kj : list) {
+            if (!kj.is_array() || kj.size() != 4)
+              fail(tw, std::string("each key of '") + channel + "' must be [time, x, y, z]");
+            Key key;
+            key.time = numberOf(kj[0], tw, channel);
+            key.value = Vector3(numberOf(kj[1], tw, channel), numberOf(kj[2], tw, channel),
+                                numberOf(kj[3], tw, channel));
+            if (key.time < 0 || key.time > st.length)
+              fail(tw, std::string("a key of '") + channel + "' at " + std::to_string(key.time) +
+                           " s lies outside the clip (0 to " + std::to_string(st.length) + " s)");
+            out.push_back(key);
+          }
+          std::stable_sort(out.begin(), out.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
+        };
+        keys("position", tr.position);
+        keys("rotation", tr.rotation);
+        keys("scale", tr.scale);
+        st.tracks.push_back(std::move(tr));
+      }
       c->states_.push_back(std::move(st));
     }
 

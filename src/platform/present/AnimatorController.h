@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Math.h"
 #include "platform/core/Reflection.h"
 
 namespace tri {
@@ -24,7 +25,16 @@ namespace tri {
 // Lengths are seconds of game time (> 0); event times are seconds into the clip (0..length) and may
 // carry one "arg" (bool, integer or number) for the operation. A bool condition needs "equals"; a
 // trigger condition has none. "exitTime" is a fraction of the clip: the transition waits until the
-// clip reaches it (each loop, for looping states). Immutable once loaded.
+// clip reaches it (each loop, for looping states).
+//
+// A state may also move parts of its object over the clip, each track naming a descendant by its
+// path below the animator's object and giving keys [time, x, y, z] for any of its local "position",
+// "rotation" (Euler degrees) and "scale":
+//
+//   "tracks": [ {"path": "Parts/Arm", "rotation": [[0, 0, 0, 0], [0.5, -90, 0, 0]]} ]
+//
+// Between keys values are interpolated linearly (rotations along the shortest arc); before the first
+// key and after the last the nearest key holds. Immutable once loaded.
 class AnimatorController {
  public:
   enum class ParamType { Bool, Trigger };
@@ -49,11 +59,20 @@ class AnimatorController {
     std::optional<float> exitTime;  // fraction of the source clip
     bool consumesTrigger = false;   // some condition is a trigger
   };
+  struct Key {
+    float time = 0;  // seconds into the clip
+    Vector3 value{0, 0, 0};
+  };
+  struct Track {
+    std::string path;  // below the animator's object, "A/B"
+    std::vector<Key> position, rotation, scale;  // each by time; empty when not animated
+  };
   struct State {
     std::string name;
     float length = 1;  // seconds of game time
     bool loop = false;
     std::vector<Event> events;     // by time
+    std::vector<Track> tracks;
     std::vector<int> transitions;  // indices into transitions(), in file order
   };
 

@@ -74,6 +74,19 @@ std::shared_ptr<Material> loadMaterialFile(const std::filesystem::path& file, co
         rgba[i] = v[i].get<float>();
       }
       m->color = {rgba[0], rgba[1], rgba[2], rgba[3]};
+    } else if (key == "roughness") {
+      if (!v.is_number() || !(v.get<double>() >= 0 && v.get<double>() <= 1))
+        return fail("field 'roughness' must be a number from 0 to 1");
+      m->roughness = v.get<float>();
+    } else if (key == "emissive") {
+      if (!v.is_array() || v.size() != 3) return fail("field 'emissive' must be [r, g, b]");
+      glm::vec3 e;
+      for (int i = 0; i < 3; ++i) {
+        if (!v[i].is_number() || !std::isfinite(v[i].get<double>()) || v[i].get<double>() < 0)
+          return fail("field 'emissive' must hold three numbers >= 0");
+        e[i] = v[i].get<float>();
+      }
+      m->emissive = e;
     } else {
       return fail("unknown field '" + printable(key, kMaxQuotedText) + "'");
     }

@@ -10,6 +10,17 @@ void ParticleSystem::describe(Describe<ParticleSystem>& d) {
   d.field("duration", &ParticleSystem::duration)
       .field("loop", &ParticleSystem::loop)
       .field("playOnAwake", &ParticleSystem::playOnAwake)
+      .field("effect", &ParticleSystem::effect,
+             {{"auto", ParticleEffect::Auto},
+              {"muzzleFlash", ParticleEffect::MuzzleFlash},
+              {"impact", ParticleEffect::Impact},
+              {"explosion", ParticleEffect::Explosion},
+              {"fire", ParticleEffect::Fire},
+              {"smoke", ParticleEffect::Smoke},
+              {"sparkle", ParticleEffect::Sparkle},
+              {"fireworks", ParticleEffect::Fireworks},
+              {"rocket", ParticleEffect::Rocket},
+              {"nitro", ParticleEffect::Nitro}})
       .call("Play", &ParticleSystem::Play)
       .call("Stop", &ParticleSystem::Stop);
 }

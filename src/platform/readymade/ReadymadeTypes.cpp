@@ -10,6 +10,7 @@
 #include "platform/readymade/ObjectSwitch.h"
 #include "platform/readymade/OrbitCamera.h"
 #include "platform/readymade/PathMover.h"
+#include "platform/readymade/PreferenceSwitch.h"
 #include "platform/readymade/RobotWalker.h"
 #include "platform/readymade/TouchOrbitCamera.h"
 #include "platform/readymade/TouchPad.h"
@@ -20,6 +21,7 @@ namespace tri {
 
 void registerReadymadeTypes() {
   TypeRegistry::add<ObjectSwitch, Behaviour>("ObjectSwitch");
+  TypeRegistry::add<PreferenceSwitch, Behaviour>("PreferenceSwitch");
   TypeRegistry::add<TouchPad, Behaviour>("TouchPad");
   TypeRegistry::add<OrbitCamera, Behaviour>("OrbitCamera");
   TypeRegistry::add<FollowCamera, Behaviour>("FollowCamera");

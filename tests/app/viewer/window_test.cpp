@@ -507,6 +507,7 @@ TEST(SceneDrawing, ATexturedBoxShowsItsPictureTheRightWayRoundAndAWiderViewShows
   desktop::WindowOptions vo;
   vo.fixedDt = 1.0f / 60.0f;
   vo.audio = false;
+  vo.renderer = "primitives";  // unlit by the settings' ambient 1: the drawn colours are the picture's own
   std::string error;
   auto w = desktop::Window::open(f.engine(), vo, &error);
   ASSERT_TRUE(w) << error;

@@ -200,6 +200,10 @@ TEST_F(AnimatorTest, SceneLoadRefusesEventsNoBehaviourHandlesAndMalformedControl
       {"bad6", R"({"states": [ {"name": "A", "length": 0} ]})", "at least 0.001 seconds"},
       {"bad8", R"({"states": [ {"name": "A", "length": 1e-40, "loop": true} ]})", "at least 0.001 seconds"},
       {"bad7", R"({"states": [ {"name": "A"} ], )", "not valid JSON"},
+      {"bad8", R"({"states": [ {"name": "A", "length": 1, "tracks": [ {"path": "P", "scale": [[2, 1, 1, 1]]} ]} ]})",
+       "outside the clip"},
+      {"bad9", R"({"states": [ {"name": "A", "tracks": [ {"path": "P", "position": [[0, 1, 1]]} ]} ]})",
+       "[time, x, y, z]"},
   };
   for (const auto& c : cases) {
     std::string asset = std::string("animators/") + c.file + ".json";
@@ -212,4 +216,35 @@ TEST_F(AnimatorTest, SceneLoadRefusesEventsNoBehaviourHandlesAndMalformedControl
     EXPECT_NE(e.find(asset), std::string::npos) << c.file << ": " << e;
     EXPECT_NE(e.find(c.expect), std::string::npos) << c.file << ": " << e;
   }
+}
+
+// The transformation models move their parts over the clip: the pose follows the clip time, holds
+// its last key at the end, starts from the first key as soon as the model is shown, and freezes with
+// the game. A part the model lacks is passed over.
+TEST_F(AnimatorTest, TracksPoseThePartsAlongTheClipAndHoldTheLastKey) {
+  f.writeAsset("animators/fold.json", R"({"states": [ {"name": "Fold", "length": 1.0, "tracks": [
+      {"path": "Body/Arm", "position": [[0, 0, 2, 0], [1, 0, 0, 0]], "rotation": [[0, 0, 0, 0], [1, 0, 90, 0]]},
+      {"path": "Body", "scale": [[0.5, 1, 1, 1], [1, 0, 0, 0]]},
+      {"path": "Body/Missing", "scale": [[0, 0, 0, 0]]} ]} ]})");
+  f.loadText(R"({"objects": [ {"name": "Model", "active": false, "components": [
+      {"type": "Animator", "controller": "asset:animators/fold.json"} ],
+      "children": [ {"name": "Body", "children": [ {"name": "Arm"} ]} ]} ]})");
+  GameObject& model = *f.scene().findPath("Model");
+  Transform& arm = f.scene().findPath("Model/Body/Arm")->transform();
+  Transform& body = f.scene().findPath("Model/Body")->transform();
+
+  model.setActive(true);
+  EXPECT_NEAR(arm.localPosition().y, 2.0f, 1e-4f) << "shown already in the opening pose";
+  f.stepSeconds(0.5f);
+  EXPECT_NEAR(arm.localPosition().y, 1.0f, 0.05f);
+  EXPECT_NEAR(math::eulerAngles(arm.localRotation()).y, 45.0f, 1.5f);
+  EXPECT_NEAR(body.localScale().x, 1.0f, 0.05f) << "before its first key a channel holds that key";
+  Time::setTimeScale(0);
+  f.stepSeconds(1.0f);
+  EXPECT_NEAR(arm.localPosition().y, 1.0f, 0.05f) << "a paused game freezes the pose";
+  Time::setTimeScale(1);
+  f.stepSeconds(1.0f);
+  EXPECT_NEAR(arm.localPosition().y, 0.0f, 1e-4f) << "past the end the last key holds";
+  EXPECT_NEAR(math::eulerAngles(arm.localRotation()).y, 90.0f, 0.01f);
+  EXPECT_NEAR(body.localScale().z, 0.0f, 1e-4f);
 }

@@ -55,7 +55,7 @@ TEST_F(RenderTest, ChangingTheMainTextureOfASharedMaterialChangesEveryRendererUs
   ASSERT_EQ(frame.items.size(), 2u);
   for (const auto& item : frame.items) EXPECT_EQ(item.texture, robot2);
   EXPECT_FLOAT_EQ(frame.items[1].model[3][1], 2.0f);
-  EXPECT_FLOAT_EQ(frame.items[0].color.r, 0.5f);
+  EXPECT_FLOAT_EQ(frame.items[0].color.r, srgbToLinear(0.5f)) << "colours are drawn in linear light";
 
   gun.setEnabled(false);
   EXPECT_EQ(collectRenderFrame(f.scene(), 1.0f).items.size(), 1u) << "a disabled renderer is not drawn";

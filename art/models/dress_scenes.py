@@ -1,0 +1,471 @@
+#!/usr/bin/env python3
+"""Puts the models into the scene and template files (and the look of each mission), in place of the
+primitive shapes:
+
+    python3 art/models/dress_scenes.py
+
+Safe to run again: a renderer that already draws a model is left as it is and added objects are
+found by name. The structure the game's components address is kept: no object is removed, renamed
+or moved in its parent's list; added objects go at the end of a list; colliders are not touched. An
+object whose box collider takes its size from the object's scale keeps that scale, and its model is
+drawn by an added child that undoes the scale.
+"""
+import json
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import jsonfmt  # noqa: E402
+from animations import BIRD_LIFT, TANK_BARREL  # noqa: E402
+from characters import BIRD_PARTS, BIRD_RIG, ENEMY_RIG, ROBOT_PARTS, ROBOT_RIGS, TANK_PARTS, TANK_RIG  # noqa: E402
+from missions import marker_size, node_name  # noqa: E402
+
+ASSETS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "assets")
+SCALE_BOUND = ("BoxCollider", "SphereCollider", "CapsuleCollider")
+
+# The look of each mission: sun, sky, ambient, fog. Missions 1 and 2 share their ground but not the hour.
+ENVIRONMENTS = {
+    1: dict(sunDirection=[0.5, -0.55, 0.65], sunColor=[1, 0.93, 0.8, 1], sunIntensity=1.1,
+            skyTop=[0.35, 0.6, 0.92, 1], skyHorizon=[0.8, 0.88, 0.95, 1], groundColor=[0.35, 0.45, 0.25, 1],
+            ambientIntensity=0.55, fogStart=70, fogEnd=380),
+    2: dict(sunDirection=[-0.8, -0.3, 0.5], sunColor=[1, 0.7, 0.45, 1], sunIntensity=1.0,
+            skyTop=[0.3, 0.35, 0.65, 1], skyHorizon=[0.98, 0.68, 0.45, 1], groundColor=[0.35, 0.3, 0.25, 1],
+            ambientIntensity=0.45, fogStart=60, fogEnd=340),
+    3: dict(sunDirection=[0.2, -0.95, 0.25], sunColor=[1, 0.97, 0.88, 1], sunIntensity=1.25,
+            skyTop=[0.3, 0.55, 0.9, 1], skyHorizon=[0.95, 0.88, 0.75, 1], groundColor=[0.7, 0.55, 0.35, 1],
+            ambientIntensity=0.6, fogStart=80, fogEnd=420),
+    4: dict(sunDirection=[-0.45, -0.7, 0.55], sunColor=[1, 0.9, 0.78, 1], sunIntensity=1.05,
+            skyTop=[0.4, 0.58, 0.85, 1], skyHorizon=[0.82, 0.85, 0.88, 1], groundColor=[0.4, 0.4, 0.42, 1],
+            ambientIntensity=0.5, fogStart=60, fogEnd=360),
+    5: dict(sunDirection=[0.3, -0.85, 0.4], sunColor=[0.9, 0.94, 1.0, 1], sunIntensity=0.7,
+            skyTop=[0.62, 0.7, 0.8, 1], skyHorizon=[0.85, 0.88, 0.92, 1], groundColor=[0.8, 0.84, 0.9, 1],
+            ambientIntensity=0.75, fogStart=30, fogEnd=230),
+    6: dict(sunDirection=[0.85, -0.25, -0.45], sunColor=[1, 0.6, 0.35, 1], sunIntensity=1.0,
+            skyTop=[0.25, 0.22, 0.45, 1], skyHorizon=[1.0, 0.55, 0.35, 1], groundColor=[0.35, 0.28, 0.25, 1],
+            ambientIntensity=0.45, fogStart=50, fogEnd=320),
+    7: dict(sunDirection=[-0.5, -0.6, 0.6], sunColor=[1, 0.9, 0.7, 1], sunIntensity=0.9,
+            skyTop=[0.5, 0.65, 0.75, 1], skyHorizon=[0.75, 0.82, 0.8, 1], groundColor=[0.25, 0.35, 0.2, 1],
+            ambientIntensity=0.55, fogColor=[0.72, 0.8, 0.78, 1], fogStart=25, fogEnd=210),
+    8: dict(sunDirection=[0.4, -0.6, -0.7], sunColor=[1, 0.5, 0.3, 1], sunIntensity=0.85,
+            skyTop=[0.12, 0.05, 0.07, 1], skyHorizon=[0.6, 0.22, 0.1, 1], groundColor=[0.4, 0.15, 0.08, 1],
+            ambientIntensity=0.6, fogStart=40, fogEnd=300),
+    9: dict(sunDirection=[-0.6, -0.55, -0.55], sunColor=[1, 0.88, 0.7, 1], sunIntensity=1.15,
+            skyTop=[0.2, 0.55, 0.9, 1], skyHorizon=[0.75, 0.9, 0.98, 1], groundColor=[0.75, 0.68, 0.5, 1],
+            ambientIntensity=0.6, fogStart=80, fogEnd=420),
+    10: dict(sunDirection=[0.3, -0.8, 0.5], sunColor=[0.7, 0.75, 1.0, 1], sunIntensity=0.75,
+             skyTop=[0.05, 0.04, 0.16, 1], skyHorizon=[0.38, 0.2, 0.5, 1], groundColor=[0.3, 0.22, 0.4, 1],
+             ambientIntensity=0.7, fogStart=50, fogEnd=320),
+}
+MENU_ENVIRONMENT = dict(sunDirection=[-0.4, -0.75, 0.55], sunColor=[1, 0.95, 0.88, 1], sunIntensity=1.1,
+                        skyTop=[0.16, 0.22, 0.38, 1], skyHorizon=[0.55, 0.62, 0.75, 1],
+                        groundColor=[0.3, 0.3, 0.34, 1], ambientIntensity=0.6, fogStart=30, fogEnd=160)
+
+
+def load(rel):
+    with open(os.path.join(ASSETS, rel)) as f:
+        return json.load(f)
+
+
+def save(rel, doc):
+    path = os.path.join(ASSETS, rel)
+    with open(path) as f:
+        text = f.read()
+    with open(path, "w") as f:
+        f.write(jsonfmt.rewrite(text, doc))
+
+
+def comp(obj, kind):
+    for c in obj.get("components", []):
+        if c["type"] == kind:
+            return c
+    return None
+
+
+def child(obj, name):
+    for c in obj.get("children", []):
+        if c.get("name") == name:
+            return c
+    raise KeyError("%s has no child %s" % (obj.get("name"), name))
+
+
+def find(obj, path):
+    for part in path.split("/"):
+        obj = child(obj, part)
+    return obj
+
+
+def renderer(model, node):
+    return {"type": "MeshRenderer", "model": "asset:models/%s" % model, "node": node}
+
+
+def drop_renderer(obj):
+    obj["components"] = [c for c in obj.get("components", []) if c["type"] != "MeshRenderer"]
+    if not obj["components"]:
+        del obj["components"]
+
+
+def ensure_child(obj, name, **fields):
+    """The child called `name`, added at the end of the list when missing."""
+    for c in obj.get("children", []):
+        if c.get("name") == name:
+            c.update(fields)
+            return c
+    c = {"name": name}
+    c.update(fields)
+    obj.setdefault("children", []).append(c)
+    return c
+
+
+def scale_bound(obj):
+    return any(comp(obj, k) for k in SCALE_BOUND)
+
+
+def set_model(obj, model, node, scale=None):
+    """Draws `node` of `model` at `obj` in place of its primitive. The object's own scale goes unless a
+    collider depends on it; then an added child "Model" undoes the scale and draws."""
+    if scale_bound(obj):
+        drop_renderer(obj)
+        s = obj.get("scale", [1, 1, 1])
+        holder = ensure_child(obj, "Model", scale=[round(1.0 / v, 6) for v in s])
+        holder["components"] = [renderer(model, node)]
+        return holder
+    r = comp(obj, "MeshRenderer")
+    if r is None:
+        obj.setdefault("components", []).insert(0, renderer(model, node))
+    else:
+        for k in ("shape", "material"):
+            r.pop(k, None)
+        r["model"] = "asset:models/%s" % model
+        r["node"] = node
+    if scale is None:
+        obj.pop("scale", None)
+    else:
+        obj["scale"] = scale
+    return obj
+
+
+def part(name, position, model, node, rotation=None):
+    o = {"name": name, "position": [round(v, 4) for v in position]}
+    if rotation:
+        o["rotation"] = rotation
+    o["components"] = [renderer(model, node)]
+    return o
+
+
+def robot_parts(n, barrels=()):
+    rig = ROBOT_RIGS[n]
+    out = [part(p, rig[p], "robot%d.glb" % n, p) for p in ROBOT_PARTS]
+    for i, b in enumerate(barrels):
+        out.append(part("Barrel%d" % i, b, "robot%d.glb" % n, "Barrel"))
+    return out
+
+
+def switch(obj, variants):
+    """Gives `obj` one child per robot (Robot1..Robot3, each with `variants(n)` as its children) and the
+    switch that shows the selected robot's."""
+    names = []
+    for n in (1, 2, 3):
+        v = ensure_child(obj, "Robot%d" % n)
+        v["children"] = variants(n)
+        names.append(v["name"])
+    return names
+
+
+def add_switch(obj, path_prefix, names):
+    comps = [c for c in obj.get("components", []) if c["type"] != "PreferenceSwitch"]
+    comps.append({"type": "PreferenceSwitch", "key": "SelectedBus",
+                  "options": ["%s/%s" % (path_prefix, n) for n in names]})
+    obj["components"] = comps
+
+
+def skinned(obj, path, model, node, position=None):
+    """The form object's part `obj` drawn in the selected robot's colours (node `node` + robot number)."""
+    drop_renderer(obj)
+    obj.pop("scale", None)
+    if position is not None:
+        obj["position"] = list(position)
+    names = switch(obj, lambda n: [part(node, (0, 0, 0), model, node + str(n))])
+    add_switch(obj, path, names)
+
+
+def add_env(obj, values):
+    comps = [c for c in obj.get("components", []) if c["type"] != "Environment"]
+    e = {"type": "Environment"}
+    e.update(values)
+    comps.append(e)
+    obj["components"] = comps
+
+
+def transformation_variant(n, vehicle):
+    kids = robot_parts(n)
+    if vehicle == "tank":
+        kids += [part(p, TANK_RIG[p], "tank.glb", p + str(n)) for p in TANK_PARTS]
+        kids.append(part("Barrel", TANK_BARREL, "tank.glb", "Barrel"))
+    else:
+        kids += [part(p, (BIRD_RIG[p][0], BIRD_RIG[p][1] + BIRD_LIFT, BIRD_RIG[p][2]), "bird.glb", p + str(n))
+                 for p in BIRD_PARTS]
+    return kids
+
+
+def dress_transformation(obj, path, vehicle, controller=None):
+    drop_renderer(obj)
+    obj.pop("scale", None)
+    names = switch(obj, lambda n: transformation_variant(n, vehicle))
+    add_switch(obj, path, names)
+    if controller:
+        a = comp(obj, "Animator")
+        if a is None:
+            obj.setdefault("components", []).insert(0, {"type": "Animator", "controller": controller})
+        else:
+            a["controller"] = controller
+
+
+def dress_player(scene):
+    player = next(o for o in scene["objects"] if o["name"] == "Player")
+    robot = child(player, "RoboPlayer")
+    for name in ("Head", "Torso", "Hips", "LegLeft", "LegRight", "ArmLeft", "ArmRight", "Visor"):
+        drop_renderer(child(robot, name))
+    body = ensure_child(robot, "Body")
+    names = switch(body, lambda n: robot_parts(n))
+    add_switch(body, "Player/RoboPlayer/Body", names)
+    for b in ("Barrel0", "Barrel1"):
+        set_model(find(robot, "Gun/%s/Mesh" % b), "robot1.glb", "Barrel")
+    set_model(find(robot, "Wreck/Hull"), "wreck.glb", "Scrap")
+
+    tank = child(player, "TankPlayer")
+    skinned(child(tank, "Turret"), "Player/TankPlayer/Turret", "tank.glb", "Turret", TANK_RIG["Turret"])
+    skinned(child(tank, "Hull"), "Player/TankPlayer/Hull", "tank.glb", "Hull", TANK_RIG["Hull"])
+    skinned(child(tank, "TrackLeft"), "Player/TankPlayer/TrackLeft", "tank.glb", "TrackLeft", TANK_RIG["TrackLeft"])
+    skinned(child(tank, "TrackRight"), "Player/TankPlayer/TrackRight", "tank.glb", "TrackRight",
+            TANK_RIG["TrackRight"])
+    set_model(find(tank, "Gun/Barrel0/Mesh"), "tank.glb", "Barrel")
+    set_model(find(tank, "Wreck/Hull"), "wreck.glb", "Scrap")
+
+    bird = child(player, "BirdPlayer")
+    drop_renderer(bird)
+    skinned(child(bird, "Body"), "Player/BirdPlayer/Body", "bird.glb", "Body", (0, BIRD_LIFT, 0))
+    wings = child(bird, "Wings")
+    drop_renderer(wings)
+    wings.pop("scale", None)
+    wings["position"] = [0, BIRD_LIFT, 0]
+    names = switch(wings, lambda n: [part(p, BIRD_RIG[p], "bird.glb", p + str(n)) for p in ("WingLeft", "WingRight")])
+    add_switch(wings, "Player/BirdPlayer/Wings", names)
+    set_model(child(bird, "Wreck"), "wreck.glb", "Scrap")
+    for b in ("Barrel0", "Barrel1"):
+        set_model(find(bird, "Gun/%s/Mesh" % b), "bird.glb", "Barrel")
+
+    for name, vehicle in (("RobotToTank", "tank"), ("RobotToBird", "bird"), ("TankToRobot", "tank"),
+                          ("BirdToRobot", "bird")):
+        dress_transformation(child(player, name), "Player/" + name, vehicle)
+
+
+def dress_intro(scene):
+    intro = next(o for o in scene["objects"] if o["name"] == "Intro")
+    for n in (1, 2, 3):
+        s = child(intro, "Showcase%d" % n)
+        drop_renderer(s)
+        s["children"] = robot_parts(n, barrels=((0.3, 1.3, 0.65), (-0.3, 1.3, 0.65)))
+
+
+def dress_mission_boxes(root, n, model):
+    """Ground, walls, cliffs, finish and ponds below `root` get the mission's models."""
+    def walk(o, parent_y=0.0):
+        name = o.get("name", "")
+        tag = o.get("tag", "")
+        kids = o.get("children", [])
+        sc = tuple(o.get("scale", [1, 1, 1]))
+        y = o.get("position", [0, 0, 0])[1]
+        if (name in ("Ground", "Floor")) and comp(o, "MeshRenderer"):
+            set_model(o, model, node_name("Ground", sc, y))
+        elif (name.startswith("Rim") or name.startswith("Wall")) and comp(o, "MeshRenderer") and scale_bound(o):
+            set_model(o, model, node_name("Wall", sc, y))
+        elif name.startswith("Water") and comp(o, "MeshRenderer"):
+            holder = ensure_child(o, "Shore", scale=[round(1.0 / v, 6) for v in sc])
+            holder["components"] = [renderer(model, node_name("Shore", sc, y))]
+        elif kids and kids[0].get("name") == "Marker" and comp(kids[0], "MeshRenderer"):
+            msc = marker_size(kids[0])
+            kind = None
+            if tag == "Fail" or name.startswith("Cliff"):
+                kind = "Rock"
+            elif tag == "Finish" or name == "Finish":
+                kind = "Gate"
+            elif name == "LandingPad":
+                kind = "Deck"
+            if kind:
+                set_model(kids[0], model, node_name(kind, msc, y))
+        for k in kids:
+            if k.get("name") != "Marker":
+                walk(k, y)
+    walk(root)
+
+
+def dress_gameplay():
+    scene = load("scenes/Gameplay.json")
+    dress_player(scene)
+    dress_intro(scene)
+    objs = scene["objects"]
+    env = next(o for o in objs if o["name"] == "Environment")
+    zones = next(o for o in objs if o["name"] == "Zones")
+    dress_mission_boxes(env, 1, "mission1.glb")
+    dress_mission_boxes(zones, 1, "mission1.glb")
+    scenery = next(o for o in objs if o["name"] == "Scenery")
+    cyc = find(scenery, "CycleRoute/Cyclist")
+    set_model(child(cyc, "Frame"), "cyclist.glb", "Frame")
+    set_model(child(cyc, "Rider"), "cyclist.glb", "Rider")
+    for w in ("Front", "Back"):
+        set_model(find(cyc, w + "/Tyre"), "cyclist.glb", "Wheel")
+    # Missions 1 and 2 play on the scene's own ground: their backdrop and light wake with the mission,
+    # like the later missions' layouts.
+    dressing = None
+    for o in objs:
+        if o["name"] == "MissionDressing":
+            dressing = o
+    if dressing is None:
+        dressing = {"name": "MissionDressing"}
+        idx = next(i for i, o in enumerate(objs) if o["name"] == "Missions")
+        objs.insert(idx + 1, dressing)
+    dressing["components"] = [{"type": "MissionLayouts", "firstMission": 1,
+                               "layouts": ["MissionDressing/Mission1", "MissionDressing/Mission2"]}]
+    kids = []
+    for n in (1, 2):
+        k = {"name": "Mission%d" % n, "active": False,
+             "components": [{"type": "Environment"}, renderer("mission1.glb", "Backdrop")]}
+        k["components"][0].update(ENVIRONMENTS[n])
+        kids.append(k)
+    dressing["children"] = kids
+    missions = next(o for o in objs if o["name"] == "Missions")
+    for inst in missions["children"]:
+        n = int(inst["template"][len("Mission"):])
+        for c in inst.get("children", []):
+            dress_mission_boxes({"children": [c]}, n, "mission%d.glb" % n)
+    save("scenes/Gameplay.json", scene)
+
+
+def dress_missions():
+    for n in range(3, 11):
+        rel = "templates/Mission%d.json" % n
+        t = load(rel)
+        model = "mission%d.glb" % n
+        dress_mission_boxes(t, n, model)
+        s = ensure_child(t, "Scenery")
+        s["components"] = [renderer(model, "Backdrop")]
+        add_env(t, ENVIRONMENTS[n])
+        save(rel, t)
+
+
+def dress_templates():
+    t = load("templates/EnemyRobot.json")
+    for side, node in (("Left", "LegLeft"), ("Right", "LegRight")):
+        o = find(t, "Legs/" + side)
+        o["position"] = list(ENEMY_RIG[node])
+        set_model(o, "enemy_robot.glb", node)
+    upper = child(t, "Upper")
+    uy = upper["position"][1]
+    for name, node in (("Torso", "Torso"), ("Head", "Head"), ("ArmLeft", "ArmLeft"), ("ArmRight", "ArmRight")):
+        o = child(upper, name)
+        p = ENEMY_RIG[node]
+        o["position"] = [p[0], round(p[1] - uy, 4), p[2]]
+        set_model(o, "enemy_robot.glb", node)
+    set_model(find(t, "Gun/Barrel/Mesh"), "enemy_robot.glb", "Barrel")
+    save("templates/EnemyRobot.json", t)
+
+    t = load("templates/EnemyVehicle.json")
+    hull = child(t, "Hull")
+    hull["position"] = [0, 0, 0]
+    set_model(hull, "enemy_vehicle.glb", "Body")
+    drop_renderer(child(t, "Cabin"))
+    for w in ("WheelsFront", "WheelsBack"):
+        o = child(t, w)
+        o.pop("rotation", None)
+        set_model(o, "enemy_vehicle.glb", "Axle")
+    set_model(find(t, "Gun/Barrel/Mesh"), "enemy_vehicle.glb", "Barrel")
+    mount = ensure_child(child(t, "Gun"), "Mount")
+    mount["components"] = [renderer("enemy_vehicle.glb", "GunMount")]
+    save("templates/EnemyVehicle.json", t)
+
+    t = load("templates/TrafficRoute.json")
+    car = child(t, "Car")
+    body = child(car, "Body")
+    set_model(body, "car.glb", "Body")
+    drop_renderer(child(body, "Cabin"))
+    for i in range(1, 5):
+        tyre = find(car, "Wheel%d/Tyre" % i)
+        tyre.pop("rotation", None)
+        set_model(tyre, "car.glb", "Wheel")
+    save("templates/TrafficRoute.json", t)
+
+    t = load("templates/TrafficDebris.json")
+    for name, node in (("Shell", "Shell"), ("Door", "Door"), ("Bonnet", "Bonnet"), ("Wheel", "Tyre"), ("Seat", "Seat")):
+        set_model(child(t, name), "wreck.glb", node)
+    save("templates/TrafficDebris.json", t)
+
+    t = load("templates/EnemyDebris.json")
+    set_model(child(t, "Plate"), "wreck.glb", "Plate")
+    set_model(child(t, "Chunk1"), "wreck.glb", "Chunk", scale=[0.55, 0.55, 0.55])
+    set_model(child(t, "Chunk2"), "wreck.glb", "Chunk", scale=[0.5, 0.45, 0.5])
+    save("templates/EnemyDebris.json", t)
+
+    t = load("templates/LampPost.json")
+    pole = child(t, "Pole")
+    pole["position"] = [0, 0, 0]
+    set_model(pole, "lamp_post.glb", "Post")
+    drop_renderer(child(t, "Arm"))
+    set_model(child(t, "Light"), "lamp_post.glb", "Lamp")
+    save("templates/LampPost.json", t)
+
+    t = load("templates/NitroVolume.json")
+    set_model(child(t, "Strip"), "nitro_pad.glb", "Pad")
+    drop_renderer(child(t, "Arrow"))
+    save("templates/NitroVolume.json", t)
+
+    t = load("templates/Fireworks.json")
+    for name in ("PostLeft", "PostRight"):
+        set_model(child(t, name), "fireworks.glb", "Post")
+    set_model(child(t, "Banner"), "fireworks.glb", "Banner")
+    for i in (1, 2, 3):
+        r = child(t, "Rocket%d" % i)
+        set_model(r, "fireworks.glb", "Rocket")
+        set_model(child(r, "Trail"), "fireworks.glb", "Stick")
+    save("templates/Fireworks.json", t)
+
+
+def dress_menu():
+    scene = load("scenes/MBL.json")
+    room = next(o for o in scene["objects"] if o["name"] == "Showroom")
+    stage = child(room, "Stage")
+    set_model(stage, "showroom.glb", "Stage")
+    ensure_child(room, "Backdrop")["components"] = [renderer("showroom.glb", "Backdrop")]
+    add_env(room, MENU_ENVIRONMENT)
+    robots = child(room, "Robots")
+    for n in (1, 2, 3):
+        bus = child(robots, "Bus%d" % n)
+        bus["position"] = [0, 0, 0]
+        bus["rotation"] = [0, 180, 0]  # facing the menu's camera
+        drop_renderer(bus)
+        # The showcase robot is the robot itself now, part by part (nothing addresses its old
+        # capsule's head and gun).
+        bus["children"] = robot_parts(n, barrels=((0.3, 1.3, 0.65), (-0.3, 1.3, 0.65)))
+    add_switch(robots, "Showroom/Robots", ["Bus1", "Bus2", "Bus3"])
+    show = child(room, "Transformation")
+    # Beside the robot on display, turned toward the camera and large enough to follow the change.
+    show["position"], show["rotation"], show["scale"] = [3.0, 0, 1.5], [0, 200, 0], [0.8, 0.8, 0.8]
+    for name, vehicle in (("RobotToBird", "bird"), ("BirdToRobot", "bird"), ("RobotToTank", "tank"),
+                          ("TankToRobot", "tank")):
+        o = child(show, name)
+        o["position"] = [0, 0, 0]
+        dress_transformation(o, "Showroom/Transformation/" + name, vehicle,
+                             "asset:animators/Showcase%s.json" % name)
+    save("scenes/MBL.json", scene)
+
+
+def main():
+    dress_gameplay()
+    dress_missions()
+    dress_templates()
+    dress_menu()
+
+
+if __name__ == "__main__":
+    main()

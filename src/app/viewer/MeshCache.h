@@ -1,0 +1,69 @@
+#pragma once
+// GPU copies of what the renderer draws: the primitive shapes, and each model part list (a whole model or
+// one node's subtree) baked into one vertex buffer with its parts' transforms and its materials' colour,
+// glow and roughness in the vertices, so a model of many parts and colours is one draw call per texture
+// it uses (one for the usual untextured model), instanced over every renderer that shows it. Buffers
+// live as long as the cache; the cache holds the models it baked, so their addresses stay its keys.
+#include <map>
+#include <tuple>
+#include <memory>
+#include <vector>
+
+#include "app/viewer/Gl.h"
+#include "platform/present/MeshRenderer.h"
+
+namespace tri::viewer {
+
+// One instance of a mesh: its transform and what its renderer's material adds. Attribute locations 5-14.
+struct GpuInstance {
+  float model[16];
+  float normal[9];
+  float tint[4];                // linear colour times opacity
+  float emissiveRoughness[4];   // glow added (linear); roughness, or -1 to keep the mesh's
+  float uvScale[2];             // [0] > 0: texture laid in world space, repeating every [0] metres
+};
+
+struct GpuMesh {
+  struct Group {
+    GLsizei count = 0;       // indices
+    std::size_t offset = 0;  // bytes into the index buffer
+    GLuint texture = 0;      // 0: the renderer material's texture (or white)
+    bool translucent = false;
+    bool doubleSided = false;
+  };
+  GLuint vao = 0, vbo = 0, ebo = 0;
+  std::vector<Group> groups;
+};
+
+class MeshCache {
+ public:
+  // `instances` is the buffer every mesh reads its per-instance attributes from; `textures` decodes the
+  // models' images (colour textures, sRGB).
+  MeshCache(GLuint instances, TextureCache& textures);
+  ~MeshCache();
+  MeshCache(const MeshCache&) = delete;
+  MeshCache& operator=(const MeshCache&) = delete;
+
+  const GpuMesh& primitive(PrimitiveShape shape);
+  const GpuMesh& model(const std::shared_ptr<const Model>& model, const ModelPartList& parts);
+  std::size_t modelMeshes() const { return models_.size(); }
+
+ private:
+  struct Vertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+    float color[4];
+    float emissiveRoughness[4];
+  };
+  GpuMesh upload(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices,
+                 std::vector<GpuMesh::Group> groups);
+
+  GLuint instances_;
+  TextureCache& textures_;
+  std::vector<GpuMesh> primitives_;
+  std::map<const ModelPartList*, GpuMesh> models_;
+  std::vector<std::shared_ptr<const Model>> keep_;
+};
+
+}  // namespace tri::viewer

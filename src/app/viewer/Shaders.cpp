@@ -1,0 +1,257 @@
+#include "app/viewer/Shaders.h"
+
+namespace tri::viewer {
+
+namespace {
+
+// Shared by the stages that light or fog a colour: the display transform (a filmic curve, then the
+// screen's gamma) and the fog.
+#define TRI_COMMON                                                                  \
+  "vec3 toDisplay(vec3 c) {\n"                                                      \
+  "  c = max(c, vec3(0.0));\n"                                                      \
+  "  c = (c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14);\n"               \
+  "  return pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2));\n"                            \
+  "}\n"                                                                             \
+  "uniform vec3 uFogColor;\n"                                                       \
+  "uniform vec2 uFogRange;\n"                                                       \
+  "vec3 applyFog(vec3 c, float distance) {\n"                                       \
+  "  float f = clamp((distance - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);\n" \
+  "  return mix(c, uFogColor, f * f * (3.0 - 2.0 * f));\n"                          \
+  "}\n"
+
+const ShaderStages kLit{"lit",
+                        R"(layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec4 aEmissiveRoughness;
+layout(location = 5) in vec4 iModel0;
+layout(location = 6) in vec4 iModel1;
+layout(location = 7) in vec4 iModel2;
+layout(location = 8) in vec4 iModel3;
+layout(location = 9) in vec3 iNormal0;
+layout(location = 10) in vec3 iNormal1;
+layout(location = 11) in vec3 iNormal2;
+layout(location = 12) in vec4 iTint;
+layout(location = 13) in vec4 iEmissiveRoughness;
+layout(location = 14) in vec2 iUvScale;
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vEmissive;
+out float vRoughness;
+out vec4 vLight;
+void main() {
+  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  vUv = aUv;
+  if (iUvScale.x > 0.0) {
+    // Surfaces (ground, roads, walls) take their texture in world metres along the face's main axes,
+    // so a stretched box keeps the texture's scale.
+    vec3 n = abs(vNormal);
+    vec2 w = n.y >= n.x && n.y >= n.z ? world.xz : (n.x >= n.z ? world.zy : world.xy);
+    vUv = w / iUvScale.x;
+  }
+  vColor = aColor * iTint;
+  // The renderer's material adds its glow to the mesh's and, when it gives one (w >= 0), sets the roughness.
+  vEmissive = aEmissiveRoughness.xyz + iEmissiveRoughness.xyz;
+  vRoughness = iEmissiveRoughness.w >= 0.0 ? iEmissiveRoughness.w : aEmissiveRoughness.w;
+  vLight = uLightViewProjection * world;
+  gl_Position = uViewProjection * world;
+}
+)",
+                        TRI_COMMON R"(in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vEmissive;
+in float vRoughness;
+in vec4 vLight;
+uniform sampler2D uTexture;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowTexel;
+uniform float uShadowOn;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uGround;
+uniform float uAmbient;
+uniform vec3 uCameraPosition;
+out vec4 outColor;
+
+float sunShadow(vec3 n) {
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (uShadowOn < 0.5 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  // Slope-scaled bias against acne; four bilinear compares (16 texels) soften the edge.
+  float bias = uShadowTexel * (1.5 + 3.0 * (1.0 - abs(dot(n, uSunDirection))));
+  float z = p.z - bias;
+  float d = uShadowTexel * 0.75;
+  float s = texture(uShadowMap, vec3(p.xy + vec2(-d, -d), z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(d, -d), z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(-d, d), z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(d, d), z));
+  return s * 0.25;
+}
+
+void main() {
+  vec4 tex = texture(uTexture, vUv);
+  vec4 base = tex * vColor;
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 toLight = -uSunDirection;
+  vec3 toEye = normalize(uCameraPosition - vWorld);
+  float ndl = max(dot(n, toLight), 0.0);
+  float shadow = ndl > 0.0 ? sunShadow(n) : 0.0;
+  // Hemisphere ambient: the sky's light from above, the ground's bounce from below.
+  vec3 sky = mix(uSkyHorizon, uSkyTop, clamp(n.y, 0.0, 1.0));
+  vec3 ambient = mix(uGround, sky, n.y * 0.5 + 0.5) * uAmbient;
+  // Half of the sky's tint: shade reads as shade, not as blue paint.
+  ambient = mix(ambient, vec3(dot(ambient, vec3(0.333))), 0.5);
+  // Blinn-Phong with the shininess and strength that the roughness calls for.
+  float r = clamp(vRoughness, 0.04, 1.0);
+  float shininess = exp2(10.0 * (1.0 - r) + 1.0);
+  vec3 h = normalize(toLight + toEye);
+  float spec = pow(max(dot(n, h), 0.0), shininess) * (shininess + 8.0) / 25.0 * mix(0.04, 0.005, r);
+  float fresnel = pow(1.0 - max(dot(n, toEye), 0.0), 5.0) * (1.0 - r) * 0.25;
+  vec3 lit = base.rgb * (ambient + uSunColor * ndl * shadow) + uSunColor * spec * shadow * ndl +
+             sky * fresnel * uAmbient + vEmissive;
+  lit = applyFog(lit, distance(vWorld, uCameraPosition));
+  outColor = vec4(toDisplay(lit), base.a);
+}
+)"};
+
+const ShaderStages kShadow{"shadow",
+                           R"(layout(location = 0) in vec3 aPosition;
+layout(location = 5) in vec4 iModel0;
+layout(location = 6) in vec4 iModel1;
+layout(location = 7) in vec4 iModel2;
+layout(location = 8) in vec4 iModel3;
+uniform mat4 uViewProjection;
+void main() {
+  gl_Position = uViewProjection * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0));
+}
+)",
+                           R"(out vec4 outColor;
+void main() { outColor = vec4(1.0); }
+)"};
+
+const ShaderStages kSky{"sky",
+                        R"(layout(location = 0) in vec2 aCorner;
+uniform mat4 uInverseViewProjection;
+out vec3 vRay;
+void main() {
+  // One triangle over the whole screen at the far plane; the ray is the view direction there.
+  vec4 far = uInverseViewProjection * vec4(aCorner, 1.0, 1.0);
+  vec4 near = uInverseViewProjection * vec4(aCorner, -1.0, 1.0);
+  vRay = far.xyz / far.w - near.xyz / near.w;
+  gl_Position = vec4(aCorner, 1.0, 1.0);
+}
+)",
+                        TRI_COMMON R"(in vec3 vRay;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uGround;
+out vec4 outColor;
+void main() {
+  vec3 ray = normalize(vRay);
+  float up = ray.y;
+  vec3 sky = mix(uSkyHorizon, uSkyTop, pow(clamp(up, 0.0, 1.0), 0.55));
+  // Below the horizon the far ground fades into the fog's haze.
+  vec3 below = mix(uFogColor, uGround * 0.6 + uFogColor * 0.4, clamp(-up * 4.0, 0.0, 1.0));
+  vec3 c = up >= 0.0 ? sky : below;
+  float toSun = max(dot(ray, -uSunDirection), 0.0);
+  c += uSunColor * (pow(toSun, 900.0) * 6.0 + pow(toSun, 24.0) * 0.18);
+  // A band of the fog's colour hugs the horizon so that the fogged ground meets the sky.
+  c = mix(c, uFogColor, exp(-abs(up) * 14.0) * 0.8);
+  outColor = vec4(toDisplay(c), 1.0);
+}
+)"};
+
+const ShaderStages kSprite{"sprite",
+                           R"(layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iPositionSize;
+layout(location = 2) in vec4 iAxisRotation;
+layout(location = 3) in vec4 iColor;
+uniform mat4 uViewProjection;
+uniform vec3 uCameraRight;
+uniform vec3 uCameraUp;
+uniform vec3 uCameraPosition;
+out vec2 vCorner;
+out vec4 vColor;
+out float vStreak;
+out float vDistance;
+void main() {
+  vec3 centre = iPositionSize.xyz;
+  float size = iPositionSize.w;
+  vec3 axis = iAxisRotation.xyz;
+  vec3 world;
+  if (dot(axis, axis) > 1e-6) {
+    // A streak from centre - axis to centre, turned about its axis to face the camera.
+    vec3 side = cross(axis, centre - uCameraPosition);
+    side = dot(side, side) > 1e-8 ? normalize(side) : uCameraRight;
+    world = centre - axis * (0.5 - 0.5 * aCorner.y) + side * aCorner.x * size * 0.5;
+    vStreak = 1.0;
+  } else {
+    float c = cos(iAxisRotation.w), s = sin(iAxisRotation.w);
+    vec2 k = vec2(c * aCorner.x - s * aCorner.y, s * aCorner.x + c * aCorner.y);
+    world = centre + (uCameraRight * k.x + uCameraUp * k.y) * size * 0.5;
+    vStreak = 0.0;
+  }
+  vCorner = aCorner;
+  vColor = iColor;
+  vDistance = distance(world, uCameraPosition);
+  gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)",
+                           TRI_COMMON R"(in vec2 vCorner;
+in vec4 vColor;
+in float vStreak;
+in float vDistance;
+uniform float uAdditive;
+out vec4 outColor;
+void main() {
+  float a;
+  if (vStreak > 0.5) {
+    // Bright core across the width, fading toward the tail.
+    a = (1.0 - vCorner.x * vCorner.x) * (0.35 + 0.65 * (vCorner.y * 0.5 + 0.5));
+  } else {
+    float r2 = dot(vCorner, vCorner);
+    if (r2 >= 1.0) discard;
+    a = (1.0 - r2) * (1.0 - r2);
+  }
+  a *= vColor.a;
+  vec3 c = vColor.rgb;
+  // Light-like sprites fade out in the fog; covering ones take its colour.
+  float f = clamp((vDistance - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+  if (uAdditive > 0.5) {
+    outColor = vec4(toDisplay(c * a * (1.0 - f)), 1.0);
+  } else {
+    outColor = vec4(toDisplay(applyFog(c, vDistance)), a);
+  }
+}
+)"};
+
+}  // namespace
+
+std::string glslSource(const char* body, GlslTarget target) {
+  std::string s = target == GlslTarget::Core330
+                      ? "#version 330 core\n"
+                      : "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
+  return s + body;
+}
+
+const ShaderStages& litShader() { return kLit; }
+const ShaderStages& shadowShader() { return kShadow; }
+const ShaderStages& skyShader() { return kSky; }
+const ShaderStages& spriteShader() { return kSprite; }
+std::vector<const ShaderStages*> allShaders() { return {&kLit, &kShadow, &kSky, &kSprite}; }
+
+}  // namespace tri::viewer
