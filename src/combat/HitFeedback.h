@@ -62,10 +62,12 @@ class HitFeedback : public Behaviour {
   glm::vec2 shooterDirection(const GameObject& form) const;
 
   struct Watched {
+    const TargetScript* key;  // where it was when first seen; the list is sorted by it
     Handle<TargetScript> health;
     float last = 0;
   };
   std::vector<Watched> enemies_;
+  std::vector<TargetScript*> seen_;  // this frame's enemies, kept for its storage
   std::vector<Handle<GameObject>> blasts_;  // explosion effects already shaken for
   Handle<GameObject> form_;
   float formHealth_ = 0;
