@@ -135,7 +135,8 @@ void NavigationWorld::Impl::stepCrowd(float dt, double now) {
     const dtCrowdAgent* ag = crowd->getAgent(a->crowdIndex_);
     const Vector3 goal = a->resolvedValid_ ? a->resolved_ : a->destination_;
     const float dx = goal.x - ag->npos[0], dz = goal.z - ag->npos[2];
-    const bool sampling = a->hasDestination_ && dx * dx + dz * dz <= kAvoidanceReach * kAvoidanceReach;
+    // A standing agent (speed 0) has no velocity to choose; the crowd still pushes it aside.
+    const bool sampling = speed > 0 && dx * dx + dz * dz <= kAvoidanceReach * kAvoidanceReach;
     if (speed != a->appliedSpeed_ || sampling != a->sampling_) {
       a->appliedSpeed_ = speed;
       a->sampling_ = sampling;

@@ -32,7 +32,7 @@ inline constexpr float kRetargetReach = 3.0f;
 // destination that cannot be slid is searched at most this often.
 inline constexpr double kReplanPeriod = 2.0;
 inline constexpr double kMinReplanInterval = 0.25;
-// Crowd agents farther than this (metres, straight line) from their destination steer without
+// Crowd agents farther than this (metres, straight line) from their destination, and standing ones, steer without
 // sampling velocities around their neighbours: they still keep apart (separation and the crowd's
 // push-apart of touching agents), but the costly look-ahead is spent where groups converge.
 inline constexpr float kAvoidanceReach = 20.0f;
