@@ -259,8 +259,9 @@ void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, int
     staticTreeSettled = true;
   }
   TreeRayWalk walk(from, to, cb);
-  if (staticTree.m_root) walkNearestFirst(staticTree, from, inverse, signs, length, walk, rayStack);
+  // Bodies first: a sight ray mostly ends on one, and the static world is then walked only up to it.
   if (bodies && bodyTree.m_root) walkNearestFirst(bodyTree, from, inverse, signs, length, walk, rayStack);
+  if (staticTree.m_root) walkNearestFirst(staticTree, from, inverse, signs, length, walk, rayStack);
 }
 
 }  // namespace tri
