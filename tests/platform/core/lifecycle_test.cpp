@@ -163,7 +163,7 @@ TEST_F(Lifecycle, ARemovedTemplateCopyComesBackAsAFreshCopyOfItsTemplate) {
   Handle<GameObject> oldObject(&first);
   Handle<Recorder> oldRecorder(&r);
   f.step();
-  ASSERT_EQ(s.findObject("touched"), &first.transform().getChild(0).gameObject());
+  ASSERT_EQ(s.findObject("touched").get(), &first.transform().getChild(0).gameObject());
   s.destroy(first);
   f.step();
   EXPECT_EQ(s.pooledCopies(shot), 1u);
@@ -184,7 +184,7 @@ TEST_F(Lifecycle, ARemovedTemplateCopyComesBackAsAFreshCopyOfItsTemplate) {
   EXPECT_EQ(r2.target.get(), &tip) << "its reference points into itself";
   EXPECT_EQ(tip.name(), "Tip");
   EXPECT_EQ(tip.transform().localPosition(), Vector3(0, 0, 1));
-  EXPECT_EQ(s.findObject("Tip"), &tip);
+  EXPECT_EQ(s.findObject("Tip").get(), &tip);
   EXPECT_EQ(s.findObject("touched"), nullptr);
   EXPECT_EQ(s.findFirst<Recorder>().get(), before.getComponent<Recorder>().get()) << "found after what came before it";
   EXPECT_FALSE(oldObject) << "handles to the removed copy stay null";
