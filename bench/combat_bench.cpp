@@ -134,6 +134,7 @@ BENCHMARK(BM_CombatFrame)
     ->Args({0, kAll})
     ->Args({0, kNoGuns})
     ->Args({0, kNoGuns | kNoChase})
+    ->Args({10, kAll})
     ->Args({100, kAll})
     ->Args({100, kNoGuns})
     ->Args({100, kNoGuns | kNoChase})
@@ -184,3 +185,22 @@ static void BM_CombatAllocationsPerBullet(benchmark::State& state) {
   state.counters["allocs/bullet"] = life / n;
 }
 BENCHMARK(BM_CombatAllocationsPerBullet)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// A copy and its removal while the template's removed copies are kept: after the first round every
+// copy takes a kept one.
+static void BM_CombatBulletCopyAndRemoval(benchmark::State& state) {
+  Battle b(0, kNoGuns | kNoChase);
+  Engine& e = b.f.engine();
+  std::string error;
+  TemplateRef bullet = e.assets().loadTemplate("BulletRobot", &error);
+  Scene& s = b.f.scene();
+  const long before = benchAllocations();
+  for (auto _ : state) {
+    GameObject& g = s.instantiate(bullet, {0, 30, 0}, math::kIdentity);
+    s.destroy(g);
+    e.frame(kFrame);
+  }
+  state.counters["allocs/round"] = double(benchAllocations() - before) / static_cast<double>(state.iterations());
+  state.counters["kept"] = static_cast<double>(s.pooledCopies(bullet));
+}
+BENCHMARK(BM_CombatBulletCopyAndRemoval)->Unit(benchmark::kMicrosecond);
