@@ -174,7 +174,8 @@ void HitFeedback::watchExplosions() {
   std::erase_if(blasts_, [](const Handle<GameObject>& h) { return !h; });
   ControlSwitchScript* p = player.get();
   GameObject* form = p ? p->PlayerActive.get() : nullptr;
-  for (ExplosionController* e : scene().findAll<ExplosionController>()) {
+  scene().findAll(explosions_);
+  for (ExplosionController* e : explosions_) {
     GameObject* fx = e->particle.get();
     if (!fx || !fx->activeInHierarchy()) continue;
     if (std::any_of(blasts_.begin(), blasts_.end(), [fx](const Handle<GameObject>& h) { return h.get() == fx; }))

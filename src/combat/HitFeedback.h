@@ -10,6 +10,7 @@ namespace tri {
 
 class AudioSource;
 class ControlSwitchScript;
+class ExplosionController;
 class Image;
 class RectLayout;
 class ScreenShake;
@@ -68,6 +69,7 @@ class HitFeedback : public Behaviour {
   };
   std::vector<Watched> enemies_;
   std::vector<TargetScript*> seen_;  // this frame's enemies, kept for its storage
+  std::vector<ExplosionController*> explosions_;  // the same for the explosion effects
   std::vector<Handle<GameObject>> blasts_;  // explosion effects already shaken for
   Handle<GameObject> form_;
   float formHealth_ = 0;

@@ -71,6 +71,15 @@ class Scene {
       if (c && isFindable(*c)) return static_cast<T*>(c);
     return nullptr;
   }
+  // First component of type T on an active object, in creation order, for which `pred` holds;
+  // like findFirst, without making a list.
+  template <class T, class Pred>
+  Ptr<T> findFirstWhere(Pred&& pred) const {
+    if (const auto* list = registryFor(typeid(T)))
+      for (Component* c : *list)
+        if (c && isFindable(*c) && pred(*static_cast<T*>(c))) return static_cast<T*>(c);
+    return nullptr;
+  }
   template <class T>
   std::vector<T*> findAll() const {
     std::vector<T*> out;
