@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,10 @@ class UiFit : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    font_ = viewer::FontAtlas::load(TRIMORPH_TEST_UI_FONT);
-    if (!font_) GTEST_SKIP() << "no UI font at " << TRIMORPH_TEST_UI_FONT;
+    if (!std::filesystem::exists(TRIMORPH_TEST_UI_FONT)) GTEST_SKIP() << "no UI font at " << TRIMORPH_TEST_UI_FONT;
+    std::string why;
+    font_ = viewer::FontAtlas::load(TRIMORPH_TEST_UI_FONT, &why);
+    ASSERT_TRUE(font_) << "the UI font does not load (every glyph must fit the atlas): " << why;
   }
 
   // The labels that overflow and the live panels that overlap on the screen as it stands, for
