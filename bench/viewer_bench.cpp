@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/viewer/Overlay.h"
+#include "app/viewer/SceneRenderer.h"
 #include "app/desktop/Window.h"
 #include "mission/GameTypes.h"
 #include "platform/core/GameObject.h"
@@ -82,6 +83,12 @@ void report(benchmark::State& state, const desktop::Window& w) {
   state.counters["sprites"] = static_cast<double>(p.particles);
   state.counters["uiMs"] = p.uiMs;
   state.counters["presentMs"] = p.presentMs;
+  const viewer::SceneStats st = w.sceneStats();
+  state.counters["triangles"] = static_cast<double>(st.triangles);
+  state.counters["shadowTris"] = static_cast<double>(st.shadowTriangles);
+  state.counters["far"] = static_cast<double>(st.farItems);
+  state.counters["casters"] = static_cast<double>(st.casters);
+  state.counters["msaa"] = w.samples();
 }
 
 // The mission running after the objective dialog, as the player sees it.

@@ -24,6 +24,7 @@ struct RunOptions;
 
 namespace tri::viewer {
 struct FrameParts;
+struct SceneStats;  // app/viewer/SceneRenderer.h
 }
 
 namespace tri::desktop {
@@ -65,6 +66,10 @@ class Window : public Host {
 
   glm::ivec2 drawableSize() const;
   const viewer::FrameParts& parts() const;
+  // What the renderer sent in the last frame (triangles, far versions, shadow casters).
+  viewer::SceneStats sceneStats() const;
+  // Samples per pixel of the window's picture (0: not multisampled).
+  int samples() const;
   std::uint32_t windowId() const;
   bool audioAvailable() const;
   void setOverlayVisible(bool on);

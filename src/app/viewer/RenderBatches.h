@@ -14,7 +14,8 @@ struct MeshBatch {
   GLuint texture = 0;       // the renderers' material texture (white when none)
   bool translucent = false; // the renderers' colour is see-through
   std::vector<GpuInstance> visible;  // inside the camera's view
-  std::vector<GpuInstance> casters;  // inside the sun's shadow box
+  std::vector<GpuInstance> casters;  // whose shadow may fall into the view
+  float nearest = 0;  // the distance of the nearest visible instance (the first one: they come nearest first)
 };
 
 // One growing GPU buffer that each draw refills with its instances.

@@ -17,10 +17,36 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How far along the sun's direction a caster's shadow is followed to see whether it reaches the view.
+constexpr float kShadowReach = 40;
+
 bool insideLightBox(const glm::mat4& light, const DrawItem& item) {
   glm::vec3 lo, hi;
   transformBounds(light, item.boundsMin, item.boundsMax, lo, hi);
   return hi.x >= -1 && lo.x <= 1 && hi.y >= -1 && lo.y <= 1 && hi.z >= -1 && lo.z <= 1;
+}
+
+using Planes = std::array<glm::vec4, 6>;
+
+// The view volume's planes from the combined matrix, each pointing inward.
+Planes viewPlanes(const glm::mat4& viewProjection) {
+  glm::mat4 m = glm::transpose(viewProjection);
+  return {m[3] + m[0], m[3] - m[0], m[3] + m[1], m[3] - m[1], m[3] + m[2], m[3] - m[2]};
+}
+
+bool boxInside(const Planes& planes, glm::vec3 lo, glm::vec3 hi) {
+  for (const glm::vec4& p : planes) {
+    glm::vec3 far(p.x >= 0 ? hi.x : lo.x, p.y >= 0 ? hi.y : lo.y, p.z >= 0 ? hi.z : lo.z);
+    if (glm::dot(glm::vec3(p), far) + p.w < 0) return false;
+  }
+  return true;
+}
+
+// Whether the shadow of `item` can fall on anything seen: its box swept along the sunlight meets the view.
+bool shadowReachesView(const Planes& view, glm::vec3 sun, const DrawItem& item) {
+  glm::vec3 lo = item.boundsMin, hi = item.boundsMax;
+  glm::vec3 step = sun * kShadowReach;
+  return boxInside(view, glm::min(lo, lo + step), glm::max(hi, hi + step));
 }
 
 GpuInstance instanceOf(const DrawItem& item) {
@@ -61,22 +87,43 @@ SceneRenderer::SceneRenderer(RendererSettings settings)
     : settings_(settings), meshes_(stream_.buffer(), textures_) {
   settings_.shadowMapSize = std::clamp(settings_.shadowMapSize, 256, 4096);
   shadow_ = std::make_unique<ShadowPass>(settings_.shadowMapSize, settings_.shadowRadius);
-  opaque_ = std::make_unique<OpaquePass>();
+  opaque_ = std::make_unique<OpaquePass>(settings_.shadowTaps == 1 ? 1 : 4, textures_.white());
   sky_ = std::make_unique<SkyPass>();
   particles_ = std::make_unique<ParticlePass>();
 }
 
 SceneRenderer::~SceneRenderer() = default;
 
-void SceneRenderer::batch(const RenderFrame& frame, const glm::mat4& light) {
+void SceneRenderer::batch(const RenderFrame& frame, const glm::mat4& light, float pixelsPerMetre) {
   for (MeshBatch& b : batches_) {
     b.visible.clear();
     b.casters.clear();
   }
-  for (const DrawItem& item : frame.items) {
-    bool caster = settings_.shadows && item.castsShadow && insideLightBox(light, item);
+  stats_ = {};
+  const std::vector<DrawItem>& items = frame.items;
+  // Nearest first (by the centre of each box), so that the batches' instances, and the batches in the
+  // order of their nearest instance, hide what lies behind them before it is shaded.
+  distance_.resize(items.size());
+  byDistance_.resize(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    distance_[i] = glm::length((items[i].boundsMin + items[i].boundsMax) * 0.5f - frame.cameraPosition);
+    byDistance_[i] = i;
+  }
+  std::sort(byDistance_.begin(), byDistance_.end(),
+            [&](std::size_t a, std::size_t b) { return distance_[a] < distance_[b]; });
+  Planes view = viewPlanes(frame.projection * frame.view);
+  for (std::size_t index : byDistance_) {
+    const DrawItem& item = items[index];
+    bool caster = settings_.shadows && item.castsShadow && insideLightBox(light, item) &&
+                  (item.visible || shadowReachesView(view, frame.lighting.sunDirection, item));
     if (!item.visible && !caster) continue;
-    const GpuMesh* mesh = item.parts ? &meshes_.model(item.modelAsset, *item.parts) : &meshes_.primitive(item.shape);
+    const GpuMesh* mesh = &meshes_.primitive(item.shape);
+    if (item.parts) {
+      float radius = glm::length(item.boundsMax - item.boundsMin) * 0.5f;
+      bool far = distance_[index] > radius && radius * pixelsPerMetre <= settings_.farPixels * distance_[index];
+      mesh = far ? &meshes_.farModel(item.modelAsset, *item.parts) : &meshes_.model(item.modelAsset, *item.parts);
+      if (far) ++stats_.farItems;
+    }
     GLuint tex = textures_.get(item.texture);
     bool translucent = item.color.a < 0.999f;
     auto it = std::find_if(batches_.begin(), batches_.end(), [&](const MeshBatch& b) {
@@ -90,9 +137,29 @@ void SceneRenderer::batch(const RenderFrame& frame, const glm::mat4& light) {
       it = batches_.insert(batches_.end(), std::move(b));
     }
     GpuInstance inst = instanceOf(item);
-    if (item.visible) it->visible.push_back(inst);
-    if (caster) it->casters.push_back(inst);
+    if (item.visible) {
+      if (it->visible.empty()) it->nearest = distance_[index];
+      it->visible.push_back(inst);
+      stats_.triangles += mesh->triangles;
+    }
+    if (caster) {
+      it->casters.push_back(inst);
+      stats_.shadowTriangles += mesh->triangles;
+      ++stats_.casters;
+    }
   }
+  if (getenv("TRI_DUMP")) {
+    static int n = 0;
+    if (++n == 100) {
+      for (const DrawItem& it : items) fprintf(stderr, "item %s vis %d cast %d d %.1f size %.1f %.1f %.1f\n", it.parts ? "model" : "prim", it.visible, it.castsShadow, glm::length((it.boundsMin+it.boundsMax)*0.5f-frame.cameraPosition), it.boundsMax.x-it.boundsMin.x, it.boundsMax.y-it.boundsMin.y, it.boundsMax.z-it.boundsMin.z);
+      for (const MeshBatch& b : batches_) fprintf(stderr, "batch tris %zu groups %zu vis %zu cast %zu near %.1f\n", b.mesh->triangles, b.mesh->groups.size(), b.visible.size(), b.casters.size(), b.nearest);
+    }
+  }
+  order_.clear();
+  for (std::size_t i = 0; i < batches_.size(); ++i)
+    if (!batches_[i].visible.empty()) order_.push_back(i);
+  std::sort(order_.begin(), order_.end(),
+            [&](std::size_t a, std::size_t b) { return batches_[a].nearest < batches_[b].nearest; });
 }
 
 void SceneRenderer::draw(RenderFrame& frame, int width, int height) {
@@ -119,7 +186,7 @@ void SceneRenderer::draw(RenderFrame& frame, int width, int height) {
   m.shadows = settings_.shadows;
   m.shadowMap = shadow_->depthTexture();
   m.shadowTexel = shadow_->texel();
-  batch(frame, m.lightViewProjection);
+  batch(frame, m.lightViewProjection, frame.projection[1][1] * static_cast<float>(height) * 0.5f);
 
   if (settings_.shadows) {
     shadowCalls_ = shadow_->draw(batches_, m.lightViewProjection, stream_);
@@ -127,11 +194,13 @@ void SceneRenderer::draw(RenderFrame& frame, int width, int height) {
     glViewport(0, 0, width, height);
   }
   lap(times_.shadowMs);
-  drawCalls_ += opaque_->draw(batches_, frame, m, stream_, false);
+  drawCalls_ += opaque_->draw(batches_, order_, frame, m, stream_, false);
   lap(times_.opaqueMs);
   drawCalls_ += sky_->draw(frame, m);
   lap(times_.skyMs);
-  drawCalls_ += opaque_->draw(batches_, frame, m, stream_, true);
+  // See-through surfaces blend farthest first.
+  std::reverse(order_.begin(), order_.end());
+  drawCalls_ += opaque_->draw(batches_, order_, frame, m, stream_, true);
   lap(times_.translucentMs);
   drawCalls_ += particles_->draw(frame, m);
   lap(times_.particlesMs);
