@@ -259,6 +259,7 @@ std::vector<unsigned char> Window::readPixels(int& width, int& height) const { r
 glm::ivec2 Window::drawableSize() const { return impl_->drawable(); }
 const viewer::FrameParts& Window::parts() const { return impl_->parts; }
 viewer::SceneStats Window::sceneStats() const { return impl_->renderer->sceneStats(); }
+viewer::PassTimes Window::passTimes() const { return impl_->renderer->passTimes(); }
 int Window::samples() const { return impl_->samples; }
 std::uint32_t Window::windowId() const { return SDL_GetWindowID(impl_->window); }
 bool Window::audioAvailable() const { return impl_->audio && impl_->audio->available(); }

@@ -25,6 +25,7 @@ struct RunOptions;
 namespace tri::viewer {
 struct FrameParts;
 struct SceneStats;  // app/viewer/SceneRenderer.h
+struct PassTimes;
 }
 
 namespace tri::desktop {
@@ -68,6 +69,7 @@ class Window : public Host {
   const viewer::FrameParts& parts() const;
   // What the renderer sent in the last frame (triangles, far versions, shadow casters).
   viewer::SceneStats sceneStats() const;
+  viewer::PassTimes passTimes() const;  // each pass of the full renderer in the last frame
   // Samples per pixel of the window's picture (0: not multisampled).
   int samples() const;
   std::uint32_t windowId() const;

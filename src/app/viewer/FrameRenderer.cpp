@@ -117,6 +117,7 @@ FrameRenderer::FrameRenderer(Engine& engine, const FrameRendererOptions& options
 FrameRenderer::~FrameRenderer() = default;
 
 SceneStats FrameRenderer::sceneStats() const { return scene_ ? scene_->stats() : SceneStats{}; }
+PassTimes FrameRenderer::passTimes() const { return scene_ ? scene_->passTimes() : PassTimes{}; }
 
 void FrameRenderer::draw(int width, int height, FrameParts& parts) {
   Scene* s = engine_.scenes().current();

@@ -52,6 +52,7 @@ class FrameRenderer {
   void draw(int width, int height, FrameParts& parts);
   // What the last frame sent (zeros for the primitives renderer), and whether pixels are drawn cheaply.
   SceneStats sceneStats() const;
+  PassTimes passTimes() const;  // of the full renderer's passes (zeros for the primitives renderer)
   bool cheap() const { return cheap_; }
 
  private:

@@ -225,6 +225,8 @@ GpuMesh MeshCache::upload(const std::vector<Vertex>& vertices, const std::vector
   GpuMesh m;
   m.groups = std::move(groups);
   m.triangles = indices.size() / 3;
+  m.vertices = vertices;
+  m.indices = indices;
   glGenVertexArrays(1, &m.vao);
   glBindVertexArray(m.vao);
   glGenBuffers(1, &m.vbo);

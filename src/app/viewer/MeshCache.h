@@ -26,6 +26,16 @@ struct GpuInstance {
   float uvScale[2];             // [0] > 0: texture laid in world space, repeating every [0] metres
 };
 
+// One vertex as the lit and shadow programs read it (attribute locations 0-4): positions and normals in
+// the model's frame, the material's colour (linear, times opacity), glow and roughness.
+struct BakedVertex {
+  float position[3];
+  float normal[3];
+  float uv[2];
+  float color[4];
+  float emissiveRoughness[4];
+};
+
 struct GpuMesh {
   struct Group {
     GLsizei count = 0;       // indices
@@ -37,6 +47,9 @@ struct GpuMesh {
   GLuint vao = 0, vbo = 0, ebo = 0;
   std::vector<Group> groups;
   std::size_t triangles = 0;
+  // The buffers' contents, kept so that meshes shown once can be merged into one draw on the CPU.
+  std::vector<BakedVertex> vertices;
+  std::vector<std::uint32_t> indices;
 };
 
 class MeshCache {
@@ -55,13 +68,7 @@ class MeshCache {
   std::size_t modelMeshes() const { return models_.size(); }
 
  private:
-  struct Vertex {
-    float position[3];
-    float normal[3];
-    float uv[2];
-    float color[4];
-    float emissiveRoughness[4];
-  };
+  using Vertex = BakedVertex;
   struct Baked {
     GpuMesh near;
     std::optional<GpuMesh> far;  // none: the near one serves

@@ -65,7 +65,7 @@ void OpaquePass::setUniforms(const Program& p, const RenderFrame& frame, const F
   glUniform2f(p.fogRange, l.fogStart, l.fogEnd);
 }
 
-int OpaquePass::draw(const std::vector<MeshBatch>& batches, const std::vector<std::size_t>& order,
+int OpaquePass::draw(const std::vector<MeshBatch>& batches, const std::vector<std::size_t>& order, MergedMesh* merged,
                      const RenderFrame& frame, const FrameMatrices& m, InstanceStream& stream, bool translucent) {
   int calls = 0;
   setUniforms(plain_, frame, m);
@@ -89,9 +89,17 @@ int OpaquePass::draw(const std::vector<MeshBatch>& batches, const std::vector<st
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
   }
+  if (merged && !translucent) {
+    if (GLsizei count = merged->upload()) {
+      glUseProgram(plain_.id);
+      current = plain_.id;
+      glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, 1);
+      ++calls;
+    }
+  }
   for (std::size_t index : order) {
     const MeshBatch& b = batches[index];
-    if (b.visible.empty()) continue;
+    if (b.visible.empty() || (!translucent && b.visibleMerged)) continue;
     bool uploaded = false;
     for (const GpuMesh::Group& g : b.mesh->groups) {
       if ((g.translucent || b.translucent) != translucent || g.count == 0) continue;

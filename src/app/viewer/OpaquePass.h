@@ -17,10 +17,10 @@ class OpaquePass {
   OpaquePass(const OpaquePass&) = delete;
   OpaquePass& operator=(const OpaquePass&) = delete;
 
-  // Draws the opaque groups (`translucent` false) or the see-through ones of the batches in `order`
-  // (indices into `batches`); returns the draw calls.
-  int draw(const std::vector<MeshBatch>& batches, const std::vector<std::size_t>& order, const RenderFrame& frame,
-           const FrameMatrices& m, InstanceStream& stream, bool translucent);
+  // Draws the opaque groups (`translucent` false: `merged` first, then the batches not merged into it) or
+  // the see-through ones of the batches in `order` (indices into `batches`); returns the draw calls.
+  int draw(const std::vector<MeshBatch>& batches, const std::vector<std::size_t>& order, MergedMesh* merged,
+           const RenderFrame& frame, const FrameMatrices& m, InstanceStream& stream, bool translucent);
 
  private:
   struct Program {

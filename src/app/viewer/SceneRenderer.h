@@ -72,8 +72,9 @@ class SceneRenderer {
   std::unique_ptr<SkyPass> sky_;
   std::unique_ptr<ParticlePass> particles_;
   std::vector<MeshBatch> batches_;  // reused between frames
+  std::unique_ptr<MergedMesh> merged_, mergedCasters_;
   std::vector<std::size_t> byDistance_, order_;
-  std::vector<float> distance_;
+  std::vector<float> distance_, radius_, sortKey_;
   int drawCalls_ = 0, shadowCalls_ = 0;
   std::size_t visible_ = 0;
   PassTimes times_;

@@ -5,12 +5,15 @@ namespace tri::viewer {
 namespace {
 
 // Shared by the stages that light or fog a colour: the display transform (a filmic curve, then the
-// screen's gamma) and the fog.
+// screen's gamma) and the fog. The gamma x^(1/2.2) is a fit in x^(1/2) and x^(1/4), within 0.72 of one
+// step of an 8-bit screen over 0..1: square roots are single instructions where pow is a logarithm
+// and an exponential per channel, which a CPU renderer pays for on every pixel.
 #define TRI_COMMON                                                                  \
   "vec3 toDisplay(vec3 c) {\n"                                                      \
   "  c = max(c, vec3(0.0));\n"                                                      \
-  "  c = (c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14);\n"               \
-  "  return pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2));\n"                            \
+  "  c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);\n" \
+  "  vec3 s = sqrt(c);\n"                                                           \
+  "  return 1.0078443 * s + 0.0675626 * sqrt(s) - 0.0772746 * c;\n"                 \
   "}\n"                                                                             \
   "uniform vec3 uFogColor;\n"                                                       \
   "uniform vec2 uFogRange;\n"                                                       \
@@ -207,12 +210,20 @@ out vec4 outColor;
 void main() {
   vec3 ray = normalize(vRay);
   float up = ray.y;
-  vec3 sky = mix(uSkyHorizon, uSkyTop, pow(clamp(up, 0.0, 1.0), 0.55));
+  // up^0.55 as a fit in square roots (within 0.71 of an 8-bit step).
+  float u = clamp(up, 0.0, 1.0), su = sqrt(u);
+  vec3 sky = mix(uSkyHorizon, uSkyTop, 0.9512057 * su - 0.0472249 * sqrt(su) + 0.0979904 * u);
   // Below the horizon the far ground fades into the fog's haze.
   vec3 below = mix(uFogColor, uGround * 0.6 + uFogColor * 0.4, clamp(-up * 4.0, 0.0, 1.0));
   vec3 c = up >= 0.0 ? sky : below;
   float toSun = max(dot(ray, -uSunDirection), 0.0);
-  c += uSunColor * (pow(toSun, 900.0) * 6.0 + pow(toSun, 24.0) * 0.18);
+  // toSun^24 and toSun^900 by squaring (900 = 512 + 256 + 128 + 4).
+  float t2 = toSun * toSun, t4 = t2 * t2, t8 = t4 * t4, t16 = t8 * t8;
+  float t128 = t16 * t16;
+  t128 = t128 * t128;
+  t128 = t128 * t128;
+  float t256 = t128 * t128, t512 = t256 * t256;
+  c += uSunColor * (t512 * t256 * t128 * t4 * 6.0 + t16 * t8 * 0.18);
   // A band of the fog's colour hugs the horizon so that the fogged ground meets the sky.
   c = mix(c, uFogColor, exp(-abs(up) * 14.0) * 0.8);
   outColor = vec4(toDisplay(c), 1.0);
