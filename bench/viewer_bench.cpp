@@ -32,7 +32,7 @@ using namespace tri;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 struct WindowBench {
   std::filesystem::path data = test::uniqueTempDir("viewer-bench");
@@ -78,11 +78,11 @@ struct WindowBench {
 // machine delays says nothing about the renderer.
 struct PartTimes {
   std::vector<double> frame, engine, scene, shadow, opaque, sky, translucent, particles, ui, present;
-  Clock::time_point last = Clock::now();
+  SteadyClock::time_point last = SteadyClock::now();
   void add(const desktop::Window& w) {
     const viewer::FrameParts& p = w.parts();
     const viewer::PassTimes t = w.passTimes();
-    auto now = Clock::now();
+    auto now = SteadyClock::now();
     frame.push_back(std::chrono::duration<double, std::milli>(now - last).count());
     last = now;
     engine.push_back(p.engineMs);
@@ -204,9 +204,35 @@ BENCHMARK_CAPTURE(BM_WindowDrawCrowd, primitives, "primitives")
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
-// A fresh engine loading the mission scene (models, materials, templates, navigation from its cache)
-// and drawing its first picture in an open window.
+// Loading a mission as a player does: the game is running at its menu in an open window (a fresh engine
+// and window each time, untimed), then the mission scene loads (its models, materials, templates,
+// navigation from its cache) and draws its first picture. The first run builds the navigation cache.
 static void BM_LoadMissionToFirstPicture(benchmark::State& state) {
+  LogCapture quiet;
+  WindowBench b;
+  std::string error;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.window.reset();
+    b.engine.reset();
+    if (!b.open("MBL", error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    b.step(2);
+    state.ResumeTiming();
+    if (!b.engine->scenes().loadNow("Gameplay", &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    b.step(1);
+  }
+}
+BENCHMARK(BM_LoadMissionToFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The same from nothing: engine, mission scene, window and OpenGL context (the libraries loaded again,
+// every program compiled) and the first picture, as when the game is started straight into a mission.
+static void BM_ColdStartToFirstPicture(benchmark::State& state) {
   LogCapture quiet;
   WindowBench b;
   std::string error;
@@ -237,6 +263,6 @@ static void BM_LoadMissionToFirstPicture(benchmark::State& state) {
     b.window->frame(0);
   }
 }
-BENCHMARK(BM_LoadMissionToFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ColdStartToFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 #endif  // TRIMORPH_WITH_VIEWER
