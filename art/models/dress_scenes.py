@@ -20,7 +20,7 @@ sys.path.insert(0, HERE)
 import jsonfmt  # noqa: E402
 from animations import BIRD_LIFT, TANK_BARREL  # noqa: E402
 from characters import BIRD_PARTS, BIRD_RIG, ENEMY_RIG, ROBOT_PARTS, ROBOT_RIGS, TANK_PARTS, TANK_RIG  # noqa: E402
-from missions import marker_size, node_name  # noqa: E402
+from missions import marker_size, node_name, size_name  # noqa: E402
 
 ASSETS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "assets")
 SCALE_BOUND = ("BoxCollider", "SphereCollider", "CapsuleCollider")
@@ -132,6 +132,8 @@ def set_model(obj, model, node, scale=None):
         holder["components"] = [renderer(model, node)]
         return holder
     r = comp(obj, "MeshRenderer")
+    if r is not None and r.get("model") == "asset:models/%s" % model and r.get("node") == node:
+        return obj  # dressed already; a scale set since (by hand) is someone's choice
     if r is None:
         obj.setdefault("components", []).insert(0, renderer(model, node))
     else:
@@ -460,11 +462,37 @@ def dress_menu():
     save("scenes/MBL.json", scene)
 
 
+def dress_endless():
+    """The endless run's tiles: the road, its markings and verges, the rims of its ponds and the sea's
+    islands drawn by the endless model; the road keeps its textured material."""
+    for name in ("EndlessTileStart", "EndlessTilePond", "EndlessTileLake"):
+        rel = "templates/%s.json" % name
+        t = load(rel)
+        for o in t["children"]:
+            n, tag = o.get("name", ""), o.get("tag", "")
+            sc = tuple(o.get("scale", [1, 1, 1]))
+            if n == "Road":
+                holder = set_model(o, "endless.glb", size_name("Road", sc))
+                holder["components"][0]["material"] = "asset:materials/Road.json"
+            elif n == "CentreLine":
+                set_model(o, "endless.glb", "RoadMarks")
+            elif n.startswith("Verge"):
+                set_model(o, "endless.glb", size_name("Verge", sc))
+                if n == "VergeRight":
+                    o["rotation"] = [0, 180, 0]  # the same verge, its bank toward the sea on this side
+            elif tag == "Water" and comp(o, "MeshRenderer"):
+                holder = ensure_child(o, "Shore", scale=[round(1.0 / v, 6) for v in sc])
+                holder["components"] = [renderer("endless.glb", size_name("Shore", sc))]
+        ensure_child(t, "Scenery")["components"] = [renderer("endless.glb", "Islets")]
+        save(rel, t)
+
+
 def main():
     dress_gameplay()
     dress_missions()
     dress_templates()
     dress_menu()
+    dress_endless()
 
 
 if __name__ == "__main__":

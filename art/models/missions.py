@@ -234,20 +234,21 @@ def deck(size, centre_y):
 
 
 def shore(size, rng):
-    """A stone rim round a pond of `size` (the water box is 2 m tall, its centre 1 m above the ground)."""
+    """A stone rim round a pond of `size` (a water box standing on the ground, its centre half its
+    height up), rising to three tenths of the height above the box's centre."""
     sx, sy, sz = size
-    m = Mesh(floor=-1.0)
+    m = Mesh(floor=-sy / 2)
     t = 1.0
     for (cx, cz, lx, lz) in ((0, sz / 2 + t / 2, sx + 2 * t, t), (0, -sz / 2 - t / 2, sx + 2 * t, t),
                              (sx / 2 + t / 2, 0, t, sz), (-sx / 2 - t / 2, 0, t, sz)):
-        m.box((cx, -0.2, cz), (lx, 1.6, lz), "water_edge", taper=(0.92, 0.8) if lx > lz else (0.8, 0.92))
+        m.box((cx, -0.1 * sy, cz), (lx, 0.8 * sy, lz), "water_edge", taper=(0.92, 0.8) if lx > lz else (0.8, 0.92))
     for _ in range(int((sx + sz) / 10)):
         side = rng.randrange(4)
         u = rng.uniform(-0.5, 0.5)
         if side < 2:
-            c = (u * sx, 0.5, (sz / 2 + t * 0.6) * (1 if side == 0 else -1))
+            c = (u * sx, 0.25 * sy, (sz / 2 + t * 0.6) * (1 if side == 0 else -1))
         else:
-            c = ((sx / 2 + t * 0.6) * (1 if side == 2 else -1), 0.5, u * sz)
+            c = ((sx / 2 + t * 0.6) * (1 if side == 2 else -1), 0.25 * sy, u * sz)
         m.box(c, (rng.uniform(0.8, 1.6), rng.uniform(0.4, 0.8), rng.uniform(0.8, 1.4)), "rock",
               rot=(0, rng.uniform(0, 90), 0), taper=(0.6, 0.6))
     return m
