@@ -58,6 +58,10 @@ ENVIRONMENTS = {
              skyTop=[0.05, 0.04, 0.16, 1], skyHorizon=[0.38, 0.2, 0.5, 1], groundColor=[0.3, 0.22, 0.4, 1],
              ambientIntensity=0.7, fogStart=50, fogEnd=320),
 }
+# The endless run's causeway: late afternoon over the sea, the sun low ahead of the camera.
+ENDLESS_ENVIRONMENT = dict(sunDirection=[-0.3, -0.5, -0.8], sunColor=[1, 0.84, 0.62, 1], sunIntensity=1.05,
+                           skyTop=[0.26, 0.48, 0.85, 1], skyHorizon=[1.0, 0.8, 0.6, 1],
+                           groundColor=[0.33, 0.4, 0.3, 1], ambientIntensity=0.55, fogStart=90, fogEnd=460)
 MENU_ENVIRONMENT = dict(sunDirection=[-0.4, -0.75, 0.55], sunColor=[1, 0.95, 0.88, 1], sunIntensity=1.1,
                         skyTop=[0.16, 0.22, 0.38, 1], skyHorizon=[0.55, 0.62, 0.75, 1],
                         groundColor=[0.3, 0.3, 0.34, 1], ambientIntensity=0.6, fogStart=30, fogEnd=160)
@@ -471,6 +475,9 @@ def dress_endless():
         for o in t["children"]:
             n, tag = o.get("name", ""), o.get("tag", "")
             sc = tuple(o.get("scale", [1, 1, 1]))
+            r = comp(o, "MeshRenderer")
+            if r is not None and "model" in r or any(c.get("name") == "Model" for c in o.get("children", [])):
+                continue  # dressed already: its scale is gone, and with it the size its node is named by
             if n == "Road":
                 holder = set_model(o, "endless.glb", size_name("Road", sc))
                 holder["components"][0]["material"] = "asset:materials/Road.json"
@@ -485,6 +492,16 @@ def dress_endless():
                 holder["components"] = [renderer("endless.glb", size_name("Shore", sc))]
         ensure_child(t, "Scenery")["components"] = [renderer("endless.glb", "Islets")]
         save(rel, t)
+    # The run has its own light, on the track that wakes when the run begins; the missions' layouts
+    # (their scenery, light and enemies) sleep through it like the scene's own mission ground.
+    scene = load("scenes/Gameplay.json")
+    run = next(o for o in scene["objects"] if o["name"] == "Endless")
+    script = comp(run, "EndlessRunScript")
+    for name in ("Missions", "MissionDressing"):
+        if name not in script["missionOnly"]:
+            script["missionOnly"].append(name)
+    add_env(child(run, "Track"), ENDLESS_ENVIRONMENT)
+    save("scenes/Gameplay.json", scene)
 
 
 def main():
