@@ -11,24 +11,24 @@ import math
 import random
 
 from glb import Mesh, Model
-from missions import shore, size_name, tree
+from missions import marker_size, shore, size_name
+from parts import boulder, palette, tree
 
-PALETTE = {
+PALETTE = palette(
     # Asphalt is white here: the road's renderer tints it and lays the road texture on it.
-    "asphalt": {"color": (1.0, 1.0, 1.0), "rough": 0.9, "uv": 4.0},
-    "kerb": {"color": (0.72, 0.72, 0.7), "rough": 0.85},
-    "paint_white": {"color": (0.95, 0.95, 0.9), "rough": 0.7},
-    "paint_yellow": {"color": (0.98, 0.78, 0.15), "rough": 0.7},
-    "grass": {"color": (0.3, 0.56, 0.22), "rough": 0.9},
-    "patch": {"color": (0.4, 0.64, 0.26), "rough": 0.9},
-    "leaf": {"color": (0.2, 0.48, 0.2), "rough": 0.85},
-    "trunk": {"color": (0.42, 0.28, 0.16), "rough": 0.9},
-    "rock": {"color": (0.52, 0.5, 0.47), "rough": 0.9},
-    "rock_top": {"color": (0.36, 0.58, 0.26), "rough": 0.9},
-    "water_edge": {"color": (0.75, 0.72, 0.62), "rough": 0.9},
-    "post": {"color": (0.9, 0.9, 0.88), "rough": 0.6},
-    "stripe": {"color": (0.85, 0.15, 0.1), "rough": 0.6},
-}
+    asphalt={"color": (1.0, 1.0, 1.0), "rough": 0.9, "uv": 4.0},
+    kerb={"color": (0.72, 0.72, 0.7), "rough": 0.85},
+    paint_white={"color": (0.95, 0.95, 0.9), "rough": 0.7},
+    paint_yellow={"color": (0.98, 0.78, 0.15), "rough": 0.7},
+    grass={"color": (0.3, 0.56, 0.22), "rough": 0.9},
+    patch={"color": (0.4, 0.64, 0.26), "rough": 0.9},
+    leaf={"color": (0.2, 0.48, 0.2), "rough": 0.85},
+    trunk={"color": (0.42, 0.28, 0.16), "rough": 0.9},
+    rock={"color": (0.52, 0.5, 0.47), "rough": 0.9},
+    rock_top={"color": (0.36, 0.58, 0.26), "rough": 0.9},
+    post={"color": (0.9, 0.9, 0.88), "rough": 0.6},
+    stripe={"color": (0.85, 0.15, 0.1), "rough": 0.6},
+)
 
 SEA_TOP = -10.0  # the sea's surface (the Sea box of the gameplay scene)
 
@@ -47,6 +47,9 @@ def tile_boxes(assets):
             size, pos = tuple(o.get("scale", [1, 1, 1])), tuple(o.get("position", [0, 0, 0]))
             kind = "Road" if n == "Road" else "Verge" if n.startswith("Verge") else "Shore" if tag == "Water" else None
             if kind:
+                # Once dressed, a verge has lost its scale to the model; its node's name still holds the size.
+                size = marker_size(o) if any(c.get("node", "").startswith(kind + "_")
+                                             for c in o.get("components", [])) else size
                 out.setdefault(size_name(kind, size), (kind, size, pos))
     return out
 
@@ -92,17 +95,14 @@ def verge(size, rng):
     x = -hl + rng.uniform(2, 8)
     while x < hl - 2:
         c = (x, drop + rng.uniform(0.3, 1.2), edge + rng.uniform(5.5, 8.5))
-        m.box(c, (rng.uniform(1.5, 3.5), rng.uniform(1.2, 2.5), rng.uniform(1.4, 3.0)), "rock",
-              rot=(0, rng.uniform(0, 90), 0), taper=(0.6, 0.6))
+        boulder(m, c, (rng.uniform(1.5, 3.5), rng.uniform(1.2, 2.5), rng.uniform(1.4, 3.0)), rng)
         x += rng.uniform(6, 16)
     # Trees and bushes on the outer half (the lamp posts stand on the inner half, by the road).
     x = -hl + rng.uniform(2, 10)
     while x < hl - 3:
         z = rng.uniform(0.5, sz / 2 - 1.5)
         if rng.random() < 0.7:
-            t = Mesh()
-            tree(t, 0, 0, rng, "park")
-            m.merge(t.transformed(move=(x, top, z)))
+            tree(m, x, z, rng, "leafy", y=top)
         else:
             m.sphere((x, top + 0.5, z), 1.1, "leaf", rings=3, sides=6, scale=(1.3, 0.7, 1.0))
         x += rng.uniform(9, 22)
@@ -128,9 +128,7 @@ def islets(rng, half_length):
         m.prism((x, SEA_TOP + h * 0.7 + 0.2, z), r * 0.6, 0.4, 7, "rock_top", phase=rng.random())
         for _ in range(rng.randrange(1, 4)):
             a, d = rng.uniform(0, 2 * math.pi), rng.uniform(0, r * 0.4)
-            t = Mesh()
-            tree(t, 0, 0, rng, "park")
-            m.merge(t.transformed(move=(x + d * math.cos(a), SEA_TOP + h * 0.7 + 0.4, z + d * math.sin(a))))
+            tree(m, x + d * math.cos(a), z + d * math.sin(a), rng, "leafy", y=SEA_TOP + h * 0.7 + 0.4)
     return m
 
 
