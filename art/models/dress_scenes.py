@@ -236,18 +236,13 @@ def dress_player(scene):
     body = ensure_child(robot, "Body")
     names = switch(body, lambda n: robot_parts(n))
     add_switch(body, "Player/RoboPlayer/Body", names)
-    for b in ("Barrel0", "Barrel1"):
-        set_model(find(robot, "Gun/%s/Mesh" % b), "robot1.glb", "Barrel")
-    set_model(find(robot, "Wreck/Hull"), "wreck.glb", "Scrap")
+    apply_edits(robot, [("model", "Gun/Barrel0/Mesh", "robot1.glb", "Barrel"),
+                        ("model", "Gun/Barrel1/Mesh", "robot1.glb", "Barrel"), ("model", "Wreck/Hull", "wreck.glb", "Scrap")])
 
     tank = child(player, "TankPlayer")
-    skinned(child(tank, "Turret"), "Player/TankPlayer/Turret", "tank.glb", "Turret", TANK_RIG["Turret"])
-    skinned(child(tank, "Hull"), "Player/TankPlayer/Hull", "tank.glb", "Hull", TANK_RIG["Hull"])
-    skinned(child(tank, "TrackLeft"), "Player/TankPlayer/TrackLeft", "tank.glb", "TrackLeft", TANK_RIG["TrackLeft"])
-    skinned(child(tank, "TrackRight"), "Player/TankPlayer/TrackRight", "tank.glb", "TrackRight",
-            TANK_RIG["TrackRight"])
-    set_model(find(tank, "Gun/Barrel0/Mesh"), "tank.glb", "Barrel")
-    set_model(find(tank, "Wreck/Hull"), "wreck.glb", "Scrap")
+    for name in ("Turret", "Hull", "TrackLeft", "TrackRight"):
+        skinned(child(tank, name), "Player/TankPlayer/" + name, "tank.glb", name, TANK_RIG[name])
+    apply_edits(tank, [("model", "Gun/Barrel0/Mesh", "tank.glb", "Barrel"), ("model", "Wreck/Hull", "wreck.glb", "Scrap")])
 
     bird = child(player, "BirdPlayer")
     drop_renderer(bird)
@@ -258,9 +253,8 @@ def dress_player(scene):
     wings["position"] = [0, BIRD_LIFT, 0]
     names = switch(wings, lambda n: [part(p, BIRD_RIG[p], "bird.glb", p + str(n)) for p in ("WingLeft", "WingRight")])
     add_switch(wings, "Player/BirdPlayer/Wings", names)
-    set_model(child(bird, "Wreck"), "wreck.glb", "Scrap")
-    for b in ("Barrel0", "Barrel1"):
-        set_model(find(bird, "Gun/%s/Mesh" % b), "bird.glb", "Barrel")
+    apply_edits(bird, [("model", "Wreck", "wreck.glb", "Scrap"), ("model", "Gun/Barrel0/Mesh", "bird.glb", "Barrel"),
+                       ("model", "Gun/Barrel1/Mesh", "bird.glb", "Barrel")])
 
     for name, vehicle in (("RobotToTank", "tank"), ("RobotToBird", "bird"), ("TankToRobot", "tank"),
                           ("BirdToRobot", "bird")):
@@ -317,11 +311,9 @@ def dress_gameplay():
     dress_mission_boxes(env, 1, "mission1.glb")
     dress_mission_boxes(zones, 1, "mission1.glb")
     scenery = next(o for o in objs if o["name"] == "Scenery")
-    cyc = find(scenery, "CycleRoute/Cyclist")
-    set_model(child(cyc, "Frame"), "cyclist.glb", "Frame")
-    set_model(child(cyc, "Rider"), "cyclist.glb", "Rider")
-    for w in ("Front", "Back"):
-        set_model(find(cyc, w + "/Tyre"), "cyclist.glb", "Wheel")
+    apply_edits(find(scenery, "CycleRoute/Cyclist"),
+                [("model", "Frame", "cyclist.glb", "Frame"), ("model", "Rider", "cyclist.glb", "Rider"),
+                 ("model", "Front/Tyre", "cyclist.glb", "Wheel"), ("model", "Back/Tyre", "cyclist.glb", "Wheel")])
     # Missions 1 and 2 play on the scene's own ground: their backdrop and light wake with the mission,
     # like the later missions' layouts.
     dressing = None
@@ -361,80 +353,73 @@ def dress_missions():
         save(rel, t)
 
 
+def upper_relative(node):
+    """An enemy robot's upper-body part: its rig pivot, relative to the "Upper" object it rides on."""
+    return lambda doc: [ENEMY_RIG[node][0], round(ENEMY_RIG[node][1] - child(doc, "Upper")["position"][1], 4),
+                        ENEMY_RIG[node][2]]
+
+
+# The templates' edits, file by file, in order. Each is (what, path below the file's root, arguments):
+#   "model" path FILE NODE [SCALE]  draw NODE of FILE in place of the object's primitive (set_model)
+#   "drop"  path                    stop drawing: a neighbour's model covers this part now
+#   "at"    path POSITION           move the object (a position, or a function of the file's document)
+#   "unturn" path                   clear its rotation (the model is built the way the object faces)
+#   "add"   path CHILD FILE NODE    an added child that draws NODE
+TEMPLATE_EDITS = {
+    "templates/EnemyRobot.json":
+        [e for side, node in (("Left", "LegLeft"), ("Right", "LegRight"))
+         for e in (("at", "Legs/" + side, list(ENEMY_RIG[node])), ("model", "Legs/" + side, "enemy_robot.glb", node))] +
+        [e for node in ("Torso", "Head", "ArmLeft", "ArmRight")
+         for e in (("at", "Upper/" + node, upper_relative(node)), ("model", "Upper/" + node, "enemy_robot.glb", node))] +
+        [("model", "Gun/Barrel/Mesh", "enemy_robot.glb", "Barrel")],
+    "templates/EnemyVehicle.json":
+        [("at", "Hull", [0, 0, 0]), ("model", "Hull", "enemy_vehicle.glb", "Body"), ("drop", "Cabin")] +
+        [e for w in ("WheelsFront", "WheelsBack") for e in (("unturn", w), ("model", w, "enemy_vehicle.glb", "Axle"))] +
+        [("model", "Gun/Barrel/Mesh", "enemy_vehicle.glb", "Barrel"), ("add", "Gun", "Mount", "enemy_vehicle.glb", "GunMount")],
+    "templates/TrafficRoute.json":
+        [("model", "Car/Body", "car.glb", "Body"), ("drop", "Car/Body/Cabin")] +
+        [e for i in range(1, 5) for e in (("unturn", "Car/Wheel%d/Tyre" % i), ("model", "Car/Wheel%d/Tyre" % i, "car.glb", "Wheel"))],
+    "templates/TrafficDebris.json":
+        [("model", name, "wreck.glb", node) for name, node in (("Shell", "Shell"), ("Door", "Door"), ("Bonnet", "Bonnet"),
+                                                               ("Wheel", "Tyre"), ("Seat", "Seat"))],
+    "templates/EnemyDebris.json":
+        [("model", "Plate", "wreck.glb", "Plate"), ("model", "Chunk1", "wreck.glb", "Chunk", [0.55, 0.55, 0.55]),
+         ("model", "Chunk2", "wreck.glb", "Chunk", [0.5, 0.45, 0.5])],
+    "templates/LampPost.json":
+        [("at", "Pole", [0, 0, 0]), ("model", "Pole", "lamp_post.glb", "Post"), ("drop", "Arm"),
+         ("model", "Light", "lamp_post.glb", "Lamp")],
+    "templates/NitroVolume.json": [("model", "Strip", "nitro_pad.glb", "Pad"), ("drop", "Arrow")],
+    "templates/Fireworks.json":
+        [("model", p, "fireworks.glb", "Post") for p in ("PostLeft", "PostRight")] +
+        [("model", "Banner", "fireworks.glb", "Banner")] +
+        [e for i in (1, 2, 3) for e in (("model", "Rocket%d" % i, "fireworks.glb", "Rocket"),
+                                        ("model", "Rocket%d/Trail" % i, "fireworks.glb", "Stick"))],
+}
+
+
+def apply_edits(doc, edits):
+    """Applies a list of edits (see TEMPLATE_EDITS) to a scene's object or a template's root."""
+    for what, path, *args in edits:
+        o = find(doc, path) if path else doc
+        if what == "model":
+            set_model(o, args[0], args[1], *args[2:])
+        elif what == "drop":
+            drop_renderer(o)
+        elif what == "at":
+            o["position"] = list(args[0](doc) if callable(args[0]) else args[0])
+        elif what == "unturn":
+            o.pop("rotation", None)
+        elif what == "add":
+            ensure_child(o, args[0])["components"] = [renderer(args[1], args[2])]
+        else:
+            raise ValueError("unknown edit '%s' of %s" % (what, path))
+
+
 def dress_templates():
-    t = load("templates/EnemyRobot.json")
-    for side, node in (("Left", "LegLeft"), ("Right", "LegRight")):
-        o = find(t, "Legs/" + side)
-        o["position"] = list(ENEMY_RIG[node])
-        set_model(o, "enemy_robot.glb", node)
-    upper = child(t, "Upper")
-    uy = upper["position"][1]
-    for name, node in (("Torso", "Torso"), ("Head", "Head"), ("ArmLeft", "ArmLeft"), ("ArmRight", "ArmRight")):
-        o = child(upper, name)
-        p = ENEMY_RIG[node]
-        o["position"] = [p[0], round(p[1] - uy, 4), p[2]]
-        set_model(o, "enemy_robot.glb", node)
-    set_model(find(t, "Gun/Barrel/Mesh"), "enemy_robot.glb", "Barrel")
-    save("templates/EnemyRobot.json", t)
-
-    t = load("templates/EnemyVehicle.json")
-    hull = child(t, "Hull")
-    hull["position"] = [0, 0, 0]
-    set_model(hull, "enemy_vehicle.glb", "Body")
-    drop_renderer(child(t, "Cabin"))
-    for w in ("WheelsFront", "WheelsBack"):
-        o = child(t, w)
-        o.pop("rotation", None)
-        set_model(o, "enemy_vehicle.glb", "Axle")
-    set_model(find(t, "Gun/Barrel/Mesh"), "enemy_vehicle.glb", "Barrel")
-    mount = ensure_child(child(t, "Gun"), "Mount")
-    mount["components"] = [renderer("enemy_vehicle.glb", "GunMount")]
-    save("templates/EnemyVehicle.json", t)
-
-    t = load("templates/TrafficRoute.json")
-    car = child(t, "Car")
-    body = child(car, "Body")
-    set_model(body, "car.glb", "Body")
-    drop_renderer(child(body, "Cabin"))
-    for i in range(1, 5):
-        tyre = find(car, "Wheel%d/Tyre" % i)
-        tyre.pop("rotation", None)
-        set_model(tyre, "car.glb", "Wheel")
-    save("templates/TrafficRoute.json", t)
-
-    t = load("templates/TrafficDebris.json")
-    for name, node in (("Shell", "Shell"), ("Door", "Door"), ("Bonnet", "Bonnet"), ("Wheel", "Tyre"), ("Seat", "Seat")):
-        set_model(child(t, name), "wreck.glb", node)
-    save("templates/TrafficDebris.json", t)
-
-    t = load("templates/EnemyDebris.json")
-    set_model(child(t, "Plate"), "wreck.glb", "Plate")
-    set_model(child(t, "Chunk1"), "wreck.glb", "Chunk", scale=[0.55, 0.55, 0.55])
-    set_model(child(t, "Chunk2"), "wreck.glb", "Chunk", scale=[0.5, 0.45, 0.5])
-    save("templates/EnemyDebris.json", t)
-
-    t = load("templates/LampPost.json")
-    pole = child(t, "Pole")
-    pole["position"] = [0, 0, 0]
-    set_model(pole, "lamp_post.glb", "Post")
-    drop_renderer(child(t, "Arm"))
-    set_model(child(t, "Light"), "lamp_post.glb", "Lamp")
-    save("templates/LampPost.json", t)
-
-    t = load("templates/NitroVolume.json")
-    set_model(child(t, "Strip"), "nitro_pad.glb", "Pad")
-    drop_renderer(child(t, "Arrow"))
-    save("templates/NitroVolume.json", t)
-
-    t = load("templates/Fireworks.json")
-    for name in ("PostLeft", "PostRight"):
-        set_model(child(t, name), "fireworks.glb", "Post")
-    set_model(child(t, "Banner"), "fireworks.glb", "Banner")
-    for i in (1, 2, 3):
-        r = child(t, "Rocket%d" % i)
-        set_model(r, "fireworks.glb", "Rocket")
-        set_model(child(r, "Trail"), "fireworks.glb", "Stick")
-    save("templates/Fireworks.json", t)
+    for rel, edits in TEMPLATE_EDITS.items():
+        t = load(rel)
+        apply_edits(t, edits)
+        save(rel, t)
 
 
 def dress_menu():
