@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the set of screenshots that shows how the game looks: the menu (and its showcase mid-change),
-# the shop with each robot, missions 1, 4, 7 and 10 mid-fight, a transformation, the tank and the
-# bird. Each shot is its own run of the game under a virtual display, driven by a short input
+# the shop with each robot, missions 1, 4, 7 and 10 mid-fight, a transformation, the tank, the
+# bird and the endless run. Each shot is its own run of the game under a virtual display, driven by a short input
 # script from a data folder that holds the mission and robot to play.
 #
 #   bash scripts/screenshots.sh [OUT_DIR]      (default: screenshots/)
@@ -60,4 +60,6 @@ shot tank Gameplay "{\"CurrentLevel\": 3, \"SelectedBus\": 1, $unlocked}" "10 cl
 shot bird Gameplay "{\"CurrentLevel\": 9, \"SelectedBus\": 2, $unlocked}" "10 click Canvas/ObjectiveDialog/OkButton
 80 call Player#ControlSwitchScript.Bird
 220 stick 0.2 0.3" 110 140 330
+shot endless Gameplay "{\"CurrentLevel\": 2, \"SelectedBus\": 3, \"SelectedMode\": 2, $unlocked}" "30 click Canvas/ObjectiveDialog/OkButton
+90 stick 1 0" 600
 echo "screenshots: written to $out"

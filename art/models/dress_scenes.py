@@ -45,9 +45,10 @@ ENVIRONMENTS = {
     6: dict(sunDirection=[0.85, -0.25, -0.45], sunColor=[1, 0.6, 0.35, 1], sunIntensity=1.0,
             skyTop=[0.25, 0.22, 0.45, 1], skyHorizon=[1.0, 0.55, 0.35, 1], groundColor=[0.35, 0.28, 0.25, 1],
             ambientIntensity=0.45, fogStart=50, fogEnd=320),
-    7: dict(sunDirection=[-0.5, -0.6, 0.6], sunColor=[1, 0.9, 0.7, 1], sunIntensity=0.9,
-            skyTop=[0.5, 0.65, 0.75, 1], skyHorizon=[0.75, 0.82, 0.8, 1], groundColor=[0.25, 0.35, 0.2, 1],
-            ambientIntensity=0.55, fogColor=[0.72, 0.8, 0.78, 1], fogStart=25, fogEnd=210),
+    # Mission 7: a misty forest at dawn, the sun low and golden through the haze (mission 1 is midday).
+    7: dict(sunDirection=[-0.55, -0.35, 0.6], sunColor=[1, 0.78, 0.55, 1], sunIntensity=0.95,
+            skyTop=[0.45, 0.58, 0.7, 1], skyHorizon=[0.92, 0.8, 0.62, 1], groundColor=[0.22, 0.3, 0.18, 1],
+            ambientIntensity=0.5, fogColor=[0.8, 0.76, 0.64, 1], fogStart=20, fogEnd=190),
     8: dict(sunDirection=[0.4, -0.6, -0.7], sunColor=[1, 0.5, 0.3, 1], sunIntensity=0.85,
             skyTop=[0.12, 0.05, 0.07, 1], skyHorizon=[0.6, 0.22, 0.1, 1], groundColor=[0.4, 0.15, 0.08, 1],
             ambientIntensity=0.6, fogStart=40, fogEnd=300),
