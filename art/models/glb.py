@@ -234,8 +234,9 @@ class Model:
                 if mat not in used:
                     used.append(mat)
         mat_index = {m: i for i, m in enumerate(used)}
-        # Three shared views: every position, every one-byte index and every two-byte index of the file,
-        # each primitive an accessor into them. A view per accessor costs more JSON than its data.
+        # Shared views: every position, every one-byte index, every two-byte index and every texture
+        # coordinate of the file, each primitive an accessor into them. A view per accessor costs more
+        # JSON than its data.
         pos_blob, idx8_blob, idx16_blob, uv_blob = bytearray(), bytearray(), bytearray(), bytearray()
         accessors, meshes, nodes = [], [], []
         shared, mesh_of = {}, {}
