@@ -6,7 +6,8 @@
 // layer 2. Leaves hold the Bullet objects; they are moved where Bullet's objects are moved (a
 // little loose for bodies, which move every step), and the trees are kept balanced (the static one
 // rebuilt after a change, the body one rotated a little each step). Boxes are tested by an exact
-// slab test, alone or as the children of a compound; other shapes by their bounds, then by Bullet's own test. Assumes a leaf's object and
+// slab test, alone or as the children of a compound; other shapes by their bounds, then by Bullet's own test. A ray
+// walks each tree nearest box first and stops where its closest hit so far lies. Assumes a leaf's object and
 // proxy stay valid until it is removed, which place/unplace and the body rebuild guarantee.
 #include <algorithm>
 #include <cmath>
@@ -191,6 +192,47 @@ struct TreeRayWalk : btDbvt::ICollide {
   btCollisionWorld::RayResultCallback& cb;
 };
 
+// Where the ray enters a node's box, in metres along it; false when it misses it within `limit`.
+bool entersBox(const btDbvtNode* n, const btVector3& from, const btVector3& inverse, const unsigned int signs[3],
+               btScalar limit, btScalar& enter) {
+  const btVector3 bounds[2] = {n->volume.Mins(), n->volume.Maxs()};
+  return btRayAabb2(from, inverse, signs, bounds, enter, 0, limit);
+}
+
+// The tree's leaves along the ray, nearest box first, skipping every box the ray enters beyond the
+// closest hit found so far: a ray through a crowd tests the few leaves in front of its first hit
+// instead of every one along its length. A ray that keeps every hit (closest fraction staying 1)
+// visits what a plain walk visits.
+void walkNearestFirst(const btDbvt& tree, const btVector3& from, const btVector3& inverse, const unsigned int signs[3],
+                      btScalar length, TreeRayWalk& walk, btAlignedObjectArray<const btDbvtNode*>& stack) {
+  stack.resize(0);
+  stack.push_back(tree.m_root);
+  while (stack.size() > 0) {
+    const btDbvtNode* n = stack[stack.size() - 1];
+    stack.pop_back();
+    const btScalar limit = walk.cb.m_closestHitFraction * length;
+    btScalar enter;
+    if (!entersBox(n, from, inverse, signs, limit, enter)) continue;
+    if (n->isleaf()) {
+      walk.Process(n);
+      continue;
+    }
+    btScalar e0, e1;
+    const bool h0 = entersBox(n->childs[0], from, inverse, signs, limit, e0);
+    const bool h1 = entersBox(n->childs[1], from, inverse, signs, limit, e1);
+    if (h0 && h1) {
+      // The farther one goes on the stack first, so the nearer is walked first.
+      const bool firstNearer = e0 <= e1;
+      stack.push_back(n->childs[firstNearer ? 1 : 0]);
+      stack.push_back(n->childs[firstNearer ? 0 : 1]);
+    } else if (h0) {
+      stack.push_back(n->childs[0]);
+    } else if (h1) {
+      stack.push_back(n->childs[1]);
+    }
+  }
+}
+
 }  // namespace
 
 void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, int layerMask,
@@ -217,12 +259,9 @@ void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, int
     staticTreeSettled = true;
   }
   TreeRayWalk walk(from, to, cb);
-  if (staticTree.m_root)
-    staticTree.rayTestInternal(staticTree.m_root, from, to, inverse, signs, length, btVector3(0, 0, 0),
-                               btVector3(0, 0, 0), rayStack, walk);
-  if (bodies && bodyTree.m_root)
-    bodyTree.rayTestInternal(bodyTree.m_root, from, to, inverse, signs, length, btVector3(0, 0, 0), btVector3(0, 0, 0),
-                             rayStack, walk);
+  // Bodies first: a sight ray mostly ends on one, and the static world is then walked only up to it.
+  if (bodies && bodyTree.m_root) walkNearestFirst(bodyTree, from, inverse, signs, length, walk, rayStack);
+  if (staticTree.m_root) walkNearestFirst(staticTree, from, inverse, signs, length, walk, rayStack);
 }
 
 }  // namespace tri
