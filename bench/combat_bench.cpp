@@ -48,9 +48,7 @@ struct Battle {
   // around the spawn point, two walking robots to every vehicle.
   Battle(int enemies, int parts) {
     test::resetGameFlags();
-    for (const char* dir :
-         {"scenes/Gameplay.json", "templates", "animators", "audio", "materials", "textures", "models"})
-      f.copyProjectAsset(dir);
+    f.copyGameAssets({"Gameplay"});
     Scene& s = f.load("Gameplay");
     Engine& e = f.engine();
     e.frame(kFrame);

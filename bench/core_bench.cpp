@@ -86,8 +86,7 @@ BENCHMARK(BM_FindAllAmongTenThousand);
 static void BM_GameplaySceneFrame(benchmark::State& state) {
   LogCapture quiet;  // the game's own log lines would interleave with the report
   test::EngineFixture f({"Gameplay"});
-  for (const char* dir : {"scenes/Gameplay.json", "templates", "animators", "audio", "materials", "textures"})
-    f.copyProjectAsset(dir);
+  f.copyGameAssets({"Gameplay"});
   f.load("Gameplay");
   Engine& e = f.engine();
   e.frame(1.0f / 60.0f);

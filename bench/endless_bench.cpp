@@ -21,8 +21,7 @@ struct EndlessScene {
   GameObject* robot = nullptr;
 
   EndlessScene() {
-    for (const char* dir : {"scenes/Gameplay.json", "templates", "animators", "audio", "materials", "textures"})
-      f.copyProjectAsset(dir);
+    f.copyGameAssets({"Gameplay"});
     f.engine();
     Prefs::setInt("SelectedMode", 2);
     f.load("Gameplay");

@@ -10,7 +10,7 @@ using namespace tri;
 
 namespace {
 void copyMenuAssets(test::EngineFixture& f) {
-  for (const char* dir : {"scenes/MBL.json", "animators", "audio", "materials", "textures"}) f.copyProjectAsset(dir);
+  f.copyGameAssets({"MBL"});
 }
 }  // namespace
 

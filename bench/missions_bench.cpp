@@ -17,11 +17,7 @@
 namespace tri {
 namespace {
 
-void copyGameAssets(test::EngineFixture& f) {
-  for (const char* dir :
-       {"scenes/Gameplay.json", "scenes/MBL.json", "templates", "animators", "audio", "materials", "textures"})
-    f.copyProjectAsset(dir);
-}
+void copyGameAssets(test::EngineFixture& f) { f.copyGameAssets({"Gameplay", "MBL"}); }
 
 // Per mission (the argument), as the mission button leaves the store.
 void BM_GameplaySceneLoadWithNavigationMesh(benchmark::State& state) {

@@ -30,9 +30,7 @@ class MissionTest : public ::testing::Test {
   void SetUp() override {
     resetGameFlags();
     AdService::reset();
-    for (const char* a :
-         {"scenes/Gameplay.json", "scenes/MBL.json", "templates", "textures", "materials", "animators", "audio", "models"})
-      f.copyProjectAsset(a);
+    f.copyGameAssets({"Gameplay", "MBL"});
   }
 
   // A new run of the program on a fresh install: for tables of cases inside one test.

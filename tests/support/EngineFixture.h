@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -71,6 +72,13 @@ class EngineFixture {
     std::filesystem::create_directories(to.parent_path());
     std::filesystem::copy(from, to,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  }
+
+  // The named scene files and every folder the game's scenes draw on: what it takes to load the
+  // game's own scenes. One list, so a new kind of asset reaches every bench and test at once.
+  void copyGameAssets(std::initializer_list<const char*> scenes) {
+    for (const char* name : scenes) copyProjectAsset(std::string("scenes/") + name + ".json");
+    for (const char* dir : {"templates", "animators", "audio", "materials", "textures", "models"}) copyProjectAsset(dir);
   }
 
   Engine& engine() {
