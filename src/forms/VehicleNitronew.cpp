@@ -22,6 +22,7 @@ void VehicleNitronew::describe(Describe<VehicleNitronew>& d) {
       .field("EndLook", &VehicleNitronew::EndLook)
       .field("mainCamera", &VehicleNitronew::mainCamera)
       .field("nitroSound", &VehicleNitronew::nitroSound)
+      .field("nitroEffect", &VehicleNitronew::nitroEffect)
       .call("ambientintensity", &VehicleNitronew::ambientintensity)
       .validate(&VehicleNitronew::checkScene);
 }
@@ -51,6 +52,14 @@ void VehicleNitronew::FixedUpdate() {
     if (mainCamera->fieldOfView < EndLook) mainCamera->fieldOfView += 10.0f * Time::deltaTime();
   }
   if (!NitroClicked) mainCamera->fieldOfView = startLook;
+  // The flag is shared, so a vehicle boosted without touching a volume burns too, and the jet goes
+  // out with the boost, at the step that sees the flag cleared.
+  if (nitroEffect && nitroEffect->isPlaying() != NitroClicked) {
+    if (NitroClicked)
+      nitroEffect->play();
+    else
+      nitroEffect->stop();
+  }
 }
 
 void VehicleNitronew::OnTriggerEnter(Collider& other) {
@@ -58,6 +67,8 @@ void VehicleNitronew::OnTriggerEnter(Collider& other) {
   NitroClicked = true;
   logFlag();
   if (nitroSound && nitroSound->isActiveAndEnabled()) nitroSound->play();
+  if (mode == Mode::Acceleration && nitroEffect) nitroEffect->play();
+  if (Ptr<ParticleSystem> glow = other.gameObject().getComponent<ParticleSystem>()) glow->play();
 }
 
 void VehicleNitronew::OnTriggerExit(Collider& other) {
