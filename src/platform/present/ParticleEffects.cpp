@@ -139,12 +139,13 @@ const std::vector<ParticleEffects::Preset>& presets() {
       {ParticleEffect::Nitro,
        {
            // The boost: a burst of cyan streaks shot out behind, then a steady jet while it lasts.
-           L{.burst = 24, .forward = {-12, -7}, .outward = {0.5f, 1.5f}, .life = {0.2f, 0.35f},
-             .size0 = {0.2f, 0.2f}, .size1 = {0.05f, 0.05f}, .c0 = {0.5f, 2.6f, 3.4f, 1},
-             .c1 = {0.2f, 1.6f, 2.6f, 0.8f}, .c2 = {0.02f, 0.3f, 0.9f, 0}, .stretch = 0.04f, .additive = true},
-           L{.rate = 60, .forward = {-8, -5}, .outward = {0.6f, 0.6f}, .life = {0.18f, 0.3f},
-             .size0 = {0.45f, 0.45f}, .size1 = {0.08f, 0.08f}, .c0 = {0.5f, 2.2f, 3.2f, 0.9f},
-             .c1 = {0.15f, 1.2f, 2.6f, 0.6f}, .c2 = {0.02f, 0.2f, 0.7f, 0}, .stretch = 0.02f, .additive = true},
+           // Covering rather than added light, so they stay cyan over bright sand and sky too.
+           L{.burst = 24, .forward = {-12, -7}, .outward = {0.5f, 1.5f}, .life = {0.25f, 0.4f},
+             .size0 = {0.3f, 0.3f}, .size1 = {0.08f, 0.08f}, .c0 = {0.3f, 0.95f, 1, 1},
+             .c1 = {0.1f, 0.8f, 1, 0.85f}, .c2 = {0.04f, 0.5f, 1, 0}, .stretch = 0.06f},
+           L{.rate = 60, .forward = {-8, -5}, .outward = {0.6f, 0.6f}, .life = {0.2f, 0.35f},
+             .size0 = {0.55f, 0.55f}, .size1 = {0.15f, 0.15f}, .c0 = {0.3f, 0.95f, 1, 0.95f},
+             .c1 = {0.1f, 0.8f, 1, 0.8f}, .c2 = {0.04f, 0.5f, 1, 0}, .stretch = 0.04f},
        }},
       {ParticleEffect::NitroGlow,
        {
