@@ -38,6 +38,11 @@ bool VehicleNitronew::checkScene(std::string& error) {
     error = "the vehicle's object needs a Rigidbody for the boost to push";
     return false;
   }
+  // A jet that ends by itself would be lit again at every step of the boost.
+  if (nitroEffect && !nitroEffect->loop) {
+    error = "field 'nitroEffect': the jet must loop; it burns while the boost is on";
+    return false;
+  }
   return true;
 }
 

@@ -177,7 +177,7 @@ TEST_F(NitroTest, StartingANitroComponentClearsTheFlag) {
   EXPECT_FALSE(VehicleNitronew::NitroClicked);
 }
 
-TEST(NitroScene, AVehicleWithoutBodyOrCameraIsRefusedNamingWhatIsMissing) {
+TEST(NitroScene, AVehicleWithoutBodyOrCameraOrWithAJetThatEndsIsRefusedNamingWhatIsWrong) {
   test::EngineFixture f;
   f.writeScene("Test", R"({ "objects": [ { "name": "Car", "components": [
       { "type": "Rigidbody" }, { "type": "VehicleNitronew" } ] } ] })");
@@ -185,6 +185,11 @@ TEST(NitroScene, AVehicleWithoutBodyOrCameraIsRefusedNamingWhatIsMissing) {
   f.writeScene("Test", R"({ "objects": [ { "name": "Cam", "components": [ { "type": "Camera" } ] },
       { "name": "Car", "components": [ { "type": "VehicleNitronew", "mainCamera": "Cam" } ] } ] })");
   EXPECT_NE(f.loadError("Test").find("Rigidbody"), std::string::npos) << f.loadError("Test");
+  f.writeScene("Test", R"({ "objects": [ { "name": "Cam", "components": [ { "type": "Camera" } ] },
+      { "name": "Car", "components": [ { "type": "Rigidbody" },
+        { "type": "VehicleNitronew", "mainCamera": "Cam", "nitroEffect": "Car/Jet#ParticleSystem" } ],
+        "children": [ { "name": "Jet", "components": [ { "type": "ParticleSystem", "loop": false } ] } ] } ] })");
+  EXPECT_NE(f.loadError("Test").find("'nitroEffect': the jet must loop"), std::string::npos) << f.loadError("Test");
 }
 
 }  // namespace
