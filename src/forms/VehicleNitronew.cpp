@@ -22,6 +22,7 @@ void VehicleNitronew::describe(Describe<VehicleNitronew>& d) {
       .field("EndLook", &VehicleNitronew::EndLook)
       .field("mainCamera", &VehicleNitronew::mainCamera)
       .field("nitroSound", &VehicleNitronew::nitroSound)
+      .field("nitroEffect", &VehicleNitronew::nitroEffect)
       .call("ambientintensity", &VehicleNitronew::ambientintensity)
       .validate(&VehicleNitronew::checkScene);
 }
@@ -35,6 +36,11 @@ bool VehicleNitronew::checkScene(std::string& error) {
   }
   if (!gameObject().getComponent<Rigidbody>()) {
     error = "the vehicle's object needs a Rigidbody for the boost to push";
+    return false;
+  }
+  // A jet that ends by itself would be lit again at every step of the boost.
+  if (nitroEffect && !nitroEffect->loop) {
+    error = "field 'nitroEffect': the jet must loop; it burns while the boost is on";
     return false;
   }
   return true;
@@ -51,6 +57,14 @@ void VehicleNitronew::FixedUpdate() {
     if (mainCamera->fieldOfView < EndLook) mainCamera->fieldOfView += 10.0f * Time::deltaTime();
   }
   if (!NitroClicked) mainCamera->fieldOfView = startLook;
+  // The flag is shared, so a vehicle boosted without touching a volume burns too, and the jet goes
+  // out with the boost, at the step that sees the flag cleared.
+  if (nitroEffect && nitroEffect->isPlaying() != NitroClicked) {
+    if (NitroClicked)
+      nitroEffect->play();
+    else
+      nitroEffect->stop();
+  }
 }
 
 void VehicleNitronew::OnTriggerEnter(Collider& other) {
@@ -58,6 +72,8 @@ void VehicleNitronew::OnTriggerEnter(Collider& other) {
   NitroClicked = true;
   logFlag();
   if (nitroSound && nitroSound->isActiveAndEnabled()) nitroSound->play();
+  if (mode == Mode::Acceleration && nitroEffect) nitroEffect->play();
+  if (Ptr<ParticleSystem> glow = other.gameObject().getComponent<ParticleSystem>()) glow->play();
 }
 
 void VehicleNitronew::OnTriggerExit(Collider& other) {

@@ -7,6 +7,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/present/AudioSource.h"
 #include "platform/present/Camera.h"
+#include "platform/present/ParticleSystem.h"
 
 namespace tri {
 
@@ -25,6 +26,10 @@ class VehicleNitronew : public Behaviour {
   Handle<Camera> mainCamera;
   // Optional: the whoosh played as the vehicle enters a nitro volume.
   Handle<AudioSource> nitroSound;
+  // Optional: the jet behind the vehicle, a looping system that burns while the boost is on (it
+  // restarts with a burst on each entry). A volume's own particle system, if it has one, glows as
+  // the vehicle enters it.
+  Handle<ParticleSystem> nitroEffect;
 
   // The nitro boost is on. Process-wide, so every nitro vehicle boosts while it is set; survives
   // scene loads.

@@ -198,9 +198,7 @@ void GameplayScriptNew::OnEnable() {
 void GameplayScriptNew::Update() {
   // The back key pauses a mission in play; over an outcome dialog a pause dialog would open beneath
   // it (and its resume would restart time behind the outcome), so there it does nothing.
-  const bool outcomeShown = (GameCompleteDialog && GameCompleteDialog->activeInHierarchy()) ||
-                            (GameFailDialog && GameFailDialog->activeInHierarchy());
-  if (Input::backKeyDown() && !outcomeShown) PauseButtonClicked();
+  if (Input::backKeyDown() && outcome_ != Outcome::Shown) PauseButtonClicked();
   if (isLeft && fly) {
     Transform& t = Car->transform();
     Vector3 e = t.localEulerAngles();
@@ -293,7 +291,7 @@ void GameplayScriptNew::GameFailforAdsCalling() {
   HideGameButtons();
   isGameComplete = true;
   if (endless) endlessRun->End();
-  outcomeStarted = true;
+  if (outcome_ == Outcome::Playing) outcome_ = Outcome::Ending;
   withdrawRevive();
   invoke("GameFail", 3.0f);
 }
@@ -302,7 +300,7 @@ void GameplayScriptNew::GameCompleteforAdsCalling() {
   Debug::log("complete");
   HideGameButtons();
   isGameComplete = true;
-  outcomeStarted = true;
+  if (outcome_ == Outcome::Playing) outcome_ = Outcome::Ending;
   withdrawRevive();
   invoke("GameComplete", 3.0f);
 }
@@ -319,6 +317,7 @@ void GameplayScriptNew::GameFail() {
     fail->play();
   }
   ++mission::journal().lost;
+  outcome_ = Outcome::Shown;
   GameFailDialog->setActive(true);
   mission::requestInterstitial(*this);
   Time::setTimeScale(0);
@@ -337,6 +336,7 @@ void GameplayScriptNew::GameComplete() {
   AdCash(mission::saturate(std::int64_t{played} * 500));
   if (played == unlocked) Prefs::setInt("totalLevels", mission::saturate(std::int64_t{unlocked} + 1));
   mission::journal().won.push_back(played);
+  outcome_ = Outcome::Shown;
   GameCompleteDialog->setActive(true);
   mission::requestInterstitial(*this);
   Time::setTimeScale(0);

@@ -76,8 +76,16 @@ class GameplayScriptNew : public Behaviour {
   Handle<EndlessRunScript> endlessRun;
 
  private:
-  bool endless = false;         // this scene plays the endless run
-  bool outcomeStarted = false;  // see outcomePending()
+  bool endless = false;  // this scene plays the endless run
+
+ public:
+  // Where this mission's outcome stands: in play; ending (a first stage of fail or complete has run,
+  // its second stage is due); shown (a second stage has run: an outcome dialog is up, time frozen).
+  // It only moves forward; a scene load brings a new controller.
+  enum class Outcome { Playing, Ending, Shown };
+
+ private:
+  Outcome outcome_ = Outcome::Playing;
   void withdrawRevive();
 
  public:
@@ -105,9 +113,10 @@ class GameplayScriptNew : public Behaviour {
   // The mission and robot this mission plays (after the fallback for stored values the scene
   // cannot play); 0 before the set-up.
   int levelNumber() const { return levelNo; }
+  Outcome outcome() const { return outcome_; }
   // A first stage of mission fail or complete has run in this mission: its second stage is due or
-  // its dialog is showing. Never cleared; a scene load brings a new controller.
-  bool outcomePending() const { return outcomeStarted; }
+  // its dialog is showing.
+  bool outcomePending() const { return outcome_ != Outcome::Playing; }
   int enemyTotal() const { return totalPlayer; }
   bool playsEndlessRun() const { return endless; }
   // The player object of robot `robotNumber`, or robot 1's (with one warning line) when the scene

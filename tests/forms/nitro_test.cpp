@@ -9,6 +9,8 @@
 #include "platform/core/Time.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/present/Camera.h"
+#include "platform/present/ParticleLog.h"
+#include "platform/present/ParticleSystem.h"
 #include "support/EngineFixture.h"
 #include "support/GameFlags.h"
 
@@ -16,21 +18,25 @@ using namespace tri;
 
 namespace {
 
-// Two weightless cars on nitro components sharing one camera; two nitro volumes far apart on x and
-// an untagged volume. Only car A is ever moved into a volume. Car B is turned a quarter round, so a
-// push along a car's own forward axis instead of world +z shows on it.
+// Two weightless cars on nitro components sharing one camera, each with a jet behind it; two nitro
+// volumes far apart on x (the first with a glow of its own) and an untagged volume. Only car A is ever
+// moved into a volume. Car B is turned a quarter round, so a push along a car's own forward axis
+// instead of world +z shows on it.
 const char* kNitroScene = R"JSON({ "objects": [
   { "name": "Cam", "components": [ { "type": "Camera", "fieldOfView": 60 } ] },
   { "name": "CarA", "position": [0, 0, -100], "components": [
       { "type": "Rigidbody", "useGravity": false, "angularDrag": 0 },
       { "type": "BoxCollider", "size": [2, 1, 3] },
-      { "type": "VehicleNitronew", "startLook": 60, "EndLook": 62, "mainCamera": "Cam" } ] },
+      { "type": "VehicleNitronew", "startLook": 60, "EndLook": 62, "mainCamera": "Cam", "nitroEffect": "CarA/Jet#ParticleSystem" } ],
+    "children": [ { "name": "Jet", "components": [ { "type": "ParticleSystem", "effect": "nitro", "playOnAwake": false } ] } ] },
   { "name": "CarB", "position": [0, 0, -300], "rotation": [0, 90, 0], "components": [
       { "type": "Rigidbody", "useGravity": false },
       { "type": "BoxCollider", "size": [2, 1, 3] },
-      { "type": "VehicleNitronew", "startLook": 60, "EndLook": 62, "mainCamera": "Cam" } ] },
+      { "type": "VehicleNitronew", "startLook": 60, "EndLook": 62, "mainCamera": "Cam", "nitroEffect": "CarB/Jet#ParticleSystem" } ],
+    "children": [ { "name": "Jet", "components": [ { "type": "ParticleSystem", "effect": "nitro", "playOnAwake": false } ] } ] },
   { "name": "Nitro1", "tag": "nitro", "position": [100, 0, 0], "components": [
-      { "type": "BoxCollider", "isTrigger": true, "size": [20, 20, 2000] } ] },
+      { "type": "BoxCollider", "isTrigger": true, "size": [20, 20, 2000] },
+      { "type": "ParticleSystem", "effect": "nitroGlow", "loop": false, "playOnAwake": false } ] },
   { "name": "Nitro2", "tag": "nitro", "position": [200, 0, 0], "components": [
       { "type": "BoxCollider", "isTrigger": true, "size": [20, 20, 2000] } ] },
   { "name": "Plain", "position": [300, 0, 0], "components": [
@@ -48,6 +54,7 @@ class NitroTest : public ::testing::Test {
   GameObject& car(const char* name) { return *f.scene().findObject(name); }
   Rigidbody& body(const char* name) { return *car(name).getComponent<Rigidbody>(); }
   VehicleNitronew& nitro(const char* name) { return *car(name).getComponent<VehicleNitronew>(); }
+  bool burning(const char* name) { return f.scene().findPath(std::string(name) + "/Jet")->getComponent<ParticleSystem>()->isPlaying(); }
   float fov() { return f.scene().findObject("Cam")->getComponent<Camera>()->fieldOfView; }
   // Puts car A at x (keeping its z) and lets a few physics steps see the overlap.
   void carAAt(float x) {
@@ -91,6 +98,27 @@ TEST_F(NitroTest, LeavingClearsTheBoostFiveSecondsLaterAndResetsTheView) {
   EXPECT_FLOAT_EQ(body("CarA").velocity().z, v) << "no boost once cleared";
 }
 
+// The boost shows: the pad crossed glows, and a jet burns behind every boosted car (the flag is
+// shared) until the step that sees the flag cleared; each entry restarts the jet with a burst.
+TEST_F(NitroTest, TheBoostLightsThePadCrossedAndBurnsAJetBehindEveryBoostedCarUntilItEnds) {
+  carAAt(100);
+  EXPECT_EQ(ParticleLog::count("Nitro1"), 1);
+  EXPECT_TRUE(burning("CarA"));
+  EXPECT_TRUE(burning("CarB")) << "boosted without touching a volume";
+  carAAt(0);
+  carAAt(100);
+  carAAt(0);
+  EXPECT_EQ(ParticleLog::count("Nitro1"), 2);
+  EXPECT_EQ(ParticleLog::count("CarA/Jet"), 2) << "a burst on each entry";
+  EXPECT_EQ(ParticleLog::count("CarB/Jet"), 1) << "lit once, burning on";
+  carAAt(200);
+  EXPECT_EQ(ParticleLog::count("Nitro2"), 0) << "a volume without a glow of its own shows none";
+  f.stepSeconds(5.1f);
+  ASSERT_FALSE(VehicleNitronew::NitroClicked);
+  EXPECT_FALSE(burning("CarA"));
+  EXPECT_FALSE(burning("CarB"));
+}
+
 TEST_F(NitroTest, AClearScheduledOnLeavingIsNeverCancelledByEnteringAnotherVolume) {
   carAAt(100);
   carAAt(0);
@@ -123,6 +151,7 @@ TEST_F(NitroTest, ImpulseModeNeverPushesNorZoomsButItsContactsStillSetLogAndClea
   EXPECT_FALSE(VehicleNitronew::NitroClicked);
   EXPECT_FLOAT_EQ(body("CarA").velocity().z, 0);
   EXPECT_FLOAT_EQ(fov(), 70);
+  EXPECT_EQ(ParticleLog::count("CarA/Jet") + ParticleLog::count("CarB/Jet"), 0) << "no boost, no jet";
 }
 
 TEST_F(NitroTest, UntaggedVolumesDoNothingAndAFrozenGameHoldsTheClear) {
@@ -148,7 +177,7 @@ TEST_F(NitroTest, StartingANitroComponentClearsTheFlag) {
   EXPECT_FALSE(VehicleNitronew::NitroClicked);
 }
 
-TEST(NitroScene, AVehicleWithoutBodyOrCameraIsRefusedNamingWhatIsMissing) {
+TEST(NitroScene, AVehicleWithoutBodyOrCameraOrWithAJetThatEndsIsRefusedNamingWhatIsWrong) {
   test::EngineFixture f;
   f.writeScene("Test", R"({ "objects": [ { "name": "Car", "components": [
       { "type": "Rigidbody" }, { "type": "VehicleNitronew" } ] } ] })");
@@ -156,6 +185,11 @@ TEST(NitroScene, AVehicleWithoutBodyOrCameraIsRefusedNamingWhatIsMissing) {
   f.writeScene("Test", R"({ "objects": [ { "name": "Cam", "components": [ { "type": "Camera" } ] },
       { "name": "Car", "components": [ { "type": "VehicleNitronew", "mainCamera": "Cam" } ] } ] })");
   EXPECT_NE(f.loadError("Test").find("Rigidbody"), std::string::npos) << f.loadError("Test");
+  f.writeScene("Test", R"({ "objects": [ { "name": "Cam", "components": [ { "type": "Camera" } ] },
+      { "name": "Car", "components": [ { "type": "Rigidbody" },
+        { "type": "VehicleNitronew", "mainCamera": "Cam", "nitroEffect": "Car/Jet#ParticleSystem" } ],
+        "children": [ { "name": "Jet", "components": [ { "type": "ParticleSystem", "loop": false } ] } ] } ] })");
+  EXPECT_NE(f.loadError("Test").find("'nitroEffect': the jet must loop"), std::string::npos) << f.loadError("Test");
 }
 
 }  // namespace

@@ -133,8 +133,10 @@ TEST_F(GameplayControls, TheBackKeyLeavesAnOutcomeDialogAlone) {
       gameplay().GameFailforAdsCalling();
     else
       gameplay().GameCompleteforAdsCalling();
+    EXPECT_EQ(gameplay().outcome(), GameplayScriptNew::Outcome::Ending);
     f.stepSeconds(3.1f);
     ASSERT_TRUE(active(fail ? "Canvas/GameFailDialog" : "Canvas/GameCompleteDialog"));
+    EXPECT_EQ(gameplay().outcome(), GameplayScriptNew::Outcome::Shown);
     const int adverts = log.countContaining("ads:");
     Input::queueBackKey();
     f.step();

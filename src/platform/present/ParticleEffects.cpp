@@ -20,33 +20,156 @@ std::string lower(std::string s) {
   return s;
 }
 
-// Particles per second of game time while a system keeps playing; 0 for the effects that are one burst.
-float rateOf(ParticleEffect e) {
-  switch (e) {
-    case ParticleEffect::Fire:
-      return 30;
-    case ParticleEffect::Smoke:
-      return 9;
-    case ParticleEffect::Rocket:
-      return 35;
-    case ParticleEffect::Nitro:
-      return 60;
-    default:
-      return 0;
-  }
-}
-
 Color lerp(const Color& a, const Color& b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-// A hue on the colour wheel (0..1) at full saturation, as bright light.
-Color hue(float h, float brightness) {
+Color times(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// A hue on the colour wheel (0..1) at full saturation, unit brightness.
+Color hue(float h) {
   glm::vec3 c = glm::clamp(glm::abs(glm::mod(h * 6.0f + glm::vec3(0, 4, 2), 6.0f) - 3.0f) - 1.0f, 0.0f, 1.0f);
-  return {c.x * brightness, c.y * brightness, c.z * brightness, 1};
+  return {c.x, c.y, c.z, 1};
+}
+
+using V = glm::vec3;
+
+// The effects. Each row is one layer of an effect: a kind of particle it gives off, how many, where
+// they start, how they move and how they look over their life. Colours are linear light; values
+// above 1 are light brighter than white (flashes, flames), which the additive sprites add up.
+//
+// Scale is how large the system's object is drawn (0.3 to 4): a big wreck burns with bigger flames.
+// Which parts follow it is per layer, so a scaled explosion throws a bigger fireball without its
+// sparks flying further.
+const std::vector<ParticleEffects::Preset>& presets() {
+  using L = ParticleEffects::Layer;
+  static const std::vector<ParticleEffects::Preset> table = {
+      {ParticleEffect::MuzzleFlash,
+       {
+           // The flash at the muzzle, gone in a few frames.
+           L{.burst = 1, .ahead = 0.12f, .forward = {2, 2}, .life = {0.07f, 0.07f}, .size0 = {0.95f, 0.95f},
+             .size1 = {0.45f, 0.45f}, .c0 = {6, 4.5f, 2, 1}, .c1 = {4, 2, 0.5f, 0.9f}, .c2 = {1, 0.3f, 0, 0},
+             .additive = true},
+           // Sparks thrown ahead of the shot.
+           L{.burst = 5, .ahead = 0.12f, .forward = {10, 18}, .outward = {3, 3}, .life = {0.08f, 0.14f},
+             .size0 = {0.07f, 0.07f}, .size1 = {0.07f, 0.07f}, .c0 = {6, 4.5f, 2, 1}, .c1 = {4, 2, 0.5f, 0.9f},
+             .c2 = {1, 0.3f, 0, 0}, .stretch = 0.025f, .additive = true},
+           // A puff of gun smoke that drifts up.
+           L{.burst = 1, .ahead = 0.3f, .forward = {1.5f, 1.5f}, .lift = {0, 0.5f, 0}, .drag = 2,
+             .life = {0.5f, 0.5f}, .size0 = {0.25f, 0.25f}, .size1 = {0.9f, 0.9f}, .c0 = {0.5f, 0.5f, 0.5f, 0},
+             .c1 = {0.45f, 0.45f, 0.45f, 0.35f}, .c2 = {0.5f, 0.5f, 0.5f, 0}},
+       }},
+      {ParticleEffect::Impact,
+       {
+           L{.burst = 1, .life = {0.09f, 0.09f}, .size0 = {1.1f, 1.1f}, .size1 = {0.5f, 0.5f}, .c0 = {6, 5, 3, 1},
+             .c1 = {4, 2, 0.6f, 0.8f}, .c2 = {1, 0.3f, 0, 0}, .additive = true, .scaleSize = false},
+           // Sparks that fall.
+           L{.burst = 10, .outward = {3, 7}, .lift = {0, 2, 0}, .gravity = 9.81f, .life = {0.2f, 0.4f},
+             .size0 = {0.06f, 0.06f}, .size1 = {0.06f, 0.06f}, .c0 = {5, 3.5f, 1.5f, 1}, .c1 = {4, 1.5f, 0.3f, 1},
+             .c2 = {1, 0.2f, 0, 0}, .stretch = 0.03f, .additive = true, .scaleSize = false},
+           // Dust.
+           L{.burst = 3, .outward = {0.8f, 0.8f}, .lift = {0, 0.7f, 0}, .drag = 2, .life = {0.6f, 1.0f},
+             .size0 = {0.35f, 0.35f}, .size1 = {1.3f, 1.3f}, .c0 = {0.35f, 0.3f, 0.25f, 0},
+             .c1 = {0.3f, 0.27f, 0.22f, 0.45f}, .c2 = {0.3f, 0.28f, 0.25f, 0}, .spin = {-1, 1},
+             .scaleSize = false},
+       }},
+      {ParticleEffect::Explosion,
+       {
+           // The flash, then a fireball that billows up, then black smoke that outlives it, with
+           // pieces and sparks thrown out.
+           L{.burst = 1, .life = {0.16f, 0.16f}, .size0 = {7, 7}, .size1 = {4, 4}, .c0 = {8, 7, 5, 1},
+             .c1 = {6, 3.5f, 1, 0.8f}, .c2 = {2, 0.5f, 0, 0}, .additive = true},
+           L{.burst = 16, .radius = 0.5f, .outward = {2.5f, 5.5f}, .rise = 0.2f, .gravity = -1.5f, .drag = 3,
+             .life = {0.5f, 0.9f}, .size0 = {1.4f, 1.4f}, .size1 = {3, 3}, .c0 = {6, 3.6f, 1.2f, 1},
+             .c1 = {3.5f, 1, 0.22f, 0.85f}, .c2 = {0.25f, 0.06f, 0.02f, 0}, .spin = {-2, 2}, .additive = true,
+             .scalePlace = true, .scaleSpeed = true},
+           L{.burst = 12, .radius = 0.6f, .outward = {1.8f, 1.8f}, .lift = {0, 2.2f, 0}, .drag = 1.2f,
+             .life = {2.0f, 3.2f}, .size0 = {1.6f, 1.6f}, .size1 = {5, 5}, .c0 = {0.05f, 0.045f, 0.04f, 0},
+             .c1 = {0.06f, 0.055f, 0.05f, 0.75f}, .c2 = {0.12f, 0.12f, 0.12f, 0}, .spin = {-0.6f, 0.6f},
+             .scalePlace = true, .scaleSpeed = true},
+           L{.burst = 10, .radius = 0.3f, .outward = {5, 10}, .lift = {0, 4, 0}, .rise = 0, .gravity = 9.81f,
+             .life = {1.4f, 2.2f}, .size0 = {0.15f, 0.35f}, .size1 = {0.15f, 0.35f},
+             .c0 = {0.05f, 0.045f, 0.04f, 1}, .c1 = {0.05f, 0.045f, 0.04f, 1}, .c2 = {0.05f, 0.045f, 0.04f, 1},
+             .spin = {-9, 9}, .debris = true},
+           L{.burst = 20, .outward = {6, 13}, .lift = {0, 3, 0}, .gravity = 9.81f, .life = {0.4f, 0.9f},
+             .size0 = {0.08f, 0.08f}, .size1 = {0.08f, 0.08f}, .c0 = {6, 4, 1.5f, 1}, .c1 = {4, 1.5f, 0.3f, 1},
+             .c2 = {1, 0.2f, 0, 0}, .stretch = 0.03f, .additive = true},
+       }},
+      {ParticleEffect::Fire,
+       {
+           // Flames licking up from a patch the size of the object, and now and then a wisp of smoke.
+           L{.burst = 3, .rate = 30, .boxMin = {-0.35f, -0.1f, -0.35f}, .boxMax = {0.35f, 0.2f, 0.35f},
+             .velMin = {-0.3f, 1.4f, -0.3f}, .velMax = {0.3f, 2.4f, 0.3f}, .life = {0.5f, 0.9f},
+             .size0 = {0.9f, 0.9f}, .size1 = {0.25f, 0.25f}, .c0 = {4.5f, 2.2f, 0.6f, 0.9f},
+             .c1 = {2.6f, 0.75f, 0.15f, 0.7f}, .c2 = {0.3f, 0.05f, 0, 0}, .spin = {-2, 2}, .additive = true,
+             .scalePlace = true, .scaleSpeed = true},
+           L{.rate = 6, .boxMin = {0, 0.8f, 0}, .boxMax = {0, 0.8f, 0}, .velMin = {-0.3f, 1.2f, -0.3f},
+             .velMax = {0.3f, 1.8f, 0.3f}, .life = {1.6f, 2.4f}, .size0 = {0.8f, 0.8f}, .size1 = {2.6f, 2.6f},
+             .c0 = {0.05f, 0.045f, 0.04f, 0}, .c1 = {0.05f, 0.05f, 0.05f, 0.55f}, .c2 = {0.1f, 0.1f, 0.1f, 0},
+             .spin = {-0.5f, 0.5f}, .scalePlace = true},
+       }},
+      {ParticleEffect::Smoke,
+       {
+           L{.burst = 3, .rate = 9, .radius = 0.2f, .velMin = {-0.3f, 0.8f, -0.3f}, .velMax = {0.3f, 1.4f, 0.3f},
+             .drag = 0.5f, .life = {1.5f, 2.5f}, .size0 = {0.6f, 0.6f}, .size1 = {2.2f, 2.2f},
+             .c0 = {0.2f, 0.2f, 0.2f, 0}, .c1 = {0.18f, 0.18f, 0.18f, 0.5f}, .c2 = {0.25f, 0.25f, 0.25f, 0},
+             .spin = {-0.5f, 0.5f}, .scalePlace = true},
+       }},
+      {ParticleEffect::Sparkle,
+       {
+           L{.burst = 36, .boxMin = {0, 0.5f, 0}, .boxMax = {0, 0.5f, 0}, .outward = {1.5f, 3.5f},
+             .lift = {0, 1.5f, 0}, .gravity = 1.5f, .drag = 1, .life = {0.8f, 1.3f}, .size0 = {0.2f, 0.2f},
+             .size1 = {0.05f, 0.05f}, .c0 = {4, 3.4f, 1.6f, 1}, .c1 = {2.5f, 2.5f, 2.5f, 1},
+             .c2 = {1.5f, 1, 0.3f, 0}, .additive = true, .scaleSize = false},
+       }},
+      {ParticleEffect::Fireworks,
+       {
+           // Three shells burst high above, each in a colour of its own that starts white hot.
+           L{.burst = 60, .clusters = 3, .clusterMin = {-4, 9, -4}, .clusterMax = {4, 14, 4}, .outward = {7, 9},
+             .gravity = 2.5f, .drag = 1.2f, .life = {1.2f, 1.8f}, .size0 = {0.35f, 0.35f},
+             .size1 = {0.12f, 0.12f}, .c0 = {5, 5, 5, 1}, .c1 = {4, 4, 4, 1}, .c2 = {1, 1, 1, 0},
+             .hueJitter = 0.04f, .stretch = 0.04f, .additive = true, .scaleSize = false},
+       }},
+      {ParticleEffect::Rocket,
+       {
+           L{.burst = 3, .rate = 35, .outward = {0.6f, 0.6f}, .lift = {0, -1, 0}, .life = {0.3f, 0.5f},
+             .size0 = {0.3f, 0.3f}, .size1 = {0.05f, 0.05f}, .c0 = {5, 3, 1, 1}, .c1 = {3, 1, 0.2f, 0.8f},
+             .c2 = {0.5f, 0.1f, 0, 0}, .additive = true, .scaleSize = false},
+       }},
+      {ParticleEffect::Nitro,
+       {
+           // The boost: a burst of cyan streaks shot out behind, then a steady jet while it lasts.
+           // Covering rather than added light, so they stay cyan over bright sand and sky too.
+           L{.burst = 24, .forward = {-12, -7}, .outward = {0.5f, 1.5f}, .life = {0.25f, 0.4f},
+             .size0 = {0.3f, 0.3f}, .size1 = {0.08f, 0.08f}, .c0 = {0.3f, 0.95f, 1, 1},
+             .c1 = {0.1f, 0.8f, 1, 0.85f}, .c2 = {0.04f, 0.5f, 1, 0}, .stretch = 0.06f},
+           L{.rate = 60, .forward = {-8, -5}, .outward = {0.6f, 0.6f}, .life = {0.2f, 0.35f},
+             .size0 = {0.55f, 0.55f}, .size1 = {0.15f, 0.15f}, .c0 = {0.3f, 0.95f, 1, 0.95f},
+             .c1 = {0.1f, 0.8f, 1, 0.8f}, .c2 = {0.04f, 0.5f, 1, 0}, .stretch = 0.04f},
+       }},
+      {ParticleEffect::NitroGlow,
+       {
+           // The pad lights up under the vehicle: a soft glow over it and motes that rise off its face.
+           L{.burst = 1, .boxMin = {0, 0.5f, 0}, .boxMax = {0, 0.5f, 0}, .life = {0.7f, 0.7f},
+             .size0 = {3.5f, 3.5f}, .size1 = {5.5f, 5.5f}, .c0 = {0.15f, 0.8f, 1.1f, 0.8f},
+             .c1 = {0.1f, 0.6f, 0.9f, 0.5f}, .c2 = {0.02f, 0.15f, 0.3f, 0}, .additive = true},
+           L{.burst = 40, .boxMin = {-3, 0.1f, -5}, .boxMax = {3, 0.3f, 5}, .velMin = {-0.2f, 2, -0.2f},
+             .velMax = {0.2f, 4.5f, 0.2f}, .drag = 1.5f, .life = {0.5f, 0.9f}, .size0 = {0.12f, 0.12f},
+             .size1 = {0.04f, 0.04f}, .c0 = {0.4f, 2.0f, 2.8f, 1}, .c1 = {0.15f, 1.2f, 2.2f, 0.8f},
+             .c2 = {0.02f, 0.25f, 0.8f, 0}, .stretch = 0.05f, .additive = true, .scalePlace = true},
+       }},
+  };
+  return table;
 }
 
 }  // namespace
+
+const ParticleEffects::Preset& ParticleEffects::preset(ParticleEffect effect) {
+  for (const Preset& p : presets())
+    if (p.effect == effect) return p;
+  // Auto is resolved before anything plays; a system left at it shows smoke rather than nothing.
+  return preset(ParticleEffect::Smoke);
+}
 
 ParticleEffect resolveEffect(const ParticleSystem& system) {
   if (system.effect != ParticleEffect::Auto) return system.effect;
@@ -81,6 +204,10 @@ glm::vec3 ParticleEffects::randomDirection() {
     float l = glm::dot(v, v);
     if (l > 1e-4f && l <= 1) return v / std::sqrt(l);
   }
+}
+
+glm::vec3 ParticleEffects::randomIn(glm::vec3 lo, glm::vec3 hi) {
+  return {random(lo.x, hi.x), random(lo.y, hi.y), random(lo.z, hi.z)};
 }
 
 void ParticleEffects::add(const Particle& p) {
@@ -121,10 +248,13 @@ void ParticleEffects::update(const Scene& scene, double time) {
       e.system.reset();
       continue;
     }
-    e.owed += rateOf(e.effect) * dt;
-    int n = static_cast<int>(e.owed);
-    e.owed -= static_cast<float>(n);
-    if (n > 0) emit(e.effect, s->transform().position(), s->transform().forward(), e.scale, n);
+    const Preset& preset = *e.preset;
+    for (std::size_t i = 0; i < preset.layers.size(); ++i) {
+      e.owed[i] += preset.layers[i].rate * dt;
+      int n = static_cast<int>(e.owed[i]);
+      e.owed[i] -= static_cast<float>(n);
+      if (n > 0) emit(preset.layers[i], s->transform().position(), s->transform().forward(), e.scale, n);
+    }
   }
   std::erase_if(emitters_, [](const Emitter& e) { return !e.system; });
 
@@ -169,285 +299,65 @@ void ParticleEffects::start(const ParticleSystem& system, ParticleEffect effect)
   glm::mat4 m = t.localToWorldMatrix();
   float scale = std::clamp((glm::length(glm::vec3(m[0])) + glm::length(glm::vec3(m[1])) + glm::length(glm::vec3(m[2]))) / 3.0f,
                            0.3f, 4.0f);
-  burst(effect, t.position(), t.forward(), scale);
-  if (rateOf(effect) > 0) {
+  const Preset& p = preset(effect);
+  bool keepsEmitting = false;
+  for (const Layer& layer : p.layers) {
+    for (int c = 0; c < layer.clusters; ++c) {
+      // Each cluster of a burst has its own centre and its own hue (a shell of fireworks).
+      glm::vec3 centre = t.position() + randomIn(layer.clusterMin, layer.clusterMax);
+      float h = random(0, 1);
+      emit(layer, centre, t.forward(), scale, layer.burst, h);
+    }
+    keepsEmitting |= layer.rate > 0;
+  }
+  // A system played again while it still emits restarts its one emitter; a second one beside it
+  // would double its rate with every replay.
+  std::erase_if(emitters_, [&](const Emitter& e) { return e.system.get() == &system; });
+  if (keepsEmitting) {
     Emitter e;
     e.system = Handle<ParticleSystem>(const_cast<ParticleSystem*>(&system));
-    e.effect = effect;
+    e.preset = &p;
     e.scale = scale;
+    e.owed.assign(p.layers.size(), 0.0f);
     emitters_.push_back(std::move(e));
   }
 }
 
-void ParticleEffects::burst(ParticleEffect effect, glm::vec3 at, glm::vec3 fwd, float s) {
-  Particle p;
-  switch (effect) {
-    case ParticleEffect::MuzzleFlash:
-      p = {};
-      p.position = at + fwd * 0.12f;
-      p.velocity = fwd * 2.0f;
-      p.life = 0.07f;
-      p.size0 = 0.95f * s;
-      p.size1 = 0.45f * s;
-      p.c0 = {6, 4.5f, 2, 1};
-      p.c1 = {4, 2, 0.5f, 0.9f};
-      p.c2 = {1, 0.3f, 0, 0};
-      p.additive = true;
-      p.rotation = random(0, 6.28f);
-      add(p);
-      for (int i = 0; i < 5; ++i) {
-        Particle k = p;
-        k.velocity = fwd * random(10, 18) + randomDirection() * 3.0f;
-        k.life = random(0.08f, 0.14f);
-        k.size0 = k.size1 = 0.07f * s;
-        k.stretch = 0.025f;
-        add(k);
-      }
-      p = {};
-      p.position = at + fwd * 0.3f;
-      p.velocity = fwd * 1.5f + glm::vec3(0, 0.5f, 0);
-      p.drag = 2;
-      p.life = 0.5f;
-      p.size0 = 0.25f * s;
-      p.size1 = 0.9f * s;
-      p.c0 = {0.5f, 0.5f, 0.5f, 0};
-      p.c1 = {0.45f, 0.45f, 0.45f, 0.35f};
-      p.c2 = {0.5f, 0.5f, 0.5f, 0};
-      add(p);
-      return;
-    case ParticleEffect::Impact:
-      p = {};
-      p.position = at;
-      p.life = 0.09f;
-      p.size0 = 1.1f;
-      p.size1 = 0.5f;
-      p.c0 = {6, 5, 3, 1};
-      p.c1 = {4, 2, 0.6f, 0.8f};
-      p.c2 = {1, 0.3f, 0, 0};
-      p.additive = true;
-      add(p);
-      for (int i = 0; i < 10; ++i) {
-        Particle k = p;
-        k.velocity = randomDirection() * random(3, 7) + glm::vec3(0, 2, 0);
-        k.gravity = 9.81f;
-        k.life = random(0.2f, 0.4f);
-        k.size0 = k.size1 = 0.06f;
-        k.stretch = 0.03f;
-        k.c0 = {5, 3.5f, 1.5f, 1};
-        k.c1 = {4, 1.5f, 0.3f, 1};
-        k.c2 = {1, 0.2f, 0, 0};
-        add(k);
-      }
-      for (int i = 0; i < 3; ++i) {
-        Particle d{};
-        d.position = at;
-        d.velocity = randomDirection() * 0.8f + glm::vec3(0, 0.7f, 0);
-        d.drag = 2;
-        d.life = random(0.6f, 1.0f);
-        d.size0 = 0.35f;
-        d.size1 = 1.3f;
-        d.c0 = {0.35f, 0.3f, 0.25f, 0};
-        d.c1 = {0.3f, 0.27f, 0.22f, 0.45f};
-        d.c2 = {0.3f, 0.28f, 0.25f, 0};
-        d.rotation = random(0, 6.28f);
-        d.spin = random(-1, 1);
-        add(d);
-      }
-      return;
-    case ParticleEffect::Explosion: {
-      p = {};
-      p.position = at;
-      p.life = 0.16f;
-      p.size0 = 7 * s;
-      p.size1 = 4 * s;
-      p.c0 = {8, 7, 5, 1};
-      p.c1 = {6, 3.5f, 1, 0.8f};
-      p.c2 = {2, 0.5f, 0, 0};
-      p.additive = true;
-      add(p);
-      for (int i = 0; i < 16; ++i) {
-        glm::vec3 d = randomDirection();
-        d.y = std::abs(d.y) * 0.8f + 0.2f;
-        Particle f{};
-        f.position = at + d * 0.5f * s;
-        f.velocity = d * random(2.5f, 5.5f) * s;
-        f.drag = 3;
-        f.gravity = -1.5f;
-        f.life = random(0.5f, 0.9f);
-        f.size0 = 1.4f * s;
-        f.size1 = 3.0f * s;
-        f.c0 = {6, 3.6f, 1.2f, 1};
-        f.c1 = {3.5f, 1, 0.22f, 0.85f};
-        f.c2 = {0.25f, 0.06f, 0.02f, 0};
-        f.rotation = random(0, 6.28f);
-        f.spin = random(-2, 2);
-        f.additive = true;
-        add(f);
-      }
-      for (int i = 0; i < 12; ++i) {
-        Particle m{};
-        m.position = at + randomDirection() * 0.6f * s;
-        m.velocity = randomDirection() * 1.8f * s + glm::vec3(0, 2.2f, 0);
-        m.drag = 1.2f;
-        m.life = random(2.0f, 3.2f);
-        m.size0 = 1.6f * s;
-        m.size1 = 5.0f * s;
-        m.c0 = {0.05f, 0.045f, 0.04f, 0};
-        m.c1 = {0.06f, 0.055f, 0.05f, 0.75f};
-        m.c2 = {0.12f, 0.12f, 0.12f, 0};
-        m.rotation = random(0, 6.28f);
-        m.spin = random(-0.6f, 0.6f);
-        add(m);
-      }
-      for (int i = 0; i < 10; ++i) {
-        Particle d{};
-        d.debris = true;
-        d.position = at + randomDirection() * 0.3f;
-        glm::vec3 v = randomDirection();
-        v.y = std::abs(v.y);
-        d.velocity = v * random(5, 10) + glm::vec3(0, 4, 0);
-        d.gravity = 9.81f;
-        d.life = random(1.4f, 2.2f);
-        d.size0 = d.size1 = random(0.15f, 0.35f) * s;
-        d.c0 = d.c1 = d.c2 = {0.05f, 0.045f, 0.04f, 1};
-        d.rotation = random(0, 6.28f);
-        d.spin = random(-9, 9);
-        add(d);
-      }
-      for (int i = 0; i < 20; ++i) {
-        Particle k{};
-        k.position = at;
-        k.velocity = randomDirection() * random(6, 13) + glm::vec3(0, 3, 0);
-        k.gravity = 9.81f;
-        k.life = random(0.4f, 0.9f);
-        k.size0 = k.size1 = 0.08f * s;
-        k.stretch = 0.03f;
-        k.c0 = {6, 4, 1.5f, 1};
-        k.c1 = {4, 1.5f, 0.3f, 1};
-        k.c2 = {1, 0.2f, 0, 0};
-        k.additive = true;
-        add(k);
-      }
-      return;
-    }
-    case ParticleEffect::Sparkle:
-      for (int i = 0; i < 36; ++i) {
-        Particle k{};
-        k.position = at + glm::vec3(0, 0.5f, 0);
-        k.velocity = randomDirection() * random(1.5f, 3.5f) + glm::vec3(0, 1.5f, 0);
-        k.gravity = 1.5f;
-        k.drag = 1;
-        k.life = random(0.8f, 1.3f);
-        k.size0 = 0.2f;
-        k.size1 = 0.05f;
-        k.c0 = {4, 3.4f, 1.6f, 1};
-        k.c1 = {2.5f, 2.5f, 2.5f, 1};
-        k.c2 = {1.5f, 1, 0.3f, 0};
-        k.additive = true;
-        add(k);
-      }
-      return;
-    case ParticleEffect::Fireworks:
-      for (int b = 0; b < 3; ++b) {
-        glm::vec3 centre = at + glm::vec3(random(-4, 4), random(9, 14), random(-4, 4));
-        float h = random(0, 1);
-        for (int i = 0; i < 60; ++i) {
-          Particle k{};
-          k.position = centre;
-          k.velocity = randomDirection() * random(7, 9);
-          k.gravity = 2.5f;
-          k.drag = 1.2f;
-          k.life = random(1.2f, 1.8f);
-          k.size0 = 0.35f;
-          k.size1 = 0.12f;
-          k.stretch = 0.04f;
-          k.c0 = {5, 5, 5, 1};
-          k.c1 = hue(h + random(-0.04f, 0.04f), 4);
-          k.c2 = hue(h, 1);
-          k.c2.a = 0;
-          k.additive = true;
-          add(k);
-        }
-      }
-      return;
-    default:
-      emit(effect, at, fwd, s, 3);
-      return;
-  }
-}
-
-void ParticleEffects::emit(ParticleEffect effect, glm::vec3 at, glm::vec3 fwd, float s, int count) {
+void ParticleEffects::emit(const Layer& layer, glm::vec3 at, glm::vec3 fwd, float s, int count, float clusterHue) {
+  const float place = layer.scalePlace ? s : 1.0f;
+  const float speed = layer.scaleSpeed ? s : 1.0f;
+  const float size = layer.scaleSize ? s : 1.0f;
   for (int i = 0; i < count; ++i) {
-    Particle p{};
-    p.rotation = random(0, 6.28f);
-    switch (effect) {
-      case ParticleEffect::Fire:
-        p.position = at + glm::vec3(random(-0.35f, 0.35f), random(-0.1f, 0.2f), random(-0.35f, 0.35f)) * s;
-        p.velocity = glm::vec3(random(-0.3f, 0.3f), random(1.4f, 2.4f), random(-0.3f, 0.3f)) * s;
-        p.life = random(0.5f, 0.9f);
-        p.size0 = 0.9f * s;
-        p.size1 = 0.25f * s;
-        p.c0 = {4.5f, 2.2f, 0.6f, 0.9f};
-        p.c1 = {2.6f, 0.75f, 0.15f, 0.7f};
-        p.c2 = {0.3f, 0.05f, 0, 0};
-        p.spin = random(-2, 2);
-        p.additive = true;
-        add(p);
-        if (random(0, 1) < 0.2f) {
-          Particle m{};
-          m.position = at + glm::vec3(0, 0.8f * s, 0);
-          m.velocity = glm::vec3(random(-0.3f, 0.3f), random(1.2f, 1.8f), random(-0.3f, 0.3f));
-          m.life = random(1.6f, 2.4f);
-          m.size0 = 0.8f * s;
-          m.size1 = 2.6f * s;
-          m.c0 = {0.05f, 0.045f, 0.04f, 0};
-          m.c1 = {0.05f, 0.05f, 0.05f, 0.55f};
-          m.c2 = {0.1f, 0.1f, 0.1f, 0};
-          m.spin = random(-0.5f, 0.5f);
-          add(m);
-        }
-        break;
-      case ParticleEffect::Rocket:
-        p.position = at;
-        p.velocity = randomDirection() * 0.6f - glm::vec3(0, 1, 0);
-        p.life = random(0.3f, 0.5f);
-        p.size0 = 0.3f;
-        p.size1 = 0.05f;
-        p.c0 = {5, 3, 1, 1};
-        p.c1 = {3, 1, 0.2f, 0.8f};
-        p.c2 = {0.5f, 0.1f, 0, 0};
-        p.additive = true;
-        add(p);
-        break;
-      case ParticleEffect::Nitro:
-        p.position = at;
-        p.velocity = -fwd * random(5, 8) + randomDirection() * 0.6f;
-        p.life = random(0.18f, 0.3f);
-        p.size0 = 0.55f * s;
-        p.size1 = 0.1f * s;
-        p.c0 = {2, 2.6f, 5, 1};
-        p.c1 = {0.5f, 0.9f, 4, 0.7f};
-        p.c2 = {0.1f, 0.1f, 1, 0};
-        p.additive = true;
-        add(p);
-        break;
-      default:  // smoke
-        p.position = at + randomDirection() * 0.2f * s;
-        p.velocity = glm::vec3(random(-0.3f, 0.3f), random(0.8f, 1.4f), random(-0.3f, 0.3f));
-        p.drag = 0.5f;
-        p.life = random(1.5f, 2.5f);
-        p.size0 = 0.6f * s;
-        p.size1 = 2.2f * s;
-        p.c0 = {0.2f, 0.2f, 0.2f, 0};
-        p.c1 = {0.18f, 0.18f, 0.18f, 0.5f};
-        p.c2 = {0.25f, 0.25f, 0.25f, 0};
-        p.spin = random(-0.5f, 0.5f);
-        add(p);
-        break;
+    glm::vec3 dir = randomDirection();
+    if (layer.rise >= 0) dir.y = std::abs(dir.y) * (1 - layer.rise) + layer.rise;
+    Particle p;
+    p.position = at + (fwd * layer.ahead + randomIn(layer.boxMin, layer.boxMax) + dir * layer.radius) * place;
+    p.velocity = (fwd * random(layer.forward.lo, layer.forward.hi) + dir * random(layer.outward.lo, layer.outward.hi) +
+                  randomIn(layer.velMin, layer.velMax)) *
+                     speed +
+                 layer.lift;
+    p.gravity = layer.gravity;
+    p.drag = layer.drag;
+    p.life = random(layer.life.lo, layer.life.hi);
+    // One draw for both sizes, so a big piece stays big.
+    float u = random(0, 1);
+    p.size0 = (layer.size0.lo + (layer.size0.hi - layer.size0.lo) * u) * size;
+    p.size1 = (layer.size1.lo + (layer.size1.hi - layer.size1.lo) * u) * size;
+    p.c0 = layer.c0;
+    p.c1 = layer.c1;
+    p.c2 = layer.c2;
+    if (layer.hueJitter >= 0) {
+      p.c1 = times(p.c1, hue(clusterHue + random(-layer.hueJitter, layer.hueJitter)));
+      p.c2 = times(p.c2, hue(clusterHue));
     }
+    p.rotation = random(0, 6.28f);
+    p.spin = random(layer.spin.lo, layer.spin.hi);
+    p.stretch = layer.stretch;
+    p.additive = layer.additive;
+    p.debris = layer.debris;
+    add(p);
   }
 }
-
 void ParticleEffects::appendTo(RenderFrame& frame) const {
   for (const Particle& p : particles_) {
     float t = std::clamp(p.age / p.life, 0.0f, 1.0f);

@@ -20,7 +20,8 @@ void ParticleSystem::describe(Describe<ParticleSystem>& d) {
               {"sparkle", ParticleEffect::Sparkle},
               {"fireworks", ParticleEffect::Fireworks},
               {"rocket", ParticleEffect::Rocket},
-              {"nitro", ParticleEffect::Nitro}})
+              {"nitro", ParticleEffect::Nitro},
+              {"nitroGlow", ParticleEffect::NitroGlow}})
       .call("Play", &ParticleSystem::Play)
       .call("Stop", &ParticleSystem::Stop);
 }

@@ -9,14 +9,28 @@ namespace tri {
 // What a window draws for a system. Auto picks by the object's name and path ("Muzzle", "Impact",
 // "Fire", "Debris", "Smoke", "Sparkle", "Firework", "Rocket", "Nitro", "Explosion"), so placeholder scenes
 // look right without naming an effect.
-enum class ParticleEffect { Auto, MuzzleFlash, Impact, Explosion, Fire, Smoke, Sparkle, Fireworks, Rocket, Nitro };
+// NitroGlow is the light of a nitro pad as a vehicle crosses it; no name picks it.
+enum class ParticleEffect {
+  Auto,
+  MuzzleFlash,
+  Impact,
+  Explosion,
+  Fire,
+  Smoke,
+  Sparkle,
+  Fireworks,
+  Rocket,
+  Nitro,
+  NitroGlow
+};
 
 class ParticleSystem : public Behaviour {
  public:
   float duration = 5;       // seconds of game time one cycle emits; >= 0
   bool loop = true;         // emit again after each cycle until stopped
   bool playOnAwake = true;  // starts each time the system becomes enabled in an active object
-  // scene: "auto", "muzzleFlash", "impact", "explosion", "fire", "smoke", "sparkle", "fireworks", "rocket", "nitro"
+  // scene: "auto", "muzzleFlash", "impact", "explosion", "fire", "smoke", "sparkle", "fireworks", "rocket", "nitro",
+  // "nitroGlow"
   ParticleEffect effect = ParticleEffect::Auto;
 
   static void describe(Describe<ParticleSystem>& d);

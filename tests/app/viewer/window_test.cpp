@@ -77,10 +77,59 @@ void expectNotBlank(const unsigned char* rgba, int w, int h, const std::string& 
   EXPECT_GT(hi - lo, 80) << what << " has no contrast";
 }
 
-class WindowTest : public ::testing::Test {
+// How every test here opens its window: frames of a fixed 1/60 s, no wait for the screen's refresh,
+// and sound only when asked for, then mixed by SDL's disk driver into `mixFile` so that the test can
+// read what was mixed. A window that does not open fails the test that asked for it.
+struct WindowSetup {
+  bool audio = false;
+  std::filesystem::path mixFile;  // with audio: the raw 32-bit float samples the driver writes
+  std::string renderer;           // empty: the settings' renderer
+};
+
+std::unique_ptr<desktop::Window> openWindow(Engine& engine, const WindowSetup& setup = {}) {
+  desktop::WindowOptions vo;
+  vo.fixedDt = 1.0f / 60.0f;
+  vo.vsync = false;
+  vo.audio = setup.audio;
+  vo.renderer = setup.renderer;
+  if (setup.audio) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", setup.mixFile.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+  }
+  std::string error;
+  std::unique_ptr<desktop::Window> window = desktop::Window::open(engine, vo, &error);
+  // SDL reads the driver when the device opens; windows opened after this one get the silent one.
+  if (setup.audio) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_TRUE(window) << error;
+  return window;
+}
+
+// Samples louder than `threshold` in a mix the disk driver wrote.
+std::size_t samplesAbove(const std::filesystem::path& mixFile, float threshold) {
+  std::string mixed = readWholeFile(mixFile);
+  std::size_t loud = 0;
+  for (std::size_t i = 0; i + 4 <= mixed.size(); i += 4) {
+    float v = 0;
+    std::memcpy(&v, mixed.data() + i, 4);
+    if (std::abs(v) > threshold) ++loud;
+  }
+  return loud;
+}
+
+// Tests that need a display skip without one.
+class NeedsDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!haveDisplay()) GTEST_SKIP() << "no display (run under scripts/with-display.sh)";
+  }
+};
+
+class WindowTest : public NeedsDisplay {
+ protected:
+  void SetUp() override {
+    NeedsDisplay::SetUp();
+    if (IsSkipped()) return;
     resetGameFlags();
     registerEngineTypes();
     registerGameTypes();
@@ -93,19 +142,19 @@ class WindowTest : public ::testing::Test {
     std::filesystem::remove_all(data_, ec);
   }
 
-  void open(const std::string& scene = "Gameplay", bool audio = false) {
+  EngineOptions engineOptions() const {
     EngineOptions o;
     o.assetsDir = TRIMORPH_SOURCE_ASSETS;
     o.dataDir = data_;
-    engine = std::make_unique<Engine>(o);
+    return o;
+  }
+
+  void open(const std::string& scene = "Gameplay", const WindowSetup& setup = {}) {
+    engine = std::make_unique<Engine>(engineOptions());
     std::string error;
     ASSERT_TRUE(engine->scenes().loadNow(scene, &error)) << error;
-    desktop::WindowOptions vo;
-    vo.fixedDt = 1.0f / 60.0f;
-    vo.vsync = false;
-    vo.audio = audio;
-    viewer = desktop::Window::open(*engine, vo, &error);
-    ASSERT_TRUE(viewer) << error;
+    viewer = openWindow(*engine, setup);
+    ASSERT_TRUE(viewer);
   }
 
   void frames(int n) {
@@ -409,20 +458,14 @@ class WindowAudioTest : public WindowTest {
  public:
   std::size_t audibleRun(int sound, int music) {
     auto raw = data_ / ("mix-" + std::to_string(sound) + std::to_string(music) + ".raw");
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "1", 1);
     {
       // The switches as the menu stores them, before the mission starts.
-      EngineOptions o;
-      o.assetsDir = TRIMORPH_SOURCE_ASSETS;
-      o.dataDir = data_;
-      Engine prefsOnly(o);
+      Engine prefsOnly(engineOptions());
       prefsOnly.prefs().setInt("Sound", sound);
       prefsOnly.prefs().setInt("Music", music);
     }
-    open("Gameplay", true);
-    if (!viewer->audioAvailable()) return 0;
+    open("Gameplay", {.audio = true, .mixFile = raw});
+    if (!viewer || !viewer->audioAvailable()) return 0;
     startMission();
     mouseClick(rectOf("Canvas/HUD/PauseButton").centre());
     for (int i = 0; i < 30; ++i) {
@@ -431,15 +474,7 @@ class WindowAudioTest : public WindowTest {
     }
     viewer.reset();
     engine.reset();
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::string mixed = readWholeFile(raw);
-    std::size_t loud = 0;
-    for (std::size_t i = 0; i + 4 <= mixed.size(); i += 4) {
-      float v = 0;
-      std::memcpy(&v, mixed.data() + i, 4);
-      if (std::abs(v) > 0.01f) ++loud;
-    }
-    return loud;
+    return samplesAbove(raw, 0.01f);
   }
 };
 
@@ -451,8 +486,9 @@ TEST_F(WindowAudioTest, TheMusicLoopAndClickSoundsAreMixedAndTheSwitchesOffSilen
 
 // Clips a WAV file may hold that the mixer must not read past: no frame at all, and a single frame at
 // a rate far above the device's, which one step of the device passes more than once (looped).
-TEST(AudioMixing, ClipsShorterThanOneStepOfTheDeviceLoopWithinThemselves) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display (run under scripts/with-display.sh)";
+class AudioMixing : public NeedsDisplay {};
+
+TEST_F(AudioMixing, ClipsShorterThanOneStepOfTheDeviceLoopWithinThemselves) {
   EngineFixture f({"Test"});
   auto bytes = [](const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); };
   f.writeAsset("audio/one.wav", bytes(encodeWav({20000}, 384000, 1)));
@@ -461,17 +497,8 @@ TEST(AudioMixing, ClipsShorterThanOneStepOfTheDeviceLoopWithinThemselves) {
       {"name": "One", "components": [{"type": "AudioSource", "clip": "asset:audio/one.wav", "loop": true, "playOnAwake": true}]},
       {"name": "None", "components": [{"type": "AudioSource", "clip": "asset:audio/none.wav", "loop": true, "playOnAwake": true}]}]})");
   const auto raw = f.data.parent_path() / "mix.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-  setenv("SDL_DISKAUDIODELAY", "1", 1);
-  desktop::WindowOptions vo;
-  vo.fixedDt = 1.0f / 60.0f;
-  vo.vsync = false;
-  vo.audio = true;
-  std::string error;
-  auto v = desktop::Window::open(f.engine(), vo, &error);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  ASSERT_TRUE(v) << error;
+  auto v = openWindow(f.engine(), {.audio = true, .mixFile = raw});
+  ASSERT_TRUE(v);
   ASSERT_TRUE(v->audioAvailable());
   // The device's thread mixes meanwhile; the sanitizer build sees any read past a clip.
   for (int i = 0; i < 20; ++i) {
@@ -479,20 +506,14 @@ TEST(AudioMixing, ClipsShorterThanOneStepOfTheDeviceLoopWithinThemselves) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   v.reset();
-  std::string mixed = readWholeFile(raw);
-  std::size_t loud = 0;
-  for (std::size_t i = 0; i + 4 <= mixed.size(); i += 4) {
-    float x = 0;
-    std::memcpy(&x, mixed.data() + i, 4);
-    if (std::abs(x) > 0.1f) ++loud;
-  }
-  EXPECT_GT(loud, 1000u) << "the one-frame clip plays as a steady tone";
+  EXPECT_GT(samplesAbove(raw, 0.1f), 1000u) << "the one-frame clip plays as a steady tone";
 }
 
 // A 1 m box 3 m in front of the camera wearing a 2x2 picture (red, blue / green, yellow), with full
 // ambient light so that the drawn colours are the picture's own.
-TEST(SceneDrawing, ATexturedBoxShowsItsPictureTheRightWayRoundAndAWiderViewShowsItSmaller) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display (run under scripts/with-display.sh)";
+class SceneDrawing : public NeedsDisplay {};
+
+TEST_F(SceneDrawing, ATexturedBoxShowsItsPictureTheRightWayRoundAndAWiderViewShowsItSmaller) {
   EngineFixture f({"Test"}, R"({"viewer": {"ambient": 1}})");
   const unsigned char px[16] = {255, 0, 0, 255, 0, 0, 255, 255, 0, 255, 0, 255, 255, 255, 0, 255};
   std::filesystem::create_directories(f.assets / "textures");
@@ -504,13 +525,9 @@ TEST(SceneDrawing, ATexturedBoxShowsItsPictureTheRightWayRoundAndAWiderViewShows
     { "name": "Box", "position": [0, 0, 3],
       "components": [ { "type": "MeshRenderer", "shape": "box", "material": "asset:materials/Quads.json" } ] }
   ] })");
-  desktop::WindowOptions vo;
-  vo.fixedDt = 1.0f / 60.0f;
-  vo.audio = false;
-  vo.renderer = "primitives";  // unlit by the settings' ambient 1: the drawn colours are the picture's own
-  std::string error;
-  auto w = desktop::Window::open(f.engine(), vo, &error);
-  ASSERT_TRUE(w) << error;
+  // The primitives renderer, unlit by the settings' ambient 1: the drawn colours are the picture's own.
+  auto w = openWindow(f.engine(), {.renderer = "primitives"});
+  ASSERT_TRUE(w);
   ASSERT_TRUE(w->frame(0));
   int width = 0, height = 0;
   std::vector<unsigned char> img = w->readPixels(width, height);
@@ -681,8 +698,9 @@ TEST(FontFile, OnlyAWholeTrueTypeFileReachesTheRasteriser) {
 
 // A font setting that is no path, or names a file that is no font, costs the UI its text and says so
 // once; the window still opens and draws.
-TEST(FontSetting, ABadFontIsOneWarningAndTheWindowStillOpens) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display (run under scripts/with-display.sh)";
+class FontSetting : public NeedsDisplay {};
+
+TEST_F(FontSetting, ABadFontIsOneWarningAndTheWindowStillOpens) {
   const auto dir = uniqueTempDir("font");
   std::ofstream(dir / "tiny.ttf", std::ios::binary).write("\x00\x01\x00", 3);
   const std::string cases[] = {
@@ -693,13 +711,8 @@ TEST(FontSetting, ABadFontIsOneWarningAndTheWindowStillOpens) {
     EngineFixture f({"Test"}, patch);
     f.emptyScene();
     LogCapture log;
-    desktop::WindowOptions vo;
-    vo.fixedDt = 1.0f / 60.0f;
-    vo.vsync = false;
-    vo.audio = false;
-    std::string error;
-    auto v = desktop::Window::open(f.engine(), vo, &error);
-    ASSERT_TRUE(v) << error;
+    auto v = openWindow(f.engine());
+    ASSERT_TRUE(v);
     EXPECT_TRUE(v->frame(0));
     EXPECT_EQ(log.countContaining("viewer: settings.json: viewer.font") + log.countContaining("viewer: font '"), 1)
         << log.dump();

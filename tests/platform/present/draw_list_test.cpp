@@ -92,3 +92,64 @@ TEST(DrawList, AnAutoEffectIsChosenByTheSystemsNameAndPath) {
   for (const auto& [path, effect] : cases)
     EXPECT_EQ(resolveEffect(*f.scene().findPath(path)->getComponent<ParticleSystem>()), effect) << path;
 }
+
+// Every effect a scene can name has a row of its own in the preset table (a missing one would show
+// smoke), and each shows something the moment it plays.
+TEST(DrawList, EveryNamedEffectHasItsOwnPresetAndShowsAtOnce) {
+  const std::pair<const char*, ParticleEffect> effects[] = {
+      {"muzzleFlash", ParticleEffect::MuzzleFlash}, {"impact", ParticleEffect::Impact},
+      {"explosion", ParticleEffect::Explosion},     {"fire", ParticleEffect::Fire},
+      {"smoke", ParticleEffect::Smoke},             {"sparkle", ParticleEffect::Sparkle},
+      {"fireworks", ParticleEffect::Fireworks},     {"rocket", ParticleEffect::Rocket},
+      {"nitro", ParticleEffect::Nitro},             {"nitroGlow", ParticleEffect::NitroGlow}};
+  for (const auto& [name, effect] : effects) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ParticleEffects::preset(effect).effect, effect);
+    test::EngineFixture f;
+    f.loadText(std::string(R"({"objects": [ {"name": "System", "components": [ {"type": "ParticleSystem", "effect": ")") +
+               name + R"("} ]} ]})");
+    ParticleEffects fx;
+    f.step();
+    fx.update(f.scene(), Time::timeAsDouble());
+    RenderFrame frame;
+    fx.appendTo(frame);
+    EXPECT_GT(frame.sprites.size(), 0u);
+  }
+}
+
+// The nitro jet on a vehicle facing +z: cyan streaks that fly out behind it, and a second play while
+// it burns restarts it rather than lighting a second jet beside it.
+TEST(DrawList, TheNitroJetStreaksCyanBehindItsVehicleAndAReplayKeepsOneJet) {
+  test::EngineFixture f;
+  f.loadText(R"({"objects": [
+      {"name": "Jet", "position": [0, 1, 0], "components": [ {"type": "ParticleSystem", "effect": "nitro", "playOnAwake": false} ]} ]})");
+  Ptr<ParticleSystem> jet = f.scene().findObject("Jet")->getComponent<ParticleSystem>();
+  ParticleEffects fx;
+  auto run = [&](float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+      f.step();
+      fx.update(f.scene(), Time::timeAsDouble());
+    }
+  };
+  jet->play();
+  run(1);
+  RenderFrame frame;
+  fx.appendTo(frame);
+  ASSERT_FALSE(frame.sprites.empty());
+  for (const Sprite& s : frame.sprites) {
+    EXPECT_LT(s.position.z, 0.05f) << "behind, never ahead";
+    EXPECT_GT(glm::length(s.axis), 0.0f) << "a streak";
+    EXPECT_GT(s.color.b, s.color.r * 2) << "cyan";
+    EXPECT_GT(s.color.g, s.color.r * 2) << "cyan";
+  }
+  const std::size_t once = fx.liveParticles();
+
+  jet->stop();
+  run(1);
+  ASSERT_EQ(fx.liveParticles(), 0u);
+  // Played five times in one frame: five bursts, which are gone within the second, and one jet.
+  for (int i = 0; i < 5; ++i) jet->play();
+  run(1);
+  EXPECT_GT(fx.liveParticles(), once / 2);
+  EXPECT_LT(fx.liveParticles(), once * 3 / 2) << "each replay lit another jet";
+}
