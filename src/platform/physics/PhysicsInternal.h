@@ -156,6 +156,13 @@ struct BodyData {
   std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btSphereShape> ghost;  // stands in for the shape of a body without solid colliders
+  // A kinematic body with one solid collider off its origin (an enemy's capsule above its feet):
+  // Bullet's body stands where that shape stands (pose * shift) and carries the shape itself, not a
+  // compound of one child, so its bounds, pairs, contacts and rays cost what a centred shape costs.
+  // Kinematic only: a dynamic body keeps its compound, whose mass properties the game relies on.
+  bool shifted = false;
+  btTransform shift = btTransform::getIdentity();
+  btTransform rbPose(const btTransform& pose) const { return shifted ? pose * shift : pose; }
   btDbvtNode* queryLeaf = nullptr;       // in the world's body tree (see Impl::bodyTree)
   std::vector<ColliderData*> solids, triggers;
   Props built;

@@ -10,6 +10,9 @@
 // proxy stay valid until it is removed, which place/unplace and the body rebuild guarantee.
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "platform/physics/PhysicsInternal.h"
 
@@ -193,6 +196,91 @@ struct TreeRayWalk : btDbvt::ICollide {
 
 }  // namespace
 
+namespace {
+
+// Walks a tree along the ray nearest node first, and drops every node that the ray enters beyond
+// the closest hit found so far (a closest-hit query stops looking once nothing nearer can be left;
+// a query for every hit keeps the whole length). Each node costs one slab test of its bounds.
+// `stack` is the world's, kept between calls so a walk never allocates once it has grown.
+void walkTree(const btDbvtNode* root, const btVector3& from, const btVector3& inverse, btScalar length,
+              TreeRayWalk& walk, btAlignedObjectArray<const btDbvtNode*>& stack) {
+  if (!root) return;
+  struct Entry {
+    const btDbvtNode* node;
+    btScalar enter;
+  };
+  if (stack.size() < 128) stack.resize(128);
+  // The world's stack holds pointers; the walk keeps (node, entry distance) pairs in it two by two.
+  auto* entries = reinterpret_cast<Entry*>(&stack[0]);
+  int capacity = stack.size() * static_cast<int>(sizeof(const btDbvtNode*)) / static_cast<int>(sizeof(Entry));
+  // Entry distance along the ray into a node's bounds, or a negative value when it misses them
+  // within `limit`: the three slabs at once where the machine has four-wide floats.
+#if defined(__SSE2__)
+  const __m128 o = _mm_setr_ps(from[0], from[1], from[2], 0), inv = _mm_setr_ps(inverse[0], inverse[1], inverse[2], 0);
+  auto enter = [&](const btDbvtNode* n, btScalar limit) -> btScalar {
+    const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&n->volume.Mins()[0]), o), inv);
+    const __m128 t2 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&n->volume.Maxs()[0]), o), inv);
+    const __m128 lo = _mm_min_ps(t1, t2), hi = _mm_max_ps(t1, t2);
+    // Lanes x, y and z only: the fourth holds whatever the tree left there.
+    __m128 near = _mm_max_ss(_mm_max_ss(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(lo, lo));
+    __m128 far = _mm_min_ss(_mm_min_ss(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(hi, hi));
+    near = _mm_max_ss(near, _mm_setzero_ps());
+    far = _mm_min_ss(far, _mm_set_ss(limit));
+    const btScalar a = _mm_cvtss_f32(near), b = _mm_cvtss_f32(far);
+    return a <= b ? a : -1;
+  };
+#else
+  auto enter = [&](const btDbvtNode* n, btScalar limit) -> btScalar {
+    const btVector3& lo = n->volume.Mins();
+    const btVector3& hi = n->volume.Maxs();
+    btScalar near = 0, far = limit;
+    for (int i = 0; i < 3; ++i) {
+      btScalar t1 = (lo[i] - from[i]) * inverse[i], t2 = (hi[i] - from[i]) * inverse[i];
+      if (t1 > t2) std::swap(t1, t2);
+      near = std::max(near, t1);
+      far = std::min(far, t2);
+    }
+    return near <= far ? near : -1;
+  };
+#endif
+  const btScalar first = enter(root, length);
+  if (first < 0) return;
+  int depth = 0;
+  entries[depth++] = {root, first};
+  while (depth) {
+    const Entry e = entries[--depth];
+    const btScalar limit = walk.cb.m_closestHitFraction * length;
+    if (e.enter > limit) continue;
+    const btDbvtNode* n = e.node;
+    if (n->isleaf()) {
+      walk.Process(n);
+      continue;
+    }
+    const btScalar a = enter(n->childs[0], limit), b = enter(n->childs[1], limit);
+    if (depth + 2 > capacity) {
+      stack.resize(stack.size() * 2);
+      entries = reinterpret_cast<Entry*>(&stack[0]);
+      capacity *= 2;
+    }
+    // The nearer child goes on top, so it is walked first.
+    if (a >= 0 && b >= 0) {
+      if (a < b) {
+        entries[depth++] = {n->childs[1], b};
+        entries[depth++] = {n->childs[0], a};
+      } else {
+        entries[depth++] = {n->childs[0], a};
+        entries[depth++] = {n->childs[1], b};
+      }
+    } else if (a >= 0) {
+      entries[depth++] = {n->childs[0], a};
+    } else if (b >= 0) {
+      entries[depth++] = {n->childs[1], b};
+    }
+  }
+}
+
+}  // namespace
+
 void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, int layerMask,
                                  btCollisionWorld::RayResultCallback& cb) {
   refreshBodyLayers();
@@ -207,9 +295,9 @@ void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, int
   btVector3 dir = to - from;
   const btScalar length = dir.length();
   dir /= length;
-  const btVector3 inverse(dir[0] == 0 ? BT_LARGE_FLOAT : 1 / dir[0], dir[1] == 0 ? BT_LARGE_FLOAT : 1 / dir[1],
-                          dir[2] == 0 ? BT_LARGE_FLOAT : 1 / dir[2]);
-  unsigned int signs[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
+  // A zero component becomes a vanishing one: its slabs then give +-huge (never NaN) distances.
+  auto inv = [](btScalar d) { return 1 / (std::abs(d) < 1e-20f ? (d < 0 ? -1e-20f : 1e-20f) : d); };
+  const btVector3 inverse(inv(dir[0]), inv(dir[1]), inv(dir[2]));
   if (!staticTreeSettled) {
     // Leaves inserted one at a time make a lopsided tree; a static world changes seldom, so
     // rebalancing it whole at the first query after a change pays for itself at once.
@@ -217,12 +305,8 @@ void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, int
     staticTreeSettled = true;
   }
   TreeRayWalk walk(from, to, cb);
-  if (staticTree.m_root)
-    staticTree.rayTestInternal(staticTree.m_root, from, to, inverse, signs, length, btVector3(0, 0, 0),
-                               btVector3(0, 0, 0), rayStack, walk);
-  if (bodies && bodyTree.m_root)
-    bodyTree.rayTestInternal(bodyTree.m_root, from, to, inverse, signs, length, btVector3(0, 0, 0), btVector3(0, 0, 0),
-                             rayStack, walk);
+  walkTree(staticTree.m_root, from, inverse, length, walk, rayStack);
+  if (bodies) walkTree(bodyTree.m_root, from, inverse, length, walk, rayStack);
 }
 
 }  // namespace tri

@@ -60,7 +60,7 @@ ShapeParams ColliderData::currentParams() const {
 
 btTransform ColliderData::shapeWorld() const {
   if (object) return object->getWorldTransform();
-  if (body && body->rb) return body->rb->getWorldTransform() * local;
+  if (body && body->rb) return body->shifted ? body->rb->getWorldTransform() : body->rb->getWorldTransform() * local;
   return btTransform::getIdentity();
 }
 
@@ -408,15 +408,22 @@ void PhysicsWorld::Impl::rebuildBody(BodyData& b) {
   const Rigidbody& r = b.owner;
   b.built = b.currentProps();
   b.compound.reset();
+  b.shifted = false;
+  b.shift = btTransform::getIdentity();
   btCollisionShape* shape = nullptr;
   for (ColliderData* c : b.solids) c->local = localPose(*c, b);
   if (b.solids.empty()) {
     if (!b.ghost) b.ghost = std::make_unique<btSphereShape>(0.1f);
     shape = b.ghost.get();
-  } else if (b.solids.size() == 1 && isIdentity(b.solids[0]->local)) {
+  } else if (b.solids.size() == 1 && (isIdentity(b.solids[0]->local) || b.built.isKinematic)) {
     // One centred collider on the body's own object: its shape directly, as cheap as raw Bullet.
+    // A kinematic body's single collider off its origin too, with Bullet's body moved onto it.
     shape = b.solids[0]->shape.get();
     b.solids[0]->childIndex = 0;
+    if (!isIdentity(b.solids[0]->local)) {
+      b.shifted = true;
+      b.shift = b.solids[0]->local;
+    }
   } else {
     b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.solids.size()));
     for (std::size_t i = 0; i < b.solids.size(); ++i) {
@@ -440,8 +447,8 @@ void PhysicsWorld::Impl::rebuildBody(BodyData& b) {
   }
   const Transform& t = r.transform();
   btTransform pose(toBt(t.rotation()), toBt(t.position()));
-  b.rb->setWorldTransform(pose);
-  b.rb->setInterpolationWorldTransform(pose);
+  b.rb->setWorldTransform(b.rbPose(pose));
+  b.rb->setInterpolationWorldTransform(b.rbPose(pose));
   int flags =
       b.rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -496,8 +503,8 @@ void PhysicsWorld::Impl::syncBody(BodyData& b) {
   } else if (b.teleport && b.rb) {
     const Transform& t = b.owner.transform();
     btTransform pose(toBt(t.rotation()), toBt(t.position()));
-    b.rb->setWorldTransform(pose);
-    b.rb->setInterpolationWorldTransform(pose);
+    b.rb->setWorldTransform(b.rbPose(pose));
+    b.rb->setInterpolationWorldTransform(b.rbPose(pose));
     b.lastWritten = pose;
     b.lastRotation = t.rotation();
     if (!b.built.isKinematic) b.rb->activate(true);
