@@ -57,6 +57,10 @@ struct PairFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
 };
 
+// Closed-form contacts for the pairs Bullet would send to its general convex test although a
+// closed form exists (sphere against box); the same contacts, for a fraction of the work.
+void registerContactAlgorithms(btCollisionDispatcher& dispatcher);
+
 // btCollisionObject::getUserIndex() tells what its user pointer is.
 inline constexpr int kKindCollider = 1;  // ColliderData: a static collider or any trigger
 inline constexpr int kKindBody = 2;      // BodyData: a rigid body (its solid colliders as its shape)

@@ -21,6 +21,7 @@ namespace pd = physics_detail;
 PhysicsWorld::Impl::Impl(Scene& s, bool hit, const pd::LayerMatrix& matrix)
     : scene(s), hitTriggers(hit), layers(matrix) {
   world.setGravity(toBt(Physics::gravity()));
+  pd::registerContactAlgorithms(dispatcher);
   pairFilter.matrix = &layers;
   world.getPairCache()->setOverlapFilterCallback(&pairFilter);
   // Static colliders only move when a component moves them, and then their bounds are updated
