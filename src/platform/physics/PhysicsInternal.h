@@ -114,7 +114,8 @@ struct ColliderData {
   // beside the moving bodies (loose leaf, no rebalancing of the static tree), so walkers made of a
   // bare collider cost what a kinematic body costs and rays against the static world never meet them.
   bool moving = false;
-  bool needsPlace = false;  // attachment or shape may have changed
+  bool builtParented = false;  // its object had a parent when it was placed
+  bool needsPlace = false;     // attachment or shape may have changed
   bool poseDirty = false;
   bool queued = false;     // in the world's dirty list
   bool listening = false;  // registered with its transform

@@ -324,6 +324,7 @@ void PhysicsWorld::Impl::placeTriggerCarrier(ColliderData& c) {
 void PhysicsWorld::Impl::place(ColliderData& c) {
   bodyLayersDirty = true;
   c.body = findBody(c);
+  c.builtParented = c.owner.transform().parent() != nullptr;
   c.builtLayer = c.layer();
   c.componentCounts = ~std::size_t(0);
   if (!c.shape || c.currentParams() != c.built) buildShape(c);
@@ -360,8 +361,12 @@ void PhysicsWorld::Impl::syncCollider(ColliderData& c) {
     return;
   }
   if (!c.needsPlace && c.poseDirty) {
-    // A move may also be a re-parenting (new owning body) or a change of scale (new shape).
-    if (findBody(c) != c.body || absScale(c.owner.transform()) != c.built.scale) c.needsPlace = true;
+    // A move may also be a re-parenting (new owning body) or a change of scale (new shape). An
+    // object that had no parent when placed and still has none can have gained no body by moving
+    // (a body added to the object itself re-places its colliders), so the walk is skipped for it.
+    const Transform& t = c.owner.transform();
+    const bool sameRoot = !c.builtParented && !t.parent();
+    if ((!sameRoot && findBody(c) != c.body) || absScale(t) != c.built.scale) c.needsPlace = true;
   }
   if (c.needsPlace) {
     unplace(c);
