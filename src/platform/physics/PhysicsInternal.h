@@ -211,6 +211,25 @@ class ScopedTimer {
 };
 }  // namespace physics_detail
 
+namespace physics_detail {
+// Bullet's world with two per-step passes narrowed to what they can change here. Kinematic bodies
+// move only by teleport, which sets their interpolation pose too, so Bullet's pass that derives
+// their velocity from the last two poses would find zero for every one: it is skipped. And only
+// dynamic bodies have their bounds refreshed every step; kinematic bodies and triggers, which only
+// move when a component moves them, have theirs refreshed by the sync when they do (flushBounds),
+// so a standing one costs nothing and a moving one one refresh a step.
+struct DynamicsWorld : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void saveKinematicState(btScalar) override {}
+  void updateAabbs() override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* b = m_nonStaticRigidBodies[i];
+      if (b->isActive() && !b->isStaticOrKinematicObject()) updateSingleAabb(b);
+    }
+  }
+};
+}  // namespace physics_detail
+
 struct PhysicsWorld::Impl {
   using ColliderData = physics_detail::ColliderData;
   using BodyData = physics_detail::BodyData;
@@ -230,7 +249,8 @@ struct PhysicsWorld::Impl {
   // Brings Bullet up to date with every change since the last call (cheap when nothing changed).
   void sync();
   // Brings Bullet's broadphase bounds of bodies moved since the last step up to date, for a query
-  // that walks it; `activeOnesToo` false leaves those that Bullet's own step will update.
+  // that walks it or for the step; `activeOnesToo` false leaves the awake dynamic bodies, whose
+  // bounds Bullet's own step updates.
   void flushBounds(bool activeOnesToo = true);
   void scanForChanges();
   void step(float dt);
@@ -271,7 +291,7 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  physics_detail::DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
   std::vector<ColliderData*> colliders;
   std::vector<BodyData*> bodies;

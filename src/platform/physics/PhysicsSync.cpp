@@ -514,8 +514,8 @@ void PhysicsWorld::Impl::syncBody(BodyData& b) {
     b.lastRotation = t.rotation();
     if (!b.built.isKinematic) b.rb->activate(true);
     for (ColliderData* c : b.triggers) c->object->setWorldTransform(pose * c->local);
-    // Bullet's own step brings the bounds of every active object up to date; only a query of
-    // Bullet's broadphase before then needs them now (flushBounds).
+    // The step brings the bounds up to date (once, however often it moved), or a query of
+    // Bullet's broadphase before then (flushBounds).
     if (!b.boundsStale) {
       b.boundsStale = true;
       staleBounds.push_back(&b);
@@ -529,9 +529,8 @@ void PhysicsWorld::Impl::flushBounds(bool activeOnesToo) {
   for (BodyData* b : staleBounds) {
     if (!b->boundsStale) continue;
     b->boundsStale = false;
-    if (b->inWorld && (activeOnesToo || !b->rb->isActive())) world.updateSingleAabb(b->rb.get());
-    for (ColliderData* c : b->triggers)
-      if (activeOnesToo || !c->object->isActive()) world.updateSingleAabb(c->object.get());
+    if (b->inWorld && (activeOnesToo || !b->dynamic() || !b->rb->isActive())) world.updateSingleAabb(b->rb.get());
+    for (ColliderData* c : b->triggers) world.updateSingleAabb(c->object.get());
   }
   staleBounds.clear();
 }

@@ -130,7 +130,10 @@ void PhysicsWorld::Impl::step(float dt) {
       writingBack = b;
       b->owner.transform().setWorldPoseFrom(toGlm(pose.getOrigin()), b->lastRotation, BodyData::listener(b->owner));
       writingBack = nullptr;
-      for (ColliderData* c : b->triggers) c->object->setWorldTransform(pose * c->local);
+      for (ColliderData* c : b->triggers) {
+        c->object->setWorldTransform(pose * c->local);
+        world.updateSingleAabb(c->object.get());
+      }
       indexBody(*b);
     }
   }
