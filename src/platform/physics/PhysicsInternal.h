@@ -167,7 +167,13 @@ struct BodyData {
   // Kinematic only: a dynamic body keeps its compound, whose mass properties the game relies on.
   bool shifted = false;
   btTransform shift = btTransform::getIdentity();
-  btTransform rbPose(const btTransform& pose) const { return shifted ? pose * shift : pose; }
+  btTransform rbPose(const btTransform& pose) const {
+    if (!shifted) return pose;
+    // The usual shift is a centre offset: a translation, turned with the body.
+    if (shift.getBasis() == btMatrix3x3::getIdentity())
+      return btTransform(pose.getBasis(), pose.getOrigin() + pose.getBasis() * shift.getOrigin());
+    return pose * shift;
+  }
   btDbvtNode* queryLeaf = nullptr;       // in the world's body tree (see Impl::bodyTree)
   std::vector<ColliderData*> solids, triggers;
   Props built;

@@ -452,8 +452,9 @@ void PhysicsWorld::Impl::rebuildBody(BodyData& b) {
   }
   const Transform& t = r.transform();
   btTransform pose(toBt(t.rotation()), toBt(t.position()));
-  b.rb->setWorldTransform(b.rbPose(pose));
-  b.rb->setInterpolationWorldTransform(b.rbPose(pose));
+  const btTransform rbPose = b.rbPose(pose);
+  b.rb->setWorldTransform(rbPose);
+  b.rb->setInterpolationWorldTransform(rbPose);
   int flags =
       b.rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -508,8 +509,9 @@ void PhysicsWorld::Impl::syncBody(BodyData& b) {
   } else if (b.teleport && b.rb) {
     const Transform& t = b.owner.transform();
     btTransform pose(toBt(t.rotation()), toBt(t.position()));
-    b.rb->setWorldTransform(b.rbPose(pose));
-    b.rb->setInterpolationWorldTransform(b.rbPose(pose));
+    const btTransform rbPose = b.rbPose(pose);
+    b.rb->setWorldTransform(rbPose);
+    b.rb->setInterpolationWorldTransform(rbPose);
     b.lastWritten = pose;
     b.lastRotation = t.rotation();
     if (!b.built.isKinematic) b.rb->activate(true);
