@@ -276,7 +276,12 @@ struct PhysicsWorld::Impl {
   // layer that any body is on walks this tree alone and never the moving bodies (Physics.cpp).
   btDbvt staticTree;
   bool staticTreeSettled = true;  // rebuilt balanced since the last change (leaves come one by one)
-  btAlignedObjectArray<const btDbvtNode*> rayStack;
+  // A ray walk's nodes still to visit and where the ray enters each; kept, so walks do not allocate.
+  struct RayStackEntry {
+    const btDbvtNode* node;
+    btScalar enter;
+  };
+  std::vector<RayStackEntry> rayStack;
   std::uint32_t bodySolidLayers = 0, bodyTriggerLayers = 0;  // layers that bodies' colliders are on
   bool bodyLayersDirty = true;
   // Files a collider without a body in the static tree, or in the body tree once it moves.

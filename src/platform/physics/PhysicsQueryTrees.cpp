@@ -5,9 +5,11 @@
 // static world never meet the moving bodies, and bullet sweeps never meet the crowd of bullets on
 // layer 2. Leaves hold the Bullet objects; they are moved where Bullet's objects are moved (a
 // little loose for bodies, which move every step), and the trees are kept balanced (the static one
-// rebuilt after a change, the body one rotated a little each step). Boxes are tested by an exact
-// slab test, alone or as the children of a compound; other shapes by their bounds, then by Bullet's own test. Assumes a leaf's object and
-// proxy stay valid until it is removed, which place/unplace and the body rebuild guarantee.
+// rebuilt after a change, the body one rotated a little each step). A ray walks a tree nearest
+// node first and drops what it would enter beyond the closest hit so far. Boxes are tested by an
+// exact slab test, alone or as the children of a compound; other shapes by their bounds, then by
+// Bullet's own test. Assumes a leaf's object and proxy stay valid until it is removed, which
+// place/unplace and the body rebuild guarantee.
 #include <algorithm>
 #include <cmath>
 #if defined(__SSE2__)
@@ -201,18 +203,10 @@ namespace {
 // Walks a tree along the ray nearest node first, and drops every node that the ray enters beyond
 // the closest hit found so far (a closest-hit query stops looking once nothing nearer can be left;
 // a query for every hit keeps the whole length). Each node costs one slab test of its bounds.
-// `stack` is the world's, kept between calls so a walk never allocates once it has grown.
+// `entries` is the world's, kept between calls so a walk never allocates once it has grown.
 void walkTree(const btDbvtNode* root, const btVector3& from, const btVector3& inverse, btScalar length,
-              TreeRayWalk& walk, btAlignedObjectArray<const btDbvtNode*>& stack) {
+              TreeRayWalk& walk, std::vector<PhysicsWorld::Impl::RayStackEntry>& entries) {
   if (!root) return;
-  struct Entry {
-    const btDbvtNode* node;
-    btScalar enter;
-  };
-  if (stack.size() < 128) stack.resize(128);
-  // The world's stack holds pointers; the walk keeps (node, entry distance) pairs in it two by two.
-  auto* entries = reinterpret_cast<Entry*>(&stack[0]);
-  int capacity = stack.size() * static_cast<int>(sizeof(const btDbvtNode*)) / static_cast<int>(sizeof(Entry));
   // Entry distance along the ray into a node's bounds, or a negative value when it misses them
   // within `limit`: the three slabs at once where the machine has four-wide floats.
 #if defined(__SSE2__)
@@ -245,10 +239,11 @@ void walkTree(const btDbvtNode* root, const btVector3& from, const btVector3& in
 #endif
   const btScalar first = enter(root, length);
   if (first < 0) return;
-  int depth = 0;
-  entries[depth++] = {root, first};
-  while (depth) {
-    const Entry e = entries[--depth];
+  entries.clear();
+  entries.push_back({root, first});
+  while (!entries.empty()) {
+    const PhysicsWorld::Impl::RayStackEntry e = entries.back();
+    entries.pop_back();
     const btScalar limit = walk.cb.m_closestHitFraction * length;
     if (e.enter > limit) continue;
     const btDbvtNode* n = e.node;
@@ -257,24 +252,14 @@ void walkTree(const btDbvtNode* root, const btVector3& from, const btVector3& in
       continue;
     }
     const btScalar a = enter(n->childs[0], limit), b = enter(n->childs[1], limit);
-    if (depth + 2 > capacity) {
-      stack.resize(stack.size() * 2);
-      entries = reinterpret_cast<Entry*>(&stack[0]);
-      capacity *= 2;
-    }
     // The nearer child goes on top, so it is walked first.
     if (a >= 0 && b >= 0) {
-      if (a < b) {
-        entries[depth++] = {n->childs[1], b};
-        entries[depth++] = {n->childs[0], a};
-      } else {
-        entries[depth++] = {n->childs[0], a};
-        entries[depth++] = {n->childs[1], b};
-      }
+      entries.push_back({n->childs[a < b ? 1 : 0], a < b ? b : a});
+      entries.push_back({n->childs[a < b ? 0 : 1], a < b ? a : b});
     } else if (a >= 0) {
-      entries[depth++] = {n->childs[0], a};
+      entries.push_back({n->childs[0], a});
     } else if (b >= 0) {
-      entries[depth++] = {n->childs[1], b};
+      entries.push_back({n->childs[1], b});
     }
   }
 }
