@@ -23,15 +23,16 @@ if (shotDir) fs.mkdirSync(shotDir, { recursive: true });
 
 // A phone held sideways (844x390 CSS pixels), three device pixels to one, touch only.
 const PHONE = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-// The menu's UI is laid out on a 1280-unit-wide canvas scaled to the screen's width.
-const UNIT = PHONE.viewport.width / 1280;
-const uiHeight = PHONE.viewport.height / UNIT;
+// The menu's UI is laid out on a 1280x720 canvas scaled to fit the screen: a phone held sideways
+// gets the full 720 units of height and a wider canvas.
+const UNIT = Math.min(PHONE.viewport.width / 1280, PHONE.viewport.height / 720);
+const uiWidth = PHONE.viewport.width / UNIT, uiHeight = PHONE.viewport.height / UNIT;
 // Canvas/MainMenu/Buttons/PlayButton: 320x70 at (60, 180) from the top left.
 const PLAY = { x: (60 + 160) * UNIT, y: (180 + 35) * UNIT };
 // Canvas/Shop/Box/SelectButton: 220x76, its bottom 110 above the bottom edge, 130 right of the centre.
-const SELECT = { x: (640 + 130) * UNIT, y: (uiHeight - 110 - 38) * UNIT };
-// Nothing of the shop's UI is there: right of the robot, below the advert button.
-const REST = { x: 1060 * UNIT, y: 330 * UNIT };
+const SELECT = { x: (uiWidth / 2 + 130) * UNIT, y: (uiHeight - 110 - 38) * UNIT };
+// Nothing of the shop's UI is there: right of the robot's > button, below the advert button.
+const REST = { x: (uiWidth - 160) * UNIT, y: 330 * UNIT };
 
 let failures = 0;
 function check(ok, what) {

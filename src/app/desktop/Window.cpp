@@ -124,6 +124,13 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
   fro.timePasses = options.timePasses;
   // Smoothed edges where the context offers them; without, the window opens all the same.
   int samples = viewer::msaaSamples(engine, fro.renderer);
+  // A window larger than its screen would be drawn and laid out for pixels nobody sees; on a small
+  // screen (a virtual display of a phone's size included) it opens at the screen's size instead.
+  int width = options.width, height = options.height;
+  if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    width = std::min(width, usable.w);
+    height = std::min(height, usable.h);
+  }
   for (;;) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -132,8 +139,7 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-    impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    options.width, options.height,
+    impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                     SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (impl->window) impl->context = SDL_GL_CreateContext(impl->window);
     if ((impl->window && impl->context) || samples == 0) break;

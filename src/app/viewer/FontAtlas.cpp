@@ -25,7 +25,9 @@ std::unique_ptr<FontAtlas> FontAtlas::load(const std::filesystem::path& file, st
   auto font = std::make_unique<FontAtlas>();
   font->alpha_.assign(static_cast<std::size_t>(kAtlas) * kAtlas, 0);
   stbtt_pack_context pack;
-  if (!stbtt_PackBegin(&pack, font->alpha_.data(), kAtlas, kAtlas, 0, 3, nullptr)) return nullptr;
+  // Small labels are drawn from the atlas's third mipmap (an eighth of its size); glyphs packed closer
+  // than two of its texels bleed into each other there (a box round a letter).
+  if (!stbtt_PackBegin(&pack, font->alpha_.data(), kAtlas, kAtlas, 0, kPadding, nullptr)) return nullptr;
   stbtt_PackSetOversampling(&pack, 2, 2);
   stbtt_packedchar packed[95];
   const int ok = stbtt_PackFontRange(&pack, ttf.data(), 0, kBakePixels, 32, 95, packed);

@@ -17,6 +17,8 @@ class FontAtlas {
  public:
   static constexpr float kBakePixels = 48;
   static constexpr int kAtlas = 1024;
+  static constexpr int kPadding = 16;   // atlas texels between glyphs
+  static constexpr int kMipLevels = 3;  // the smallest mipmap drawn from: kPadding / 2^3 = 2 texels apart
 
   struct Glyph {
     float u0, v0, u1, v1;    // atlas coordinates, 0..1, v down

@@ -61,6 +61,7 @@ class UiFont {
     font->texture_ = TextureCache::upload(FontAtlas::kAtlas, FontAtlas::kAtlas, rgba.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, FontAtlas::kMipLevels);
     font->atlas_ = std::move(atlas);
     return font;
   }

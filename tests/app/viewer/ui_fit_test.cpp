@@ -1,10 +1,14 @@
 // Every screen of both scenes as a player reaches it, checked with the font the window draws: no
 // label's text runs out of its rectangle, and no two panels that take clicks at the same time lie
-// over each other (one would swallow the other's presses). Needs no display: the font is measured,
-// not drawn.
+// over each other (one would swallow the other's presses). On a phone held sideways as much as on the
+// reference screen: every button a player can press is on the screen and big enough for a finger,
+// every text is big enough to read, and no two things the HUD shows at once lie over each other (a
+// button over the minimap hides the map and takes the touches meant for it). Needs no display: the
+// font is measured, not drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,8 @@
 #include "menu/MenuFixture.h"
 #include "platform/present/Input.h"
 #include "platform/present/ui/UI.h"
+#include "platform/readymade/Joystick.h"
+#include "platform/readymade/Minimap.h"
 
 namespace tri::test {
 namespace {
@@ -20,12 +26,26 @@ namespace {
 #define TRIMORPH_TEST_UI_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 #endif
 
+// A phone held sideways, in its own (CSS) pixels: 844 x 390 is a 6-inch phone, about 6.4 pixels a
+// millimetre. Text below 11 of them is hard to read at arm's length; a button's shorter side below 32
+// (5 mm) is easy to miss with a thumb.
+constexpr glm::vec2 kPhone{844, 390};
+constexpr float kSmallestText = 11;
+constexpr float kSmallestButton = 32;
+
+bool overlap(const UIRect& p, const UIRect& q) {
+  return p.min.x < q.max.x && q.min.x < p.max.x && p.min.y < q.max.y && q.min.y < p.max.y;
+}
+bool below(const std::string& path, const std::string& root) { return path.rfind(root + "/", 0) == 0; }
+
 class UiFit : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    font_ = viewer::FontAtlas::load(TRIMORPH_TEST_UI_FONT);
-    if (!font_) GTEST_SKIP() << "no UI font at " << TRIMORPH_TEST_UI_FONT;
+    if (!std::filesystem::exists(TRIMORPH_TEST_UI_FONT)) GTEST_SKIP() << "no UI font at " << TRIMORPH_TEST_UI_FONT;
+    std::string why;
+    font_ = viewer::FontAtlas::load(TRIMORPH_TEST_UI_FONT, &why);
+    ASSERT_TRUE(font_) << "the UI font does not load (every glyph must fit the atlas): " << why;
   }
 
   // The labels that overflow and the live panels that overlap on the screen as it stands, for
@@ -33,10 +53,12 @@ class UiFit : public MenuTest {
   void check(const std::string& screen) {
     SCOPED_TRACE(screen);
     ++screens_;
-    for (glm::vec2 size : {glm::vec2(1280, 720), glm::vec2(844, 390), glm::vec2(2400, 1080)}) {
+    for (glm::vec2 size : {glm::vec2(1280, 720), kPhone, glm::vec2(2400, 1080)}) {
       Input::setScreenSize(size.x, size.y);
       labelsFit(screen, size);
       panelsApart(screen);
+      buttonsReachable(screen, size);
+      hudApart(screen, size);
     }
     Input::setScreenSize(1280, 720);
   }
@@ -56,7 +78,84 @@ class UiFit : public MenuTest {
                                     << "' in " << o.path() << " is " << need.x << " px wide in " << have.x;
       EXPECT_LE(need.y, have.y * 1.15f + 1) << screen << ": '" << t->text() << "' in " << o.path() << " is "
                                             << need.y << " px tall in " << have.y;
+      if (size == kPhone) {
+        EXPECT_GE(static_cast<float>(t->fontSize()) * scale, kSmallestText)
+            << screen << " on a phone: '" << t->text() << "' in " << o.path() << " is drawn "
+            << static_cast<float>(t->fontSize()) * scale << " px high";
+      }
     });
+  }
+
+  // Every button that takes a press where it stands lies wholly on the screen, and on a phone it is
+  // big enough for a thumb.
+  void buttonsReachable(const std::string& screen, glm::vec2 size) {
+    for (Button* b : f.scene().findAll<Button>()) {
+      const GameObject& o = b->gameObject();
+      if (!b->clickable()) continue;
+      auto rect = UI::screenRect(o);
+      if (!rect) continue;
+      Ptr<GameObject> hit = UI::hitTest(f.scene(), rect->centre());
+      if (!hit || (hit.get() != &o && !below(hit->path(), o.path()))) continue;
+      EXPECT_TRUE(rect->min.x >= -1 && rect->min.y >= -1 && rect->max.x <= size.x + 1 && rect->max.y <= size.y + 1)
+          << screen << " at " << size.x << "x" << size.y << ": " << o.path() << " runs off the screen (" << rect->min.x
+          << "," << rect->min.y << ")-(" << rect->max.x << "," << rect->max.y << ")";
+      if (size == kPhone) {
+        EXPECT_GE(std::min(rect->size().x, rect->size().y), kSmallestButton)
+            << screen << " on a phone: " << o.path() << " is " << rect->size().x << "x" << rect->size().y << " px";
+      }
+    }
+  }
+
+  // The HUD's pieces as a player sees them at once: each visible button (with its icon and label), the
+  // minimap, the stick, the health bar and every visible panel or text of its own (with what is drawn on
+  // it). None may lie over another, and each lies on the screen. What is see-through or hidden at rest
+  // (the camera's touch pad, the hit marker between hits) is no piece, nor is an overlay that spans the
+  // screen's whole width or height (the red edge of a hit is meant to lie over the rest).
+  void hudApart(const std::string& screen, glm::vec2 size) {
+    struct Piece {
+      std::string path;
+      UIRect box;
+    };
+    std::vector<Piece> pieces;
+    auto shown = [](const GameObject& o) {
+      if (auto img = o.getComponent<Image>(); img && img->enabled() && img->color.a > 0.001f) return true;
+      if (auto t = o.getComponent<Text>(); t && t->enabled() && !t->text().empty() && t->color.a > 0.001f) return true;
+      auto map = o.getComponent<Minimap>();
+      return map && map->enabled();
+    };
+    UI::forEachDrawn(f.scene(), [&](GameObject& o, const UIRect& r) {
+      Ptr<Canvas> canvas = UI::canvasOf(o);
+      if (!canvas) return;
+      const std::string hud = canvas->gameObject().path() + "/HUD";
+      if (!below(o.path(), hud) || !shown(o)) return;
+      if (r.size().x >= size.x - 1 || r.size().y >= size.y - 1) return;
+      // A piece is the nearest button, slider, stick or map at or above the element, else the outermost
+      // shown element it is drawn on.
+      const GameObject* root = &o;
+      for (const Transform* t = &o.transform(); t && t->gameObject().path() != hud; t = t->parent()) {
+        const GameObject& p = t->gameObject();
+        if (p.getComponent<Button>() || p.getComponent<Slider>() || p.getComponent<Joystick>() ||
+            p.getComponent<Minimap>()) {
+          root = &p;
+          break;
+        }
+        if (shown(p)) root = &p;
+      }
+      auto it = std::find_if(pieces.begin(), pieces.end(), [&](const Piece& q) { return q.path == root->path(); });
+      if (it == pieces.end())
+        pieces.push_back({root->path(), r});
+      else
+        it->box = {glm::min(it->box.min, r.min), glm::max(it->box.max, r.max)};
+    });
+    for (std::size_t a = 0; a < pieces.size(); ++a) {
+      const UIRect& p = pieces[a].box;
+      EXPECT_TRUE(p.min.x >= -1 && p.min.y >= -1 && p.max.x <= size.x + 1 && p.max.y <= size.y + 1)
+          << screen << " at " << size.x << "x" << size.y << ": " << pieces[a].path << " runs off the screen";
+      for (std::size_t b = a + 1; b < pieces.size(); ++b)
+        EXPECT_FALSE(overlap(p, pieces[b].box))
+            << screen << " at " << size.x << "x" << size.y << ": " << pieces[a].path << " and " << pieces[b].path
+            << " lie over each other on the HUD";
+    }
   }
 
   // A panel is a child of a canvas; it is live when one of its buttons takes a click at its centre.
@@ -90,10 +189,7 @@ class UiFit : public MenuTest {
     }
     for (std::size_t a = 0; a < live.size(); ++a)
       for (std::size_t b = a + 1; b < live.size(); ++b) {
-        const UIRect& p = live[a].box;
-        const UIRect& q = live[b].box;
-        const bool overlap = p.min.x < q.max.x && q.min.x < p.max.x && p.min.y < q.max.y && q.min.y < p.max.y;
-        EXPECT_FALSE(overlap) << screen << ": " << live[a].path << " and " << live[b].path
+        EXPECT_FALSE(overlap(live[a].box, live[b].box)) << screen << ": " << live[a].path << " and " << live[b].path
                               << " both take clicks over the same place";
       }
   }

@@ -8,6 +8,7 @@ namespace tri {
 void Canvas::describe(Describe<Canvas>& d) {
   d.field("referenceResolution", &Canvas::referenceResolution)
       .field("heightWeight", &Canvas::heightWeight)
+      .field("expand", &Canvas::expand)
       .field("sortingOrder", &Canvas::sortingOrder);
 }
 
@@ -16,6 +17,7 @@ float Canvas::scaleFactor(glm::vec2 screen) const {
   auto usable = [](float v, float fallback) { return std::isfinite(v) && v > 0 ? v : fallback; };
   float rw = usable(referenceResolution.x, 1280), rh = usable(referenceResolution.y, 720);
   float sw = usable(screen.x, 1280), sh = usable(screen.y, 720);
+  if (expand) return std::min(sw / rw, sh / rh);
   float m = std::isfinite(heightWeight) ? std::clamp(heightWeight, 0.0f, 1.0f) : 0.0f;
   // Blending in log space keeps a screen twice as wide and half as high at scale 1 for m = 0.5.
   float logScale = (1 - m) * std::log2(sw / rw) + m * std::log2(sh / rh);

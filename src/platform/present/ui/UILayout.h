@@ -23,12 +23,15 @@ struct UIRect {
 // (depth-first, later siblings on top) and take clicks. The canvas covers the whole screen and scales
 // with it: at the reference resolution one canvas pixel is one screen pixel; on other screens the
 // scale follows the width (heightWeight 0), the height (1) or a blend between them in log space,
-// as mainstream engines do. A disabled canvas draws nothing and takes no clicks. A canvas below
-// another canvas is part of that canvas's tree.
+// as mainstream engines do; with `expand` on it follows whichever side is the shorter for its
+// reference, so the whole reference rectangle is always on screen and the other side gains room
+// (a phone held sideways gets a wider canvas of the reference height). A disabled canvas draws
+// nothing and takes no clicks. A canvas below another canvas is part of that canvas's tree.
 class Canvas : public Behaviour {
  public:
   Vector3 referenceResolution{1280, 720, 0};  // canvas pixels (x, y); each > 0
   float heightWeight = 0;                     // 0..1
+  bool expand = false;                        // fit the reference inside the screen; heightWeight unused
   int sortingOrder = 0;                       // canvases with a higher order are drawn on top
 
   static void describe(Describe<Canvas>& d);

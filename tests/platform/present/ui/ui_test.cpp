@@ -283,6 +283,24 @@ TEST(UiLayout, AnchorsPivotsCanvasScaleAndTransformScaleGiveTheScreenRectangle) 
   // Twice the reference resolution: everything doubles on screen.
   Input::setScreenSize(2560, 1440);
   EXPECT_EQ(rect(corner), (UIRect{{2340, 30}, {2540, 130}}));
+  // Following the width, a phone held sideways (wider than the reference) loses the reference's top
+  // and bottom; expanding follows the shorter side instead, so the whole reference stays on screen and
+  // a screen narrower than it (a tablet) keeps its sides.
+  Canvas& c = *canvas.getComponent<Canvas>();
+  struct Case {
+    glm::vec2 screen;
+    bool expand;
+    glm::vec2 canvasSize;
+  };
+  for (const Case& k : {Case{{844, 390}, false, {1280, 591.4691943f}}, Case{{844, 390}, true, {1558.1538f, 720}},
+                        Case{{2400, 1080}, true, {1600, 720}}, Case{{1024, 768}, true, {1280, 960}},
+                        Case{{1280, 720}, true, {1280, 720}}}) {
+    c.expand = k.expand;
+    const glm::vec2 size = c.rect(k.screen).size();
+    EXPECT_NEAR(size.x, k.canvasSize.x, 0.01f) << k.screen.x << "x" << k.screen.y << " expand " << k.expand;
+    EXPECT_NEAR(size.y, k.canvasSize.y, 0.01f) << k.screen.x << "x" << k.screen.y << " expand " << k.expand;
+  }
+  c.expand = false;
   Input::setScreenSize(1280, 720);
 
   // Halving the panel about its centre pulls its corner element in with it.
