@@ -7,10 +7,14 @@
 #ifdef TRIMORPH_WITH_VIEWER
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <vector>
 #include <filesystem>
 
 #include "app/viewer/Overlay.h"
+#include "app/viewer/SceneRenderer.h"
 #include "app/desktop/Window.h"
 #include "mission/GameTypes.h"
 #include "platform/core/GameObject.h"
@@ -27,6 +31,8 @@
 using namespace tri;
 
 namespace {
+
+using SteadyClock = std::chrono::steady_clock;
 
 struct WindowBench {
   std::filesystem::path data = test::uniqueTempDir("viewer-bench");
@@ -68,20 +74,58 @@ struct WindowBench {
   }
 };
 
-void report(benchmark::State& state, const desktop::Window& w) {
+// The frame's parts over every timed frame, reported as medians: a frame that another process on the
+// machine delays says nothing about the renderer.
+struct PartTimes {
+  std::vector<double> frame, engine, scene, shadow, opaque, sky, translucent, particles, ui, present;
+  SteadyClock::time_point last = SteadyClock::now();
+  void add(const desktop::Window& w) {
+    const viewer::FrameParts& p = w.parts();
+    const viewer::PassTimes t = w.passTimes();
+    auto now = SteadyClock::now();
+    frame.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+    engine.push_back(p.engineMs);
+    scene.push_back(p.sceneMs);
+    shadow.push_back(p.shadowMs);
+    opaque.push_back(t.opaqueMs);
+    sky.push_back(t.skyMs);
+    translucent.push_back(t.translucentMs);
+    particles.push_back(p.particlesMs);
+    ui.push_back(p.uiMs);
+    present.push_back(p.presentMs);
+  }
+  static double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  }
+};
+
+void report(benchmark::State& state, const desktop::Window& w, const PartTimes& times) {
   const viewer::FrameParts& p = w.parts();
+  state.counters["frameMedianMs"] = PartTimes::median(times.frame);
+  state.counters["engineMs"] = PartTimes::median(times.engine);
+  state.counters["sceneMs"] = PartTimes::median(times.scene);
+  state.counters["shadowMs"] = PartTimes::median(times.shadow);
+  state.counters["opaqueMs"] = PartTimes::median(times.opaque);
+  state.counters["skyMs"] = PartTimes::median(times.sky);
+  state.counters["translucentMs"] = PartTimes::median(times.translucent);
+  state.counters["particlesMs"] = PartTimes::median(times.particles);
+  state.counters["uiMs"] = PartTimes::median(times.ui);
+  state.counters["presentMs"] = PartTimes::median(times.present);
   state.counters["sceneDrawCalls"] = p.sceneDrawCalls;
+  state.counters["shadowDrawCalls"] = p.shadowDrawCalls;
   state.counters["uiDrawCalls"] = p.uiDrawCalls;
   state.counters["renderers"] = static_cast<double>(p.renderItems);
-  state.counters["engineMs"] = p.engineMs;
-  state.counters["sceneMs"] = p.sceneMs;
-  state.counters["shadowMs"] = p.shadowMs;
-  state.counters["particlesMs"] = p.particlesMs;
-  state.counters["shadowDrawCalls"] = p.shadowDrawCalls;
   state.counters["visible"] = static_cast<double>(p.visibleItems);
   state.counters["sprites"] = static_cast<double>(p.particles);
-  state.counters["uiMs"] = p.uiMs;
-  state.counters["presentMs"] = p.presentMs;
+  const viewer::SceneStats st = w.sceneStats();
+  state.counters["triangles"] = static_cast<double>(st.triangles);
+  state.counters["shadowTris"] = static_cast<double>(st.shadowTriangles);
+  state.counters["far"] = static_cast<double>(st.farItems);
+  state.counters["casters"] = static_cast<double>(st.casters);
+  state.counters["msaa"] = w.samples();
 }
 
 // The mission running after the objective dialog, as the player sees it.
@@ -120,8 +164,12 @@ static void BM_WindowFrame(benchmark::State& state, const char* scene, const cha
   }
   if (std::string(scene) == "Gameplay" && !startMission(b, state)) return;
   b.step(10);
-  for (auto _ : state) b.window->frame(b.frame++);
-  report(state, *b.window);
+  PartTimes times;
+  for (auto _ : state) {
+    b.window->frame(b.frame++);
+    times.add(*b.window);
+  }
+  report(state, *b.window, times);
 }
 BENCHMARK_CAPTURE(BM_WindowFrame, Gameplay/full, "Gameplay", "full")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_WindowFrame, Gameplay/primitives, "Gameplay", "primitives")
@@ -141,8 +189,12 @@ static void BM_WindowDrawCrowd(benchmark::State& state, const char* renderer) {
   if (!startMission(b, state)) return;
   addCrowd(*b.engine, static_cast<int>(state.range(0)));
   b.step(3);
-  for (auto _ : state) b.window->render();
-  report(state, *b.window);
+  PartTimes times;
+  for (auto _ : state) {
+    b.window->render();
+    times.add(*b.window);
+  }
+  report(state, *b.window, times);
 }
 BENCHMARK_CAPTURE(BM_WindowDrawCrowd, full, "full")->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_WindowDrawCrowd, primitives, "primitives")
@@ -152,9 +204,35 @@ BENCHMARK_CAPTURE(BM_WindowDrawCrowd, primitives, "primitives")
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
-// A fresh engine loading the mission scene (models, materials, templates, navigation from its cache)
-// and drawing its first picture in an open window.
+// Loading a mission as a player does: the game is running at its menu in an open window (a fresh engine
+// and window each time, untimed), then the mission scene loads (its models, materials, templates,
+// navigation from its cache) and draws its first picture. The first run builds the navigation cache.
 static void BM_LoadMissionToFirstPicture(benchmark::State& state) {
+  LogCapture quiet;
+  WindowBench b;
+  std::string error;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.window.reset();
+    b.engine.reset();
+    if (!b.open("MBL", error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    b.step(2);
+    state.ResumeTiming();
+    if (!b.engine->scenes().loadNow("Gameplay", &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    b.step(1);
+  }
+}
+BENCHMARK(BM_LoadMissionToFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The same from nothing: engine, mission scene, window and OpenGL context (the libraries loaded again,
+// every program compiled) and the first picture, as when the game is started straight into a mission.
+static void BM_ColdStartToFirstPicture(benchmark::State& state) {
   LogCapture quiet;
   WindowBench b;
   std::string error;
@@ -185,6 +263,6 @@ static void BM_LoadMissionToFirstPicture(benchmark::State& state) {
     b.window->frame(0);
   }
 }
-BENCHMARK(BM_LoadMissionToFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ColdStartToFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 #endif  // TRIMORPH_WITH_VIEWER

@@ -14,6 +14,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import characters  # noqa: E402
+import endless  # noqa: E402
 import missions  # noqa: E402
 import props  # noqa: E402
 from animations import write_animators  # noqa: E402
@@ -29,6 +30,7 @@ def main():
     sizes.update(characters.build(out))
     sizes.update(props.build(out))
     sizes.update(missions.build(out, ASSETS))
+    sizes.update(endless.build(out, ASSETS))
     write_animators(os.path.join(ASSETS, "animators"))
     total = sum(sizes.values())
     for name in sorted(sizes):

@@ -8,28 +8,21 @@ the transformation clips move them, so both read the pivots from here.
 import math
 
 from glb import Mesh, Model
+from parts import barrel, mirror, pair, palette
 
-PALETTE = {
-    "metal_dark": {"color": (0.13, 0.14, 0.16), "rough": 0.45, "metal": 0.6},
-    "metal": {"color": (0.52, 0.55, 0.58), "rough": 0.4, "metal": 0.7},
-    "rubber": {"color": (0.07, 0.07, 0.08), "rough": 0.95},
-    "glow_cyan": {"color": (0.35, 0.95, 1.0), "emissive": (0.3, 0.9, 1.0), "rough": 0.3},
-    "glow_amber": {"color": (1.0, 0.7, 0.2), "emissive": (1.0, 0.6, 0.12), "rough": 0.3},
-    "glow_red": {"color": (1.0, 0.15, 0.1), "emissive": (1.0, 0.1, 0.05), "rough": 0.3},
+PALETTE = palette(
     # Robot 1, the brawler: red and gold. Robot 2, the striker: blue and white. Robot 3, the bulwark:
     # olive and orange.
-    "r1_paint": {"color": (0.80, 0.14, 0.10), "rough": 0.5, "metal": 0.2},
-    "r1_accent": {"color": (0.98, 0.72, 0.12), "rough": 0.45, "metal": 0.3},
-    "r2_paint": {"color": (0.10, 0.34, 0.85), "rough": 0.45, "metal": 0.2},
-    "r2_accent": {"color": (0.90, 0.92, 0.95), "rough": 0.5},
-    "r3_paint": {"color": (0.33, 0.48, 0.16), "rough": 0.6, "metal": 0.1},
-    "r3_accent": {"color": (0.95, 0.45, 0.08), "rough": 0.5},
-    "enemy_paint": {"color": (0.24, 0.20, 0.28), "rough": 0.55, "metal": 0.3},
-    "enemy_accent": {"color": (0.55, 0.08, 0.08), "rough": 0.5},
-    "enemy_plate": {"color": (0.36, 0.34, 0.30), "rough": 0.7, "metal": 0.2},
-    "char": {"color": (0.09, 0.08, 0.08), "rough": 1.0},
-    "rust": {"color": (0.35, 0.17, 0.09), "rough": 1.0},
-}
+    r1_paint={"color": (0.80, 0.14, 0.10), "rough": 0.5, "metal": 0.2},
+    r1_accent={"color": (0.98, 0.72, 0.12), "rough": 0.45, "metal": 0.3},
+    r2_paint={"color": (0.10, 0.34, 0.85), "rough": 0.45, "metal": 0.2},
+    r2_accent={"color": (0.90, 0.92, 0.95), "rough": 0.5},
+    r3_paint={"color": (0.33, 0.48, 0.16), "rough": 0.6, "metal": 0.1},
+    r3_accent={"color": (0.95, 0.45, 0.08), "rough": 0.5},
+    enemy_paint={"color": (0.24, 0.20, 0.28), "rough": 0.55, "metal": 0.3},
+    enemy_accent={"color": (0.55, 0.08, 0.08), "rough": 0.5},
+    enemy_plate={"color": (0.36, 0.34, 0.30), "rough": 0.7, "metal": 0.2},
+)
 
 ROBOT_RIGS = {
     1: {"Hips": (0, 0.95, 0), "Torso": (0, 1.05, 0), "Head": (0, 1.86, 0), "ArmLeft": (-0.66, 1.66, 0),
@@ -47,10 +40,6 @@ BIRD_RIG = {"Body": (0, 0, 0), "WingLeft": (-0.32, 0.05, 0), "WingRight": (0.32,
 BIRD_PARTS = ["Body", "WingLeft", "WingRight"]
 
 
-def mirror(mesh):
-    return mesh.transformed(scale=(-1, 1, 1))
-
-
 def robot1():
     p, a = "r1_paint", "r1_accent"
     parts = {}
@@ -62,8 +51,7 @@ def robot1():
     m.box((0, 0.04, 0), (0.7, 0.24, 0.46), "metal_dark")
     m.box((0, 0.46, 0), (0.98, 0.68, 0.6), p, taper=(1.12, 1.0))
     m.box((0, 0.52, 0.31), (0.56, 0.34, 0.06), a, taper=(1.1, 1))
-    m.box((-0.17, 0.3, 0.31), (0.12, 0.1, 0.05), "glow_amber")
-    m.box((0.17, 0.3, 0.31), (0.12, 0.1, 0.05), "glow_amber")
+    pair(m, 0.17, 0.3, 0.31, (0.12, 0.1, 0.05), "glow_amber")
     m.box((0, 0.5, -0.38), (0.62, 0.52, 0.2), "metal_dark")
     m.prism((-0.2, 0.86, -0.38), 0.07, 0.2, 6, "metal")
     m.prism((0.2, 0.86, -0.38), 0.07, 0.2, 6, "metal")
@@ -73,8 +61,7 @@ def robot1():
     m.box((0, 0.27, 0), (0.46, 0.36, 0.46), p, taper=(0.9, 0.85))
     m.box((0, 0.29, 0.22), (0.36, 0.09, 0.04), "glow_cyan")
     m.box((0, 0.47, -0.02), (0.08, 0.08, 0.34), a)
-    m.box((-0.25, 0.26, 0), (0.06, 0.16, 0.16), "metal_dark")
-    m.box((0.25, 0.26, 0), (0.06, 0.16, 0.16), "metal_dark")
+    pair(m, 0.25, 0.26, 0, (0.06, 0.16, 0.16), "metal_dark")
     parts["Head"] = m
     arm = Mesh()
     arm.box((-0.05, 0.02, 0), (0.44, 0.3, 0.52), a, taper=(0.85, 0.85))
@@ -185,10 +172,8 @@ def tank(n):
     m.box((0, 0.42, 0), (1.9, 0.3, 3.3), "metal_dark")
     m.box((0, 0.72, 0.05), (2.1, 0.3, 3.4), p, taper=(0.92, 0.86))
     m.wedge((0, 0.72, 1.9), (1.7, 0.3, 0.5), p)
-    m.box((-1.02, 0.76, 0), (0.06, 0.1, 3.2), a)
-    m.box((1.02, 0.76, 0), (0.06, 0.1, 3.2), a)
-    m.box((-0.6, 0.9, 1.35), (0.22, 0.08, 0.1), "glow_amber")
-    m.box((0.6, 0.9, 1.35), (0.22, 0.08, 0.1), "glow_amber")
+    pair(m, 1.02, 0.76, 0, (0.06, 0.1, 3.2), a)
+    pair(m, 0.6, 0.9, 1.35, (0.22, 0.08, 0.1), "glow_amber")
     m.box((0, 0.92, -1.45), (1.2, 0.12, 0.3), "metal")
     parts["Hull"] = m
     tr = Mesh()
@@ -238,16 +223,6 @@ def bird(n):
     return parts
 
 
-def barrel(length=1.05, radius=0.07, back=0.45):
-    """A gun barrel along +z from z = -back, drawn around the barrel object's origin."""
-    m = Mesh()
-    front = length - back
-    m.box((0, 0, -back + 0.15), (radius * 3.2, radius * 3.2, 0.3), "metal_dark")
-    m.prism((0, 0, (front - back + 0.3) / 2), radius, length - 0.3, 6, "metal", rot=(90, 0, 0))
-    m.prism((0, 0, front - 0.06), radius * 1.45, 0.12, 6, "metal_dark", rot=(90, 0, 0))
-    return m
-
-
 def enemy_robot():
     p, a, pl = "enemy_paint", "enemy_accent", "enemy_plate"
     parts = {}
@@ -266,8 +241,7 @@ def enemy_robot():
     parts["Torso"] = m
     m = Mesh()
     m.box((0, 0.0, 0), (0.44, 0.36, 0.44), pl, taper=(0.8, 0.8))
-    m.box((-0.1, 0.03, 0.2), (0.1, 0.06, 0.05), "glow_red")
-    m.box((0.1, 0.03, 0.2), (0.1, 0.06, 0.05), "glow_red")
+    pair(m, 0.1, 0.03, 0.2, (0.1, 0.06, 0.05), "glow_red")
     m.wedge((0, 0.24, -0.05), (0.06, 0.14, 0.3), a)
     parts["Head"] = m
     arm = Mesh()
@@ -291,11 +265,9 @@ def enemy_vehicle():
     m.box((0, 0.35, 1.62), (1.8, 0.24, 0.24), "metal_dark")
     m.box((0, 1.08, -0.35), (1.4, 0.56, 1.5), pl, taper=(0.85, 0.8))
     m.box((0, 1.12, 0.36), (1.1, 0.3, 0.05), "glow_red")
-    m.box((-0.7, 0.66, 1.5), (0.2, 0.1, 0.06), "glow_red")
-    m.box((0.7, 0.66, 1.5), (0.2, 0.1, 0.06), "glow_red")
+    pair(m, 0.7, 0.66, 1.5, (0.2, 0.1, 0.06), "glow_red")
     m.box((0, 0.84, -1.35), (1.6, 0.08, 0.3), a)
-    m.box((-0.98, 0.62, 0), (0.08, 0.3, 2.4), "metal_dark")
-    m.box((0.98, 0.62, 0), (0.08, 0.3, 2.4), "metal_dark")
+    pair(m, 0.98, 0.62, 0, (0.08, 0.3, 2.4), "metal_dark")
     axle = Mesh()
     for x in (-0.95, 0.95):
         axle.prism((x, 0, 0), 0.3, 0.32, 8, "rubber", rot=(0, 0, 90))

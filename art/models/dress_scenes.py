@@ -20,7 +20,7 @@ sys.path.insert(0, HERE)
 import jsonfmt  # noqa: E402
 from animations import BIRD_LIFT, TANK_BARREL  # noqa: E402
 from characters import BIRD_PARTS, BIRD_RIG, ENEMY_RIG, ROBOT_PARTS, ROBOT_RIGS, TANK_PARTS, TANK_RIG  # noqa: E402
-from missions import marker_size, node_name  # noqa: E402
+from missions import marker_size, node_name, size_name  # noqa: E402
 
 ASSETS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "assets")
 SCALE_BOUND = ("BoxCollider", "SphereCollider", "CapsuleCollider")
@@ -45,9 +45,10 @@ ENVIRONMENTS = {
     6: dict(sunDirection=[0.85, -0.25, -0.45], sunColor=[1, 0.6, 0.35, 1], sunIntensity=1.0,
             skyTop=[0.25, 0.22, 0.45, 1], skyHorizon=[1.0, 0.55, 0.35, 1], groundColor=[0.35, 0.28, 0.25, 1],
             ambientIntensity=0.45, fogStart=50, fogEnd=320),
-    7: dict(sunDirection=[-0.5, -0.6, 0.6], sunColor=[1, 0.9, 0.7, 1], sunIntensity=0.9,
-            skyTop=[0.5, 0.65, 0.75, 1], skyHorizon=[0.75, 0.82, 0.8, 1], groundColor=[0.25, 0.35, 0.2, 1],
-            ambientIntensity=0.55, fogColor=[0.72, 0.8, 0.78, 1], fogStart=25, fogEnd=210),
+    # Mission 7: a misty forest at dawn, the sun low and golden through the haze (mission 1 is midday).
+    7: dict(sunDirection=[-0.55, -0.35, 0.6], sunColor=[1, 0.78, 0.55, 1], sunIntensity=0.95,
+            skyTop=[0.45, 0.58, 0.7, 1], skyHorizon=[0.92, 0.8, 0.62, 1], groundColor=[0.22, 0.3, 0.18, 1],
+            ambientIntensity=0.5, fogColor=[0.8, 0.76, 0.64, 1], fogStart=20, fogEnd=190),
     8: dict(sunDirection=[0.4, -0.6, -0.7], sunColor=[1, 0.5, 0.3, 1], sunIntensity=0.85,
             skyTop=[0.12, 0.05, 0.07, 1], skyHorizon=[0.6, 0.22, 0.1, 1], groundColor=[0.4, 0.15, 0.08, 1],
             ambientIntensity=0.6, fogStart=40, fogEnd=300),
@@ -58,6 +59,10 @@ ENVIRONMENTS = {
              skyTop=[0.05, 0.04, 0.16, 1], skyHorizon=[0.38, 0.2, 0.5, 1], groundColor=[0.3, 0.22, 0.4, 1],
              ambientIntensity=0.7, fogStart=50, fogEnd=320),
 }
+# The endless run's causeway: late afternoon over the sea, the sun low ahead of the camera.
+ENDLESS_ENVIRONMENT = dict(sunDirection=[-0.3, -0.5, -0.8], sunColor=[1, 0.84, 0.62, 1], sunIntensity=1.05,
+                           skyTop=[0.26, 0.48, 0.85, 1], skyHorizon=[1.0, 0.8, 0.6, 1],
+                           groundColor=[0.33, 0.4, 0.3, 1], ambientIntensity=0.55, fogStart=90, fogEnd=460)
 MENU_ENVIRONMENT = dict(sunDirection=[-0.4, -0.75, 0.55], sunColor=[1, 0.95, 0.88, 1], sunIntensity=1.1,
                         skyTop=[0.16, 0.22, 0.38, 1], skyHorizon=[0.55, 0.62, 0.75, 1],
                         groundColor=[0.3, 0.3, 0.34, 1], ambientIntensity=0.6, fogStart=30, fogEnd=160)
@@ -132,6 +137,8 @@ def set_model(obj, model, node, scale=None):
         holder["components"] = [renderer(model, node)]
         return holder
     r = comp(obj, "MeshRenderer")
+    if r is not None and r.get("model") == "asset:models/%s" % model and r.get("node") == node:
+        return obj  # dressed already; a scale set since (by hand) is someone's choice
     if r is None:
         obj.setdefault("components", []).insert(0, renderer(model, node))
     else:
@@ -230,18 +237,13 @@ def dress_player(scene):
     body = ensure_child(robot, "Body")
     names = switch(body, lambda n: robot_parts(n))
     add_switch(body, "Player/RoboPlayer/Body", names)
-    for b in ("Barrel0", "Barrel1"):
-        set_model(find(robot, "Gun/%s/Mesh" % b), "robot1.glb", "Barrel")
-    set_model(find(robot, "Wreck/Hull"), "wreck.glb", "Scrap")
+    apply_edits(robot, [("model", "Gun/Barrel0/Mesh", "robot1.glb", "Barrel"),
+                        ("model", "Gun/Barrel1/Mesh", "robot1.glb", "Barrel"), ("model", "Wreck/Hull", "wreck.glb", "Scrap")])
 
     tank = child(player, "TankPlayer")
-    skinned(child(tank, "Turret"), "Player/TankPlayer/Turret", "tank.glb", "Turret", TANK_RIG["Turret"])
-    skinned(child(tank, "Hull"), "Player/TankPlayer/Hull", "tank.glb", "Hull", TANK_RIG["Hull"])
-    skinned(child(tank, "TrackLeft"), "Player/TankPlayer/TrackLeft", "tank.glb", "TrackLeft", TANK_RIG["TrackLeft"])
-    skinned(child(tank, "TrackRight"), "Player/TankPlayer/TrackRight", "tank.glb", "TrackRight",
-            TANK_RIG["TrackRight"])
-    set_model(find(tank, "Gun/Barrel0/Mesh"), "tank.glb", "Barrel")
-    set_model(find(tank, "Wreck/Hull"), "wreck.glb", "Scrap")
+    for name in ("Turret", "Hull", "TrackLeft", "TrackRight"):
+        skinned(child(tank, name), "Player/TankPlayer/" + name, "tank.glb", name, TANK_RIG[name])
+    apply_edits(tank, [("model", "Gun/Barrel0/Mesh", "tank.glb", "Barrel"), ("model", "Wreck/Hull", "wreck.glb", "Scrap")])
 
     bird = child(player, "BirdPlayer")
     drop_renderer(bird)
@@ -252,9 +254,8 @@ def dress_player(scene):
     wings["position"] = [0, BIRD_LIFT, 0]
     names = switch(wings, lambda n: [part(p, BIRD_RIG[p], "bird.glb", p + str(n)) for p in ("WingLeft", "WingRight")])
     add_switch(wings, "Player/BirdPlayer/Wings", names)
-    set_model(child(bird, "Wreck"), "wreck.glb", "Scrap")
-    for b in ("Barrel0", "Barrel1"):
-        set_model(find(bird, "Gun/%s/Mesh" % b), "bird.glb", "Barrel")
+    apply_edits(bird, [("model", "Wreck", "wreck.glb", "Scrap"), ("model", "Gun/Barrel0/Mesh", "bird.glb", "Barrel"),
+                       ("model", "Gun/Barrel1/Mesh", "bird.glb", "Barrel")])
 
     for name, vehicle in (("RobotToTank", "tank"), ("RobotToBird", "bird"), ("TankToRobot", "tank"),
                           ("BirdToRobot", "bird")):
@@ -311,11 +312,9 @@ def dress_gameplay():
     dress_mission_boxes(env, 1, "mission1.glb")
     dress_mission_boxes(zones, 1, "mission1.glb")
     scenery = next(o for o in objs if o["name"] == "Scenery")
-    cyc = find(scenery, "CycleRoute/Cyclist")
-    set_model(child(cyc, "Frame"), "cyclist.glb", "Frame")
-    set_model(child(cyc, "Rider"), "cyclist.glb", "Rider")
-    for w in ("Front", "Back"):
-        set_model(find(cyc, w + "/Tyre"), "cyclist.glb", "Wheel")
+    apply_edits(find(scenery, "CycleRoute/Cyclist"),
+                [("model", "Frame", "cyclist.glb", "Frame"), ("model", "Rider", "cyclist.glb", "Rider"),
+                 ("model", "Front/Tyre", "cyclist.glb", "Wheel"), ("model", "Back/Tyre", "cyclist.glb", "Wheel")])
     # Missions 1 and 2 play on the scene's own ground: their backdrop and light wake with the mission,
     # like the later missions' layouts.
     dressing = None
@@ -355,80 +354,73 @@ def dress_missions():
         save(rel, t)
 
 
+def upper_relative(node):
+    """An enemy robot's upper-body part: its rig pivot, relative to the "Upper" object it rides on."""
+    return lambda doc: [ENEMY_RIG[node][0], round(ENEMY_RIG[node][1] - child(doc, "Upper")["position"][1], 4),
+                        ENEMY_RIG[node][2]]
+
+
+# The templates' edits, file by file, in order. Each is (what, path below the file's root, arguments):
+#   "model" path FILE NODE [SCALE]  draw NODE of FILE in place of the object's primitive (set_model)
+#   "drop"  path                    stop drawing: a neighbour's model covers this part now
+#   "at"    path POSITION           move the object (a position, or a function of the file's document)
+#   "unturn" path                   clear its rotation (the model is built the way the object faces)
+#   "add"   path CHILD FILE NODE    an added child that draws NODE
+TEMPLATE_EDITS = {
+    "templates/EnemyRobot.json":
+        [e for side, node in (("Left", "LegLeft"), ("Right", "LegRight"))
+         for e in (("at", "Legs/" + side, list(ENEMY_RIG[node])), ("model", "Legs/" + side, "enemy_robot.glb", node))] +
+        [e for node in ("Torso", "Head", "ArmLeft", "ArmRight")
+         for e in (("at", "Upper/" + node, upper_relative(node)), ("model", "Upper/" + node, "enemy_robot.glb", node))] +
+        [("model", "Gun/Barrel/Mesh", "enemy_robot.glb", "Barrel")],
+    "templates/EnemyVehicle.json":
+        [("at", "Hull", [0, 0, 0]), ("model", "Hull", "enemy_vehicle.glb", "Body"), ("drop", "Cabin")] +
+        [e for w in ("WheelsFront", "WheelsBack") for e in (("unturn", w), ("model", w, "enemy_vehicle.glb", "Axle"))] +
+        [("model", "Gun/Barrel/Mesh", "enemy_vehicle.glb", "Barrel"), ("add", "Gun", "Mount", "enemy_vehicle.glb", "GunMount")],
+    "templates/TrafficRoute.json":
+        [("model", "Car/Body", "car.glb", "Body"), ("drop", "Car/Body/Cabin")] +
+        [e for i in range(1, 5) for e in (("unturn", "Car/Wheel%d/Tyre" % i), ("model", "Car/Wheel%d/Tyre" % i, "car.glb", "Wheel"))],
+    "templates/TrafficDebris.json":
+        [("model", name, "wreck.glb", node) for name, node in (("Shell", "Shell"), ("Door", "Door"), ("Bonnet", "Bonnet"),
+                                                               ("Wheel", "Tyre"), ("Seat", "Seat"))],
+    "templates/EnemyDebris.json":
+        [("model", "Plate", "wreck.glb", "Plate"), ("model", "Chunk1", "wreck.glb", "Chunk", [0.55, 0.55, 0.55]),
+         ("model", "Chunk2", "wreck.glb", "Chunk", [0.5, 0.45, 0.5])],
+    "templates/LampPost.json":
+        [("at", "Pole", [0, 0, 0]), ("model", "Pole", "lamp_post.glb", "Post"), ("drop", "Arm"),
+         ("model", "Light", "lamp_post.glb", "Lamp")],
+    "templates/NitroVolume.json": [("model", "Strip", "nitro_pad.glb", "Pad"), ("drop", "Arrow")],
+    "templates/Fireworks.json":
+        [("model", p, "fireworks.glb", "Post") for p in ("PostLeft", "PostRight")] +
+        [("model", "Banner", "fireworks.glb", "Banner")] +
+        [e for i in (1, 2, 3) for e in (("model", "Rocket%d" % i, "fireworks.glb", "Rocket"),
+                                        ("model", "Rocket%d/Trail" % i, "fireworks.glb", "Stick"))],
+}
+
+
+def apply_edits(doc, edits):
+    """Applies a list of edits (see TEMPLATE_EDITS) to a scene's object or a template's root."""
+    for what, path, *args in edits:
+        o = find(doc, path) if path else doc
+        if what == "model":
+            set_model(o, args[0], args[1], *args[2:])
+        elif what == "drop":
+            drop_renderer(o)
+        elif what == "at":
+            o["position"] = list(args[0](doc) if callable(args[0]) else args[0])
+        elif what == "unturn":
+            o.pop("rotation", None)
+        elif what == "add":
+            ensure_child(o, args[0])["components"] = [renderer(args[1], args[2])]
+        else:
+            raise ValueError("unknown edit '%s' of %s" % (what, path))
+
+
 def dress_templates():
-    t = load("templates/EnemyRobot.json")
-    for side, node in (("Left", "LegLeft"), ("Right", "LegRight")):
-        o = find(t, "Legs/" + side)
-        o["position"] = list(ENEMY_RIG[node])
-        set_model(o, "enemy_robot.glb", node)
-    upper = child(t, "Upper")
-    uy = upper["position"][1]
-    for name, node in (("Torso", "Torso"), ("Head", "Head"), ("ArmLeft", "ArmLeft"), ("ArmRight", "ArmRight")):
-        o = child(upper, name)
-        p = ENEMY_RIG[node]
-        o["position"] = [p[0], round(p[1] - uy, 4), p[2]]
-        set_model(o, "enemy_robot.glb", node)
-    set_model(find(t, "Gun/Barrel/Mesh"), "enemy_robot.glb", "Barrel")
-    save("templates/EnemyRobot.json", t)
-
-    t = load("templates/EnemyVehicle.json")
-    hull = child(t, "Hull")
-    hull["position"] = [0, 0, 0]
-    set_model(hull, "enemy_vehicle.glb", "Body")
-    drop_renderer(child(t, "Cabin"))
-    for w in ("WheelsFront", "WheelsBack"):
-        o = child(t, w)
-        o.pop("rotation", None)
-        set_model(o, "enemy_vehicle.glb", "Axle")
-    set_model(find(t, "Gun/Barrel/Mesh"), "enemy_vehicle.glb", "Barrel")
-    mount = ensure_child(child(t, "Gun"), "Mount")
-    mount["components"] = [renderer("enemy_vehicle.glb", "GunMount")]
-    save("templates/EnemyVehicle.json", t)
-
-    t = load("templates/TrafficRoute.json")
-    car = child(t, "Car")
-    body = child(car, "Body")
-    set_model(body, "car.glb", "Body")
-    drop_renderer(child(body, "Cabin"))
-    for i in range(1, 5):
-        tyre = find(car, "Wheel%d/Tyre" % i)
-        tyre.pop("rotation", None)
-        set_model(tyre, "car.glb", "Wheel")
-    save("templates/TrafficRoute.json", t)
-
-    t = load("templates/TrafficDebris.json")
-    for name, node in (("Shell", "Shell"), ("Door", "Door"), ("Bonnet", "Bonnet"), ("Wheel", "Tyre"), ("Seat", "Seat")):
-        set_model(child(t, name), "wreck.glb", node)
-    save("templates/TrafficDebris.json", t)
-
-    t = load("templates/EnemyDebris.json")
-    set_model(child(t, "Plate"), "wreck.glb", "Plate")
-    set_model(child(t, "Chunk1"), "wreck.glb", "Chunk", scale=[0.55, 0.55, 0.55])
-    set_model(child(t, "Chunk2"), "wreck.glb", "Chunk", scale=[0.5, 0.45, 0.5])
-    save("templates/EnemyDebris.json", t)
-
-    t = load("templates/LampPost.json")
-    pole = child(t, "Pole")
-    pole["position"] = [0, 0, 0]
-    set_model(pole, "lamp_post.glb", "Post")
-    drop_renderer(child(t, "Arm"))
-    set_model(child(t, "Light"), "lamp_post.glb", "Lamp")
-    save("templates/LampPost.json", t)
-
-    t = load("templates/NitroVolume.json")
-    set_model(child(t, "Strip"), "nitro_pad.glb", "Pad")
-    drop_renderer(child(t, "Arrow"))
-    save("templates/NitroVolume.json", t)
-
-    t = load("templates/Fireworks.json")
-    for name in ("PostLeft", "PostRight"):
-        set_model(child(t, name), "fireworks.glb", "Post")
-    set_model(child(t, "Banner"), "fireworks.glb", "Banner")
-    for i in (1, 2, 3):
-        r = child(t, "Rocket%d" % i)
-        set_model(r, "fireworks.glb", "Rocket")
-        set_model(child(r, "Trail"), "fireworks.glb", "Stick")
-    save("templates/Fireworks.json", t)
+    for rel, edits in TEMPLATE_EDITS.items():
+        t = load(rel)
+        apply_edits(t, edits)
+        save(rel, t)
 
 
 def dress_menu():
@@ -460,11 +452,50 @@ def dress_menu():
     save("scenes/MBL.json", scene)
 
 
+def dress_endless():
+    """The endless run's tiles: the road, its markings and verges, the rims of its ponds and the sea's
+    islands drawn by the endless model; the road keeps its textured material."""
+    for name in ("EndlessTileStart", "EndlessTilePond", "EndlessTileLake"):
+        rel = "templates/%s.json" % name
+        t = load(rel)
+        for o in t["children"]:
+            n, tag = o.get("name", ""), o.get("tag", "")
+            sc = tuple(o.get("scale", [1, 1, 1]))
+            r = comp(o, "MeshRenderer")
+            if r is not None and "model" in r or any(c.get("name") == "Model" for c in o.get("children", [])):
+                continue  # dressed already: its scale is gone, and with it the size its node is named by
+            if n == "Road":
+                holder = set_model(o, "endless.glb", size_name("Road", sc))
+                holder["components"][0]["material"] = "asset:materials/Road.json"
+            elif n == "CentreLine":
+                set_model(o, "endless.glb", "RoadMarks")
+            elif n.startswith("Verge"):
+                set_model(o, "endless.glb", size_name("Verge", sc))
+                if n == "VergeRight":
+                    o["rotation"] = [0, 180, 0]  # the same verge, its bank toward the sea on this side
+            elif tag == "Water" and comp(o, "MeshRenderer"):
+                holder = ensure_child(o, "Shore", scale=[round(1.0 / v, 6) for v in sc])
+                holder["components"] = [renderer("endless.glb", size_name("Shore", sc))]
+        ensure_child(t, "Scenery")["components"] = [renderer("endless.glb", "Islets")]
+        save(rel, t)
+    # The run has its own light, on the track that wakes when the run begins; the missions' layouts
+    # (their scenery, light and enemies) sleep through it like the scene's own mission ground.
+    scene = load("scenes/Gameplay.json")
+    run = next(o for o in scene["objects"] if o["name"] == "Endless")
+    script = comp(run, "EndlessRunScript")
+    for name in ("Missions", "MissionDressing"):
+        if name not in script["missionOnly"]:
+            script["missionOnly"].append(name)
+    add_env(child(run, "Track"), ENDLESS_ENVIRONMENT)
+    save("scenes/Gameplay.json", scene)
+
+
 def main():
     dress_gameplay()
     dress_missions()
     dress_templates()
     dress_menu()
+    dress_endless()
 
 
 if __name__ == "__main__":

@@ -3,8 +3,9 @@
 Every part is built in the engine's own frame (metres, x right, y up, z forward, left-handed), with
 triangles wound so that cross(b - a, c - a) points out of the solid. glTF's frame is right-handed
 with +x to the model's left, so the writer mirrors x and reverses the winding; the game's loader
-does the opposite and gets back exactly what was built here. Faces are flat: each triangle gets its own normal, which
-gives the faceted low-poly look without textures.
+does the opposite and gets back exactly what was built here. Faces are flat: the files carry no normals,
+so a reader makes one per triangle (as glTF asks of it), which gives the faceted low-poly look without
+textures.
 
 A model is a list of named top-level nodes, each with one mesh of one primitive per material and an
 identity transform: a node's geometry is already where it belongs relative to the point the scene
@@ -233,61 +234,93 @@ class Model:
                 if mat not in used:
                     used.append(mat)
         mat_index = {m: i for i, m in enumerate(used)}
-        blob = bytearray()
-        views, accessors, meshes, nodes = [], [], [], []
-        shared = {}
-
-        def add_view(data, target):
-            while len(blob) % 4:
-                blob.append(0)
-            views.append({"buffer": 0, "byteOffset": len(blob), "byteLength": len(data), "target": target})
-            blob.extend(data)
-            return len(views) - 1
-
+        # Shared views: every position, every one-byte index, every two-byte index and every texture
+        # coordinate of the file, each primitive an accessor into them. A view per accessor costs more
+        # JSON than its data.
+        pos_blob, idx8_blob, idx16_blob, uv_blob = bytearray(), bytearray(), bytearray(), bytearray()
+        accessors, meshes, nodes = [], [], []
+        shared, mesh_of = {}, {}
         for name, mesh in self.nodes:
             prims = []
             for mat, tris in mesh.tris.items():
-                # Corners of one flat face share a vertex; faces never do (each keeps its normal).
-                pos, nor, idx, seen = [], [], [], {}
+                # No normals are stored: a glTF reader makes flat ones when a primitive has none, which is
+                # the faceted look these models are built for, so corners that share a place share a vertex
+                # whatever faces meet there. Places are kept to a tenth of a millimetre.
+                pos, idx, seen = [], [], {}
                 for a, b, c in tris:
-                    a, b, c = [(-p[0], p[1], p[2]) for p in (a, c, b)]
-                    n = v_norm(v_cross(v_sub(b, a), v_sub(c, a)))
-                    for p in (a, b, c):
-                        key = (round(p[0], 4), round(p[1], 4), round(p[2], 4),
-                               round(n[0], 3), round(n[1], 3), round(n[2], 3))
-                        if key not in seen:
-                            seen[key] = len(pos)
-                            pos.append(p)
-                            nor.append(n)
-                        idx.append(seen[key])
-                count = len(idx)
+                    for p in (a, c, b):
+                        q = (round(-p[0], 4) + 0.0, round(p[1], 4) + 0.0, round(p[2], 4) + 0.0)
+                        if q not in seen:
+                            seen[q] = len(pos)
+                            pos.append(q)
+                        idx.append(seen[q])
+                # A triangle whose corners met when rounded has no face to show.
+                idx = [v for k in range(0, len(idx), 3) for v in idx[k:k + 3]
+                       if len({idx[k], idx[k + 1], idx[k + 2]}) == 3]
+                if not idx:
+                    continue
                 pdata = b"".join(struct.pack("<3f", *p) for p in pos)
-                ndata = b"".join(struct.pack("<3f", *n) for n in nor)
-                small = len(pos) < 65536
-                idata = struct.pack("<%dH" % count, *idx) if small else struct.pack("<%dI" % count, *idx)
-                key = (pdata, ndata, idata)
+                # A surface material ("uv": metres per repeat) gets texture coordinates laid flat from
+                # above in the engine's frame, the way the renderer lays a texture on a primitive's top.
+                tile = self.palette[mat].get("uv")
+                uvdata = b"".join(struct.pack("<2f", -p[0] / tile, p[2] / tile) for p in pos) if tile else b""
+                width = 1 if len(pos) <= 256 else 2 if len(pos) <= 65536 else 4
+                idata = struct.pack("<%d%s" % (len(idx), "BHI"[width // 2]), *idx)
+                key = (pdata, idata, uvdata)
                 if key in shared:
                     # The same shape in another paint (the robots' tanks and birds): stored once.
-                    pa, na, ia = shared[key]
+                    pa, ia, ta = shared[key]
                 else:
-                    pv = add_view(pdata, 34962)
-                    nv = add_view(ndata, 34962)
-                    iv = add_view(idata, 34963)
                     mins = [min(p[k] for p in pos) for k in range(3)]
                     maxs = [max(p[k] for p in pos) for k in range(3)]
-                    accessors.append({"bufferView": pv, "componentType": 5126, "count": len(pos), "type": "VEC3",
-                                      "min": [round(x, 5) for x in mins], "max": [round(x, 5) for x in maxs]})
+                    accessors.append({"bufferView": 0, "byteOffset": len(pos_blob), "componentType": 5126,
+                                      "count": len(pos), "type": "VEC3", "min": mins, "max": maxs})
+                    pos_blob.extend(pdata)
                     pa = len(accessors) - 1
-                    accessors.append({"bufferView": nv, "componentType": 5126, "count": len(pos), "type": "VEC3"})
-                    na = len(accessors) - 1
-                    accessors.append({"bufferView": iv, "componentType": 5123 if small else 5125,
-                                      "count": count, "type": "SCALAR"})
+                    target = idx8_blob if width == 1 else idx16_blob if width == 2 else None
+                    if target is None:
+                        raise ValueError("%s: a primitive of %d vertices" % (name, len(pos)))
+                    while width == 2 and len(target) % 2:
+                        target.append(0)
+                    accessors.append({"bufferView": 1 if width == 1 else 2, "byteOffset": len(target),
+                                      "componentType": 5121 if width == 1 else 5123, "count": len(idx),
+                                      "type": "SCALAR"})
+                    target.extend(idata)
                     ia = len(accessors) - 1
-                    shared[key] = (pa, na, ia)
-                prims.append({"attributes": {"POSITION": pa, "NORMAL": na}, "indices": ia,
-                              "material": mat_index[mat], "mode": 4})
-            meshes.append({"name": name, "primitives": prims})
-            nodes.append({"name": name, "mesh": len(meshes) - 1})
+                    ta = None
+                    if uvdata:
+                        accessors.append({"bufferView": 3, "byteOffset": len(uv_blob), "componentType": 5126,
+                                          "count": len(pos), "type": "VEC2"})
+                        uv_blob.extend(uvdata)
+                        ta = len(accessors) - 1
+                    shared[key] = (pa, ia, ta)
+                attrs = {"POSITION": pa}
+                if ta is not None:
+                    attrs["TEXCOORD_0"] = ta
+                prims.append({"attributes": attrs, "indices": ia, "material": mat_index[mat]})
+            # Identical nodes (one prop under several names) draw one mesh.
+            mkey = json.dumps(prims)
+            if mkey not in mesh_of:
+                meshes.append({"primitives": prims})
+                mesh_of[mkey] = len(meshes) - 1
+            nodes.append({"name": name, "mesh": mesh_of[mkey]})
+
+        blob = bytearray()
+        views, view_of = [], {}
+        for k, (data, extra) in enumerate(((pos_blob, {"byteStride": 12, "target": 34962}),
+                                           (idx8_blob, {"target": 34963}), (idx16_blob, {"target": 34963}),
+                                           (uv_blob, {"byteStride": 8, "target": 34962}))):
+            if not data:
+                continue
+            while len(blob) % 4:
+                blob.append(0)
+            v = {"buffer": 0, "byteOffset": len(blob), "byteLength": len(data)}
+            v.update(extra)
+            view_of[k] = len(views)
+            views.append(v)
+            blob.extend(data)
+        for a in accessors:
+            a["bufferView"] = view_of[a["bufferView"]]
 
         materials = []
         for m in used:

@@ -10,15 +10,12 @@ import json
 import math
 import random
 
+import parts
 from glb import Mesh, Model
+from parts import boulder
 
-BASE = {
-    "glow_white": {"color": (1.0, 0.95, 0.85), "emissive": (1.0, 0.92, 0.75)},
-    "check_light": {"color": (0.95, 0.95, 0.95), "rough": 0.6},
-    "check_dark": {"color": (0.1, 0.1, 0.12), "rough": 0.6},
-    "water_edge": {"color": (0.75, 0.72, 0.62), "rough": 0.9},
-    "sea": {"color": (0.1, 0.32, 0.48), "rough": 0.15, "metal": 0.2},
-}
+BASE = parts.palette(check_light={"color": (0.95, 0.95, 0.95), "rough": 0.6},
+                     check_dark={"color": (0.1, 0.1, 0.12), "rough": 0.6})
 
 # ground, patch (ground detail), wall, cap, rock, rock_top, leaf, trunk, build (list), window, accent
 THEMES = {
@@ -50,7 +47,7 @@ THEMES = {
                   build=[(0.75, 0.35, 0.15), (0.2, 0.45, 0.7), (0.25, 0.55, 0.3), (0.85, 0.7, 0.2)],
                   roof=(0.5, 0.52, 0.55), window=(1.0, 0.75, 0.4), accent=(0.95, 0.75, 0.1),
                   wall_style="containers", backdrop="docks", night=False),
-    "forest": dict(ground=(0.24, 0.42, 0.2), patch=(0.32, 0.3, 0.18), wall=(0.45, 0.32, 0.2),
+    "forest": dict(ground=(0.2, 0.32, 0.15), patch=(0.36, 0.28, 0.15), wall=(0.45, 0.32, 0.2),
                    cap=(0.35, 0.24, 0.15), rock=(0.42, 0.44, 0.4), rock_top=(0.25, 0.45, 0.2),
                    leaf=(0.14, 0.38, 0.16), trunk=(0.36, 0.24, 0.14), build=[(0.5, 0.38, 0.25)],
                    roof=(0.3, 0.22, 0.15), window=(1.0, 0.8, 0.45), accent=(0.8, 0.6, 0.2),
@@ -191,8 +188,7 @@ def rock(size, rng):
     m.solid(rings[2:], "rock_top", cap_bottom=False)
     for _ in range(3):
         a = rng.uniform(0, 2 * math.pi)
-        m.box((math.cos(a) * sx * 0.5, -sy / 2 + 0.6, -math.sin(a) * sz * 0.5), (2.0, 1.2, 1.6), "rock",
-              rot=(0, rng.uniform(0, 90), 0), taper=(0.6, 0.6))
+        boulder(m, (math.cos(a) * sx * 0.5, -sy / 2 + 0.6, -math.sin(a) * sz * 0.5), (2.0, 1.2, 1.6), rng)
     return m
 
 
@@ -234,48 +230,31 @@ def deck(size, centre_y):
 
 
 def shore(size, rng):
-    """A stone rim round a pond of `size` (the water box is 2 m tall, its centre 1 m above the ground)."""
+    """A stone rim round a pond of `size` (a water box standing on the ground, its centre half its
+    height up), rising to three tenths of the height above the box's centre."""
     sx, sy, sz = size
-    m = Mesh(floor=-1.0)
+    m = Mesh(floor=-sy / 2)
     t = 1.0
     for (cx, cz, lx, lz) in ((0, sz / 2 + t / 2, sx + 2 * t, t), (0, -sz / 2 - t / 2, sx + 2 * t, t),
                              (sx / 2 + t / 2, 0, t, sz), (-sx / 2 - t / 2, 0, t, sz)):
-        m.box((cx, -0.2, cz), (lx, 1.6, lz), "water_edge", taper=(0.92, 0.8) if lx > lz else (0.8, 0.92))
+        m.box((cx, -0.1 * sy, cz), (lx, 0.8 * sy, lz), "water_edge", taper=(0.92, 0.8) if lx > lz else (0.8, 0.92))
     for _ in range(int((sx + sz) / 10)):
         side = rng.randrange(4)
         u = rng.uniform(-0.5, 0.5)
         if side < 2:
-            c = (u * sx, 0.5, (sz / 2 + t * 0.6) * (1 if side == 0 else -1))
+            c = (u * sx, 0.25 * sy, (sz / 2 + t * 0.6) * (1 if side == 0 else -1))
         else:
-            c = ((sx / 2 + t * 0.6) * (1 if side == 2 else -1), 0.5, u * sz)
-        m.box(c, (rng.uniform(0.8, 1.6), rng.uniform(0.4, 0.8), rng.uniform(0.8, 1.4)), "rock",
-              rot=(0, rng.uniform(0, 90), 0), taper=(0.6, 0.6))
+            c = ((sx / 2 + t * 0.6) * (1 if side == 2 else -1), 0.25 * sy, u * sz)
+        boulder(m, c, (rng.uniform(0.8, 1.6), rng.uniform(0.4, 0.8), rng.uniform(0.8, 1.4)), rng)
     return m
 
 
+# The tree each landscape grows (see parts.tree).
+TREES = {"snow": "snowy", "forest": "pine", "beach": "palm", "desert": "cactus"}
+
+
 def tree(m, x, z, rng, theme):
-    t = THEMES[theme]["backdrop"]
-    s = rng.uniform(0.8, 1.4)
-    if t in ("snow", "forest"):
-        m.prism((x, 0.8 * s, z), 0.3 * s, 1.6 * s, 4, "trunk")
-        for k, (r, h) in enumerate(((2.4, 3.4), (1.7, 3.0))):
-            m.prism((x, (2.6 + k * 2.2) * s, z), r * s, h * s, 6, "rock_top" if (t == "snow" and k == 1) else "leaf",
-                    top_radius=0.0, phase=rng.random())
-    elif t == "beach":
-        h = rng.uniform(6, 9)
-        lean = rng.uniform(-12, 12)
-        m.prism((x, h / 2, z), 0.22, h, 4, "trunk", top_radius=0.16, rot=(lean, 0, lean * 0.5))
-        top = (x + math.sin(math.radians(lean * 0.5)) * -h / 2, h, z + math.sin(math.radians(lean)) * h / 2)
-        for a in range(0, 360, 72):
-            m.box((top[0] + 1.4 * math.sin(math.radians(a)), top[1] - 0.3, top[2] + 1.4 * math.cos(math.radians(a))),
-                  (0.8, 0.08, 3.0), "leaf", rot=(20, a, 0), taper=(0.2, 1.0))
-    elif t == "desert":
-        h = rng.uniform(2.5, 4.5)
-        m.prism((x, h / 2, z), 0.35, h, 5, "leaf")
-        m.prism((x + 0.6, h * 0.55, z), 0.22, 1.4, 5, "leaf")
-    else:
-        m.prism((x, 1.2 * s, z), 0.3 * s, 2.4 * s, 4, "trunk")
-        m.sphere((x, 3.6 * s, z), 2.0 * s, "leaf", rings=3, sides=5, scale=(1, 0.9, 1))
+    parts.tree(m, x, z, rng, TREES.get(THEMES[theme]["backdrop"], "leafy"))
 
 
 def building(m, x, z, rng, theme, face_yaw):
@@ -363,8 +342,7 @@ def backdrop(theme, half, rng):
             if i % 3 == 0:
                 tree(m, x, z, rng, theme)
             else:
-                m.box((x, 0.6, z), (rng.uniform(1.5, 3.5), 1.4, rng.uniform(1.5, 3)), "rock",
-                      rot=(0, rng.uniform(0, 90), 0), taper=(0.6, 0.6))
+                boulder(m, (x, 0.6, z), (rng.uniform(1.5, 3.5), 1.4, rng.uniform(1.5, 3)), rng)
         for k in range(14):
             a = 2 * math.pi * k / 14 + rng.uniform(-0.1, 0.1)
             d = half + 60 + rng.uniform(0, 30)
@@ -375,7 +353,7 @@ def backdrop(theme, half, rng):
     elif kind in ("snow", "forest"):
         for i, (x, z, yaw) in enumerate(spots[:34]):
             if kind == "forest" and i % 9 == 0:
-                m.box((x, 0.5, z), (2.5, 1.2, 2), "rock", rot=(0, rng.uniform(0, 90), 0), taper=(0.6, 0.6))
+                boulder(m, (x, 0.5, z), (2.5, 1.2, 2), rng)
             else:
                 tree(m, x, z, rng, theme)
         for k in range(10):
@@ -401,7 +379,7 @@ def backdrop(theme, half, rng):
             if i % 5 == 0:
                 building(m, x, z, rng, theme, yaw)
             elif i % 5 == 1:
-                m.box((x, 0.5, z), (2.5, 1.2, 2), "rock", rot=(0, rng.uniform(0, 90), 0), taper=(0.6, 0.6))
+                boulder(m, (x, 0.5, z), (2.5, 1.2, 2), rng)
             else:
                 tree(m, x, z, rng, theme)
         m.quad_face((0, 0.03, half + 130), (300, 0, 0), (0, 0, 80), "sea")

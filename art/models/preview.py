@@ -29,7 +29,7 @@ def accessor(doc, blob, i):
     n = a["count"]
     if a["type"] == "VEC3":
         return [struct.unpack_from("<3f", blob, off + 12 * k) for k in range(n)]
-    fmt = {5123: "H", 5125: "I"}[a["componentType"]]
+    fmt = {5121: "B", 5123: "H", 5125: "I"}[a["componentType"]]
     return list(struct.unpack_from("<%d%s" % (n, fmt), blob, off))
 
 

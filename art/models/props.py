@@ -4,36 +4,31 @@ object that draws it stands, at the size of that object's collider or old primit
 import math
 
 from glb import Mesh, Model
+from parts import palette, wheel as tyre_and_hub
 
-PALETTE = {
-    "car_red": {"color": (0.85, 0.12, 0.1), "rough": 0.35, "metal": 0.3},
-    "car_blue": {"color": (0.12, 0.35, 0.8), "rough": 0.35, "metal": 0.3},
-    "glass": {"color": (0.12, 0.2, 0.28), "rough": 0.1, "metal": 0.5},
-    "chrome": {"color": (0.75, 0.76, 0.78), "rough": 0.25, "metal": 0.9},
-    "rubber": {"color": (0.07, 0.07, 0.08), "rough": 0.95},
-    "metal_dark": {"color": (0.13, 0.14, 0.16), "rough": 0.45, "metal": 0.6},
-    "head_light": {"color": (1.0, 0.95, 0.8), "emissive": (1.0, 0.92, 0.7)},
-    "tail_light": {"color": (1.0, 0.1, 0.08), "emissive": (0.9, 0.05, 0.03)},
-    "char": {"color": (0.09, 0.08, 0.08), "rough": 1.0},
-    "burnt": {"color": (0.22, 0.17, 0.14), "rough": 1.0},
-    "rust": {"color": (0.38, 0.18, 0.09), "rough": 1.0},
-    "ember": {"color": (1.0, 0.4, 0.1), "emissive": (1.0, 0.35, 0.05)},
-    "pole": {"color": (0.28, 0.3, 0.33), "rough": 0.5, "metal": 0.6},
-    "lamp": {"color": (1.0, 0.9, 0.6), "emissive": (1.0, 0.85, 0.5)},
-    "pad": {"color": (0.12, 0.13, 0.16), "rough": 0.6},
-    "nitro": {"color": (0.2, 0.85, 1.0), "emissive": (0.15, 0.75, 1.0)},
-    "nitro_edge": {"color": (1.0, 0.55, 0.1), "emissive": (0.9, 0.45, 0.05)},
-    "banner": {"color": (0.95, 0.85, 0.2), "rough": 0.6},
-    "banner_dark": {"color": (0.15, 0.15, 0.18), "rough": 0.6},
-    "rocket_red": {"color": (0.9, 0.15, 0.15), "rough": 0.5},
-    "rocket_white": {"color": (0.95, 0.95, 0.95), "rough": 0.5},
-    "wood": {"color": (0.45, 0.3, 0.17), "rough": 0.9},
-    "bike": {"color": (0.1, 0.7, 0.35), "rough": 0.4, "metal": 0.4},
-    "skin": {"color": (0.85, 0.62, 0.45), "rough": 0.8},
-    "shirt": {"color": (0.95, 0.6, 0.1), "rough": 0.8},
-    "jeans": {"color": (0.18, 0.25, 0.45), "rough": 0.85},
-    "helmet": {"color": (0.95, 0.95, 0.95), "rough": 0.4},
-}
+PALETTE = palette(
+    car_red={"color": (0.85, 0.12, 0.1), "rough": 0.35, "metal": 0.3},
+    car_blue={"color": (0.12, 0.35, 0.8), "rough": 0.35, "metal": 0.3},
+    glass={"color": (0.12, 0.2, 0.28), "rough": 0.1, "metal": 0.5},
+    head_light={"color": (1.0, 0.95, 0.8), "emissive": (1.0, 0.92, 0.7)},
+    tail_light={"color": (1.0, 0.1, 0.08), "emissive": (0.9, 0.05, 0.03)},
+    burnt={"color": (0.22, 0.17, 0.14), "rough": 1.0},
+    ember={"color": (1.0, 0.4, 0.1), "emissive": (1.0, 0.35, 0.05)},
+    lamp={"color": (1.0, 0.9, 0.6), "emissive": (1.0, 0.85, 0.5)},
+    pad={"color": (0.12, 0.13, 0.16), "rough": 0.6},
+    nitro={"color": (0.2, 0.85, 1.0), "emissive": (0.15, 0.75, 1.0)},
+    nitro_edge={"color": (1.0, 0.55, 0.1), "emissive": (0.9, 0.45, 0.05)},
+    banner={"color": (0.95, 0.85, 0.2), "rough": 0.6},
+    banner_dark={"color": (0.15, 0.15, 0.18), "rough": 0.6},
+    rocket_red={"color": (0.9, 0.15, 0.15), "rough": 0.5},
+    rocket_white={"color": (0.95, 0.95, 0.95), "rough": 0.5},
+    wood={"color": (0.45, 0.3, 0.17), "rough": 0.9},
+    bike={"color": (0.1, 0.7, 0.35), "rough": 0.4, "metal": 0.4},
+    skin={"color": (0.85, 0.62, 0.45), "rough": 0.8},
+    shirt={"color": (0.95, 0.6, 0.1), "rough": 0.8},
+    jeans={"color": (0.18, 0.25, 0.45), "rough": 0.85},
+    helmet={"color": (0.95, 0.95, 0.95), "rough": 0.4},
+)
 
 
 def car_body(paint):
@@ -56,12 +51,8 @@ def car_body(paint):
     return m
 
 
-def wheel(radius=0.45, width=0.28, sides=10, axis_x=True):
-    m = Mesh()
-    rot = (0, 0, 90) if axis_x else None
-    m.prism((0, 0, 0), radius, width, sides, "rubber", rot=rot)
-    m.prism((0, 0, 0), radius * 0.55, width + 0.04, sides, "chrome", rot=rot)
-    return m
+def wheel(radius=0.45, width=0.28, sides=10):
+    return tyre_and_hub(Mesh(), (0, 0, 0), radius, width, sides, radius * 0.55, width + 0.04, rot=(0, 0, 90))
 
 
 def wreck_pieces():
@@ -77,9 +68,7 @@ def wreck_pieces():
     bonnet = Mesh()
     bonnet.box((0, 0, 0), (1.8, 0.1, 1.0), "burnt", taper=(0.95, 0.9))
     bonnet.box((0.3, 0.05, 0.1), (0.6, 0.04, 0.4), "rust")
-    tyre = Mesh()
-    tyre.prism((0, 0, 0), 0.45, 0.3, 10, "rubber")
-    tyre.prism((0, 0, 0), 0.25, 0.32, 8, "rust")
+    tyre = tyre_and_hub(Mesh(), (0, 0, 0), 0.45, 0.3, 10, 0.25, 0.32, 8, hub="rust")
     seat = Mesh()
     seat.box((0, -0.15, 0), (0.6, 0.3, 0.6), "char")
     seat.box((0, 0.15, -0.22), (0.6, 0.3, 0.16), "char", rot=(-10, 0, 0))
@@ -115,9 +104,7 @@ def cyclist():
         rider.box((x, -0.45, 0.15), (0.12, 0.45, 0.14), "jeans", rot=(-30, 0, 0))
         rider.box((x, -0.78, 0.2), (0.1, 0.4, 0.1), "jeans", rot=(10, 0, 0))
         rider.box((x * 1.8, 0.02, 0.38), (0.08, 0.08, 0.42), "skin", rot=(25, 0, 0))
-    w = Mesh()  # the Tyre object's frame: axle along its y
-    w.prism((0, 0, 0), 0.35, 0.05, 12, "rubber")
-    w.prism((0, 0, 0), 0.28, 0.06, 12, "chrome")
+    w = tyre_and_hub(Mesh(), (0, 0, 0), 0.35, 0.05, 12, 0.28, 0.06)  # the Tyre object's frame: axle along its y
     w.prism((0, 0, 0), 0.05, 0.1, 6, "metal_dark")
     return {"Frame": frame, "Rider": rider, "Wheel": w}
 

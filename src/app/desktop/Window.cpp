@@ -43,6 +43,7 @@ struct Window::Impl {
   std::unique_ptr<viewer::AudioOutput> audio;
   std::unique_ptr<viewer::SdlInput> input;
   viewer::FrameParts parts;
+  int samples = 0;
   std::optional<Clock::time_point> lastFrame;
   Clock::time_point frameStart;
   Runner idle;  // plays frames that come without a script
@@ -122,8 +123,11 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
   viewer::FrameRendererOptions fro;
   fro.renderer = viewer::chooseRenderer(engine, options.renderer);
   fro.timePasses = options.timePasses;
-  // Smoothed edges where the context offers them; without, the window opens all the same.
+  // Smoothed edges where the context offers them; without, the window opens all the same. Whether the
+  // renderer runs on the CPU is known only once a context is made: then the window is made again with
+  // the samples asked for there.
   int samples = viewer::msaaSamples(engine, fro.renderer);
+  bool probed = false;
   // A window larger than its screen would be drawn and laid out for pixels nobody sees; on a small
   // screen (a virtual display of a phone's size included) it opens at the screen's size instead.
   int width = options.width, height = options.height;
@@ -142,11 +146,22 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
     impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                     SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (impl->window) impl->context = SDL_GL_CreateContext(impl->window);
-    if ((impl->window && impl->context) || samples == 0) break;
+    bool made = impl->window && impl->context;
+    int wanted = samples;
+    if (made && samples > 0 && !probed) {
+      probed = true;
+      wanted = viewer::msaaSamples(engine, fro.renderer, viewer::cheapPixels(engine));
+    }
+    if (made && wanted == samples) break;
+    if (!made && samples == 0) break;
+    if (impl->context) SDL_GL_DeleteContext(impl->context);
     if (impl->window) SDL_DestroyWindow(impl->window);
+    impl->context = nullptr;
     impl->window = nullptr;
-    samples = 0;
+    // Not made: the context has no multisampling to offer, and the window opens without.
+    samples = made ? wanted : 0;
   }
+  impl->samples = samples;
   if (!impl->window) return fail(std::string("SDL window: ") + SDL_GetError());
   if (!impl->context) return fail(std::string("OpenGL 3.3 core context: ") + SDL_GetError());
   if (epoxy_gl_version() < 33) return fail("OpenGL 3.3 is not available (" + std::to_string(epoxy_gl_version()) + ")");
@@ -249,6 +264,9 @@ std::vector<unsigned char> Window::readPixels(int& width, int& height) const { r
 
 glm::ivec2 Window::drawableSize() const { return impl_->drawable(); }
 const viewer::FrameParts& Window::parts() const { return impl_->parts; }
+viewer::SceneStats Window::sceneStats() const { return impl_->renderer->sceneStats(); }
+viewer::PassTimes Window::passTimes() const { return impl_->renderer->passTimes(); }
+int Window::samples() const { return impl_->samples; }
 std::uint32_t Window::windowId() const { return SDL_GetWindowID(impl_->window); }
 bool Window::audioAvailable() const { return impl_->audio && impl_->audio->available(); }
 void Window::setOverlayVisible(bool on) {

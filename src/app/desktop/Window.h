@@ -24,6 +24,8 @@ struct RunOptions;
 
 namespace tri::viewer {
 struct FrameParts;
+struct SceneStats;  // app/viewer/SceneRenderer.h
+struct PassTimes;
 }
 
 namespace tri::desktop {
@@ -65,6 +67,11 @@ class Window : public Host {
 
   glm::ivec2 drawableSize() const;
   const viewer::FrameParts& parts() const;
+  // What the renderer sent in the last frame (triangles, far versions, shadow casters).
+  viewer::SceneStats sceneStats() const;
+  viewer::PassTimes passTimes() const;  // each pass of the full renderer in the last frame
+  // Samples per pixel of the window's picture (0: not multisampled).
+  int samples() const;
   std::uint32_t windowId() const;
   bool audioAvailable() const;
   void setOverlayVisible(bool on);

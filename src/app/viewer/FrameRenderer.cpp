@@ -67,9 +67,19 @@ std::string chooseRenderer(Engine& engine, const std::string& requested) {
   return "full";
 }
 
-int msaaSamples(Engine& engine, const std::string& renderer) {
+bool cheapPixels(Engine& engine) {
+  nlohmann::json settings = viewerSettings(engine);
+  if (settings.contains("softwareGl")) {
+    if (settings["softwareGl"].is_boolean()) return settings["softwareGl"].get<bool>();
+    Debug::logWarning("viewer: settings.json: viewer.softwareGl must be true or false; the renderer's own kind is used");
+  }
+  return softwareContext();
+}
+
+int msaaSamples(Engine& engine, const std::string& renderer, bool software) {
   if (renderer != "full") return 0;
-  return static_cast<int>(floatSetting(viewerSettings(engine), "msaa", 4, 0, 16));
+  // On a CPU renderer four samples a pixel cost more than the whole of the rest of the frame.
+  return static_cast<int>(floatSetting(viewerSettings(engine), "msaa", software ? 0 : 4, 0, 16));
 }
 
 FrameRenderer::FrameRenderer(Engine& engine, const FrameRendererOptions& options)
@@ -89,9 +99,12 @@ FrameRenderer::FrameRenderer(Engine& engine, const FrameRendererOptions& options
       Debug::logWarning("viewer: settings.json: viewer.font must be the path of a font file; the default is used");
   }
   if (renderer == "full") {
+    cheap_ = cheapPixels(engine);
     RendererSettings rs;
     rs.shadows = !settings.contains("shadows") || settings["shadows"] != false;
-    rs.shadowMapSize = static_cast<int>(floatSetting(settings, "shadowMapSize", 1024, 256, 4096));
+    // The shadow map's fill is paid per texel on a CPU renderer, its filtering per lit pixel.
+    rs.shadowMapSize = static_cast<int>(floatSetting(settings, "shadowMapSize", cheap_ ? 512 : 1024, 256, 4096));
+    rs.shadowTaps = cheap_ ? 1 : 4;
     rs.shadowRadius = floatSetting(settings, "shadowRadius", rs.shadowRadius, 5, 500);
     rs.timePasses = options.timePasses;
     scene_ = std::make_unique<SceneRenderer>(rs);
@@ -102,6 +115,9 @@ FrameRenderer::FrameRenderer(Engine& engine, const FrameRendererOptions& options
 }
 
 FrameRenderer::~FrameRenderer() = default;
+
+SceneStats FrameRenderer::sceneStats() const { return scene_ ? scene_->stats() : SceneStats{}; }
+PassTimes FrameRenderer::passTimes() const { return scene_ ? scene_->passTimes() : PassTimes{}; }
 
 void FrameRenderer::draw(int width, int height, FrameParts& parts) {
   Scene* s = engine_.scenes().current();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/viewer/Overlay.h"
+#include "app/viewer/SceneRenderer.h"
 #include "platform/present/ParticleEffects.h"
 #include "platform/present/Rendering.h"
 
@@ -29,9 +30,13 @@ struct FrameRendererOptions {
 // The renderer a host is to draw with: `requested` when given, else the settings' viewer.renderer, else
 // "full"; a setting that is neither is a warning and full.
 std::string chooseRenderer(Engine& engine, const std::string& requested);
-// The samples per pixel to ask the context for: the settings' viewer.msaa (4 unless told) for the full
-// renderer, none for the primitives baseline, as it always drew.
-int msaaSamples(Engine& engine, const std::string& renderer);
+// Whether pixels are to be drawn cheaply, as for OpenGL that runs on the CPU (no multisampling, one
+// shadow compare a pixel, a smaller shadow map): the settings' viewer.softwareGl when given, else
+// whether the current context's renderer is a software one. Needs a current context.
+bool cheapPixels(Engine& engine);
+// The samples per pixel to ask the context for: the settings' viewer.msaa when given, else 4 (none
+// where `software`) for the full renderer; none for the primitives baseline, as it always drew.
+int msaaSamples(Engine& engine, const std::string& renderer, bool software = false);
 
 class FrameRenderer {
  public:
@@ -45,10 +50,15 @@ class FrameRenderer {
   // Draws the engine's current state at `width` x `height` drawable pixels; times and counts go to
   // `parts`.
   void draw(int width, int height, FrameParts& parts);
+  // What the last frame sent (zeros for the primitives renderer), and whether pixels are drawn cheaply.
+  SceneStats sceneStats() const;
+  PassTimes passTimes() const;  // of the full renderer's passes (zeros for the primitives renderer)
+  bool cheap() const { return cheap_; }
 
  private:
   Engine& engine_;
   bool timePasses_ = false;
+  bool cheap_ = false;
   std::unique_ptr<SceneRenderer> scene_;      // the full renderer, or
   std::unique_ptr<PrimitiveRenderer> plain_;  // the primitives-only one
   ParticleEffects effects_;

@@ -3,6 +3,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,19 @@ GLuint compile(GLenum kind, const char* source, const char* label) {
   return s;
 }
 }  // namespace
+
+bool isSoftwareRenderer(const std::string& glRenderer) {
+  std::string name;
+  for (char c : glRenderer) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* soft : {"llvmpipe", "softpipe", "swiftshader", "software rasterizer"})
+    if (name.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+bool softwareContext() {
+  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return r && isSoftwareRenderer(r);
+}
 
 const char* glslVersionLine() { return esContext() ? "#version 300 es" : "#version 330 core"; }
 

@@ -21,6 +21,12 @@ namespace tri::viewer {
 // in an OpenGL ES context.
 const char* glslVersionLine();
 
+// Whether `glRenderer` (the context's GL_RENDERER) names a renderer that runs on the CPU (Mesa's
+// llvmpipe and softpipe, SwiftShader), where every pixel shaded is paid for by the processor.
+bool isSoftwareRenderer(const std::string& glRenderer);
+// The same for the current context.
+bool softwareContext();
+
 // Compiles and links a vertex + fragment program; throws std::runtime_error with the driver's log.
 // Sources are written as GLSL 3.30 core; in an OpenGL ES context their version line becomes GLSL ES 3.00
 // with high precision defaults.

@@ -1,6 +1,10 @@
 #include "app/viewer/MeshCache.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/viewer/Primitives.h"
 #include "platform/present/Rendering.h"
@@ -11,6 +15,93 @@ namespace {
 constexpr PrimitiveShape kShapes[] = {PrimitiveShape::Box, PrimitiveShape::Sphere, PrimitiveShape::Capsule,
                                       PrimitiveShape::Cylinder, PrimitiveShape::Plane};
 constexpr float kPrimitiveRoughness = 0.7f;
+// Cells of the far version's grid along the longest side of a model's box, and the share of the
+// triangles it must at most keep to be worth a mesh of its own.
+constexpr float kFarCells = 5;
+constexpr float kFarWorthIt = 0.7f;
+
+// The far version of a baked mesh by vertex clustering: every corner moves to the mean of the corners in
+// its cell of a grid over the mesh's box; triangles whose corners meet in one cell vanish (and so do
+// repeats), and every one left is drawn flat with its own material, as it was. `groups` are index
+// lists over `vertices`; false when the result would not save enough to be worth it.
+template <class V>
+bool clusterFar(const std::vector<V>& vertices, const std::vector<std::vector<std::uint32_t>>& groups,
+                std::vector<V>& outVertices, std::vector<std::vector<std::uint32_t>>& outGroups) {
+  if (vertices.empty()) return false;
+  glm::vec3 lo(vertices[0].position[0], vertices[0].position[1], vertices[0].position[2]), hi = lo;
+  for (const V& v : vertices) {
+    glm::vec3 p(v.position[0], v.position[1], v.position[2]);
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  glm::vec3 extent = hi - lo;
+  float longest = std::max({extent.x, extent.y, extent.z});
+  if (!(longest > 1e-6f) || !std::isfinite(longest)) return false;
+  float cell = longest / kFarCells;
+  auto cellOf = [&](const V& v) {
+    std::uint64_t key = 0;
+    for (int a = 0; a < 3; ++a) {
+      auto i = static_cast<std::uint64_t>(std::clamp((v.position[a] - lo[a]) / cell, 0.0f, kFarCells - 0.5f));
+      key = key * 16 + i;
+    }
+    return key;
+  };
+  std::unordered_map<std::uint64_t, std::uint32_t> clusterOfCell;
+  std::vector<std::uint32_t> cluster(vertices.size());
+  std::vector<glm::vec3> sum;
+  std::vector<float> count;
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    auto [it, fresh] = clusterOfCell.emplace(cellOf(vertices[i]), static_cast<std::uint32_t>(sum.size()));
+    if (fresh) {
+      sum.emplace_back(0.0f);
+      count.push_back(0);
+    }
+    cluster[i] = it->second;
+    sum[it->second] += glm::vec3(vertices[i].position[0], vertices[i].position[1], vertices[i].position[2]);
+    count[it->second] += 1;
+  }
+  std::size_t before = 0, after = 0;
+  outVertices.clear();
+  outGroups.assign(groups.size(), {});
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const std::vector<std::uint32_t>& list = groups[g];
+    std::unordered_set<std::uint64_t> seen;
+    for (std::size_t t = 0; t + 2 < list.size(); t += 3) {
+      ++before;
+      std::uint32_t c[3] = {cluster[list[t]], cluster[list[t + 1]], cluster[list[t + 2]]};
+      if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;
+      // The same three clusters in the same turn are one triangle; the other turn is its back.
+      int first = static_cast<int>(std::min_element(c, c + 3) - c);
+      std::uint64_t key = (static_cast<std::uint64_t>(c[first]) << 42) |
+                          (static_cast<std::uint64_t>(c[(first + 1) % 3]) << 21) | c[(first + 2) % 3];
+      if (!seen.insert(key).second) continue;
+      glm::vec3 p[3];
+      glm::vec3 shown(0.0f);
+      for (int k = 0; k < 3; ++k) {
+        p[k] = sum[c[k]] / count[c[k]];
+        const V& v = vertices[list[t + static_cast<std::size_t>(k)]];
+        shown += glm::vec3(v.normal[0], v.normal[1], v.normal[2]);
+      }
+      glm::vec3 n = glm::cross(p[1] - p[0], p[2] - p[0]);
+      float len = glm::length(n);
+      if (!(len > 1e-10f)) continue;
+      n /= len;
+      // The face keeps the side it showed: its normal turns to the side its corners' normals were on.
+      if (glm::dot(n, shown) < 0) n = -n;
+      for (int k = 0; k < 3; ++k) {
+        V v = vertices[list[t + static_cast<std::size_t>(k)]];
+        for (int a = 0; a < 3; ++a) {
+          v.position[a] = p[k][a];
+          v.normal[a] = n[a];
+        }
+        outGroups[g].push_back(static_cast<std::uint32_t>(outVertices.size()));
+        outVertices.push_back(v);
+      }
+      ++after;
+    }
+  }
+  return after > 0 && static_cast<float>(after) <= kFarWorthIt * static_cast<float>(before);
+}
 }  // namespace
 
 MeshCache::MeshCache(GLuint instances, TextureCache& textures) : instances_(instances), textures_(textures) {
@@ -38,12 +129,24 @@ MeshCache::~MeshCache() {
     glDeleteBuffers(1, &m.ebo);
   };
   for (GpuMesh& m : primitives_) drop(m);
-  for (auto& kv : models_) drop(kv.second);
+  for (auto& kv : models_) {
+    drop(kv.second.near);
+    if (kv.second.far) drop(*kv.second.far);
+  }
 }
 
 const GpuMesh& MeshCache::primitive(PrimitiveShape shape) { return primitives_[static_cast<std::size_t>(shape)]; }
 
 const GpuMesh& MeshCache::model(const std::shared_ptr<const Model>& model, const ModelPartList& parts) {
+  return bake(model, parts).near;
+}
+
+const GpuMesh& MeshCache::farModel(const std::shared_ptr<const Model>& model, const ModelPartList& parts) {
+  Baked& b = bake(model, parts);
+  return b.far ? *b.far : b.near;
+}
+
+MeshCache::Baked& MeshCache::bake(const std::shared_ptr<const Model>& model, const ModelPartList& parts) {
   if (auto it = models_.find(&parts); it != models_.end()) return it->second;
   keep_.push_back(model);
   // Groups by (image, blending, sides); within a group every part's triangles, pre-transformed.
@@ -85,28 +188,45 @@ const GpuMesh& MeshCache::model(const std::shared_ptr<const Model>& model, const
       }
     }
   }
-  std::vector<std::uint32_t> indices;
-  std::vector<GpuMesh::Group> groups;
+  std::vector<GpuMesh::Group> kinds;
+  std::vector<std::vector<std::uint32_t>> lists;
   for (auto& [key, list] : byKey) {
     GpuMesh::Group g;
-    g.offset = indices.size() * sizeof(std::uint32_t);
-    g.count = static_cast<GLsizei>(list.size());
     if (key.image >= 0) {
       const ModelImage& im = model->images()[static_cast<std::size_t>(key.image)];
       g.texture = textures_.encoded(&im, im.encoded.data(), im.encoded.size());
     }
     g.translucent = key.blend;
     g.doubleSided = key.doubleSided;
-    indices.insert(indices.end(), list.begin(), list.end());
-    groups.push_back(g);
+    kinds.push_back(g);
+    lists.push_back(std::move(list));
   }
-  return models_.emplace(&parts, upload(vertices, indices, std::move(groups))).first->second;
+  // The groups' lists one after the other in one index buffer.
+  auto mesh = [&](const std::vector<Vertex>& v, const std::vector<std::vector<std::uint32_t>>& l) {
+    std::vector<std::uint32_t> indices;
+    std::vector<GpuMesh::Group> groups = kinds;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      groups[i].offset = indices.size() * sizeof(std::uint32_t);
+      groups[i].count = static_cast<GLsizei>(l[i].size());
+      indices.insert(indices.end(), l[i].begin(), l[i].end());
+    }
+    return upload(v, indices, std::move(groups));
+  };
+  Baked baked;
+  baked.near = mesh(vertices, lists);
+  std::vector<Vertex> farVertices;
+  std::vector<std::vector<std::uint32_t>> farLists;
+  if (clusterFar(vertices, lists, farVertices, farLists)) baked.far = mesh(farVertices, farLists);
+  return models_.emplace(&parts, std::move(baked)).first->second;
 }
 
 GpuMesh MeshCache::upload(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices,
                           std::vector<GpuMesh::Group> groups) {
   GpuMesh m;
   m.groups = std::move(groups);
+  m.triangles = indices.size() / 3;
+  m.vertices = vertices;
+  m.indices = indices;
   glGenVertexArrays(1, &m.vao);
   glBindVertexArray(m.vao);
   glGenBuffers(1, &m.vbo);

@@ -2,9 +2,12 @@
 // GPU copies of what the renderer draws: the primitive shapes, and each model part list (a whole model or
 // one node's subtree) baked into one vertex buffer with its parts' transforms and its materials' colour,
 // glow and roughness in the vertices, so a model of many parts and colours is one draw call per texture
-// it uses (one for the usual untextured model), instanced over every renderer that shows it. Buffers
-// live as long as the cache; the cache holds the models it baked, so their addresses stay its keys.
+// it uses (one for the usual untextured model), instanced over every renderer that shows it. Each model
+// also gets a far version with fewer triangles (its vertices merged on a coarse grid), drawn where it
+// covers few pixels. Buffers live as long as the cache; the cache holds the models it baked, so their
+// addresses stay its keys.
 #include <map>
+#include <optional>
 #include <tuple>
 #include <memory>
 #include <vector>
@@ -23,6 +26,16 @@ struct GpuInstance {
   float uvScale[2];             // [0] > 0: texture laid in world space, repeating every [0] metres
 };
 
+// One vertex as the lit and shadow programs read it (attribute locations 0-4): positions and normals in
+// the model's frame, the material's colour (linear, times opacity), glow and roughness.
+struct BakedVertex {
+  float position[3];
+  float normal[3];
+  float uv[2];
+  float color[4];
+  float emissiveRoughness[4];
+};
+
 struct GpuMesh {
   struct Group {
     GLsizei count = 0;       // indices
@@ -33,6 +46,10 @@ struct GpuMesh {
   };
   GLuint vao = 0, vbo = 0, ebo = 0;
   std::vector<Group> groups;
+  std::size_t triangles = 0;
+  // The buffers' contents, kept so that meshes shown once can be merged into one draw on the CPU.
+  std::vector<BakedVertex> vertices;
+  std::vector<std::uint32_t> indices;
 };
 
 class MeshCache {
@@ -46,23 +63,24 @@ class MeshCache {
 
   const GpuMesh& primitive(PrimitiveShape shape);
   const GpuMesh& model(const std::shared_ptr<const Model>& model, const ModelPartList& parts);
+  // The far version of model(): the same mesh when merging would not save enough triangles.
+  const GpuMesh& farModel(const std::shared_ptr<const Model>& model, const ModelPartList& parts);
   std::size_t modelMeshes() const { return models_.size(); }
 
  private:
-  struct Vertex {
-    float position[3];
-    float normal[3];
-    float uv[2];
-    float color[4];
-    float emissiveRoughness[4];
+  using Vertex = BakedVertex;
+  struct Baked {
+    GpuMesh near;
+    std::optional<GpuMesh> far;  // none: the near one serves
   };
+  Baked& bake(const std::shared_ptr<const Model>& model, const ModelPartList& parts);
   GpuMesh upload(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices,
                  std::vector<GpuMesh::Group> groups);
 
   GLuint instances_;
   TextureCache& textures_;
   std::vector<GpuMesh> primitives_;
-  std::map<const ModelPartList*, GpuMesh> models_;
+  std::map<const ModelPartList*, Baked> models_;
   std::vector<std::shared_ptr<const Model>> keep_;
 };
 

@@ -6,50 +6,71 @@
 
 namespace tri::viewer {
 
-OpaquePass::OpaquePass() {
-  const ShaderStages& s = litShader();
-  program_ = buildProgram(glslSource(s.vertex, GlslTarget::Core330).c_str(),
-                          glslSource(s.fragment, GlslTarget::Core330).c_str(), s.name);
-  auto loc = [&](const char* n) { return glGetUniformLocation(program_, n); };
-  viewProj_ = loc("uViewProjection");
-  lightViewProj_ = loc("uLightViewProjection");
-  texture_ = loc("uTexture");
-  shadowMap_ = loc("uShadowMap");
-  shadowTexel_ = loc("uShadowTexel");
-  shadowOn_ = loc("uShadowOn");
-  sunDir_ = loc("uSunDirection");
-  sunColor_ = loc("uSunColor");
-  skyTop_ = loc("uSkyTop");
-  skyHorizon_ = loc("uSkyHorizon");
-  ground_ = loc("uGround");
-  ambient_ = loc("uAmbient");
-  camera_ = loc("uCameraPosition");
-  fogColor_ = loc("uFogColor");
-  fogRange_ = loc("uFogRange");
+OpaquePass::Program OpaquePass::build(bool textured, int shadowTaps) {
+  const ShaderStages& s = litShader(textured, shadowTaps);
+  Program p;
+  p.id = buildProgram(glslSource(s.vertex, GlslTarget::Core330).c_str(),
+                      glslSource(s.fragment, GlslTarget::Core330).c_str(), s.name);
+  auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+  p.viewProj = loc("uViewProjection");
+  p.lightViewProj = loc("uLightViewProjection");
+  p.texture = loc("uTexture");
+  p.shadowMap = loc("uShadowMap");
+  p.shadowTexel = loc("uShadowTexel");
+  p.shadowOn = loc("uShadowOn");
+  p.sunDir = loc("uSunDirection");
+  p.sunColor = loc("uSunColor");
+  p.skyTop = loc("uSkyTop");
+  p.skyHorizon = loc("uSkyHorizon");
+  p.ground = loc("uGround");
+  p.ambient = loc("uAmbient");
+  p.camera = loc("uCameraPosition");
+  p.fogColor = loc("uFogColor");
+  p.fogRange = loc("uFogRange");
+  return p;
 }
 
-OpaquePass::~OpaquePass() { glDeleteProgram(program_); }
+OpaquePass::OpaquePass(int shadowTaps, GLuint white) : white_(white) {
+  textured_ = build(true, shadowTaps);
+  try {
+    plain_ = build(false, shadowTaps);
+  } catch (...) {
+    glDeleteProgram(textured_.id);
+    throw;
+  }
+}
 
-int OpaquePass::draw(const std::vector<MeshBatch>& batches, const RenderFrame& frame, const FrameMatrices& m,
-                     InstanceStream& stream, bool translucent) {
-  int calls = 0;
-  glUseProgram(program_);
+OpaquePass::~OpaquePass() {
+  glDeleteProgram(textured_.id);
+  glDeleteProgram(plain_.id);
+}
+
+void OpaquePass::setUniforms(const Program& p, const RenderFrame& frame, const FrameMatrices& m) {
   const Lighting& l = frame.lighting;
-  glUniformMatrix4fv(viewProj_, 1, GL_FALSE, glm::value_ptr(m.viewProjection));
-  glUniformMatrix4fv(lightViewProj_, 1, GL_FALSE, glm::value_ptr(m.lightViewProjection));
-  glUniform1i(texture_, 0);
-  glUniform1i(shadowMap_, 1);
-  glUniform1f(shadowTexel_, m.shadowTexel);
-  glUniform1f(shadowOn_, m.shadows ? 1.0f : 0.0f);
-  glUniform3fv(sunDir_, 1, glm::value_ptr(l.sunDirection));
-  glUniform3fv(sunColor_, 1, glm::value_ptr(l.sunColor));
-  glUniform3fv(skyTop_, 1, glm::value_ptr(l.skyTop));
-  glUniform3fv(skyHorizon_, 1, glm::value_ptr(l.skyHorizon));
-  glUniform3fv(ground_, 1, glm::value_ptr(l.ground));
-  glUniform1f(ambient_, l.ambient);
-  glUniform3fv(camera_, 1, glm::value_ptr(frame.cameraPosition));
-  glUniform3fv(fogColor_, 1, glm::value_ptr(l.fogColor));
-  glUniform2f(fogRange_, l.fogStart, l.fogEnd);
+  glUseProgram(p.id);
+  glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(m.viewProjection));
+  glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, glm::value_ptr(m.lightViewProjection));
+  if (p.texture >= 0) glUniform1i(p.texture, 0);
+  glUniform1i(p.shadowMap, 1);
+  glUniform1f(p.shadowTexel, m.shadowTexel);
+  glUniform1f(p.shadowOn, m.shadows ? 1.0f : 0.0f);
+  glUniform3fv(p.sunDir, 1, glm::value_ptr(l.sunDirection));
+  glUniform3fv(p.sunColor, 1, glm::value_ptr(l.sunColor));
+  glUniform3fv(p.skyTop, 1, glm::value_ptr(l.skyTop));
+  glUniform3fv(p.skyHorizon, 1, glm::value_ptr(l.skyHorizon));
+  glUniform3fv(p.ground, 1, glm::value_ptr(l.ground));
+  glUniform1f(p.ambient, l.ambient);
+  glUniform3fv(p.camera, 1, glm::value_ptr(frame.cameraPosition));
+  glUniform3fv(p.fogColor, 1, glm::value_ptr(l.fogColor));
+  glUniform2f(p.fogRange, l.fogStart, l.fogEnd);
+}
+
+int OpaquePass::draw(const std::vector<MeshBatch>& batches, const std::vector<std::size_t>& order, MergedMesh* merged,
+                     const RenderFrame& frame, const FrameMatrices& m, InstanceStream& stream, bool translucent) {
+  int calls = 0;
+  setUniforms(plain_, frame, m);
+  setUniforms(textured_, frame, m);
+  GLuint current = textured_.id;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, m.shadowMap);
   glActiveTexture(GL_TEXTURE0);
@@ -68,8 +89,17 @@ int OpaquePass::draw(const std::vector<MeshBatch>& batches, const RenderFrame& f
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
   }
-  for (const MeshBatch& b : batches) {
-    if (b.visible.empty()) continue;
+  if (merged && !translucent) {
+    if (GLsizei count = merged->upload()) {
+      glUseProgram(plain_.id);
+      current = plain_.id;
+      glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, 1);
+      ++calls;
+    }
+  }
+  for (std::size_t index : order) {
+    const MeshBatch& b = batches[index];
+    if (b.visible.empty() || (!translucent && b.visibleMerged)) continue;
     bool uploaded = false;
     for (const GpuMesh::Group& g : b.mesh->groups) {
       if ((g.translucent || b.translucent) != translucent || g.count == 0) continue;
@@ -78,7 +108,13 @@ int OpaquePass::draw(const std::vector<MeshBatch>& batches, const RenderFrame& f
         glBindVertexArray(b.mesh->vao);
         uploaded = true;
       }
-      glBindTexture(GL_TEXTURE_2D, g.texture ? g.texture : b.texture);
+      GLuint texture = g.texture ? g.texture : b.texture;
+      GLuint program = texture == white_ ? plain_.id : textured_.id;
+      if (program != current) {
+        glUseProgram(program);
+        current = program;
+      }
+      if (program == textured_.id) glBindTexture(GL_TEXTURE_2D, texture);
       if (g.doubleSided) glDisable(GL_CULL_FACE);
       glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(g.offset),
                               static_cast<GLsizei>(b.visible.size()));

@@ -14,7 +14,33 @@ struct MeshBatch {
   GLuint texture = 0;       // the renderers' material texture (white when none)
   bool translucent = false; // the renderers' colour is see-through
   std::vector<GpuInstance> visible;  // inside the camera's view
-  std::vector<GpuInstance> casters;  // inside the sun's shadow box
+  std::vector<GpuInstance> casters;  // whose shadow may fall into the view
+  float nearest = 0;  // the distance of the nearest visible instance (the first one: they come nearest first)
+  bool visibleMerged = false;  // its visible instances are drawn in the frame's merged mesh
+  bool castersMerged = false;  // and its casters in the merged casters
+};
+
+// Meshes shown by only a few renderers, put into world space on the CPU and drawn as one mesh: a draw
+// call each costs more than moving their few hundred vertices. Read through one identity instance.
+class MergedMesh {
+ public:
+  MergedMesh();
+  ~MergedMesh();
+  MergedMesh(const MergedMesh&) = delete;
+  MergedMesh& operator=(const MergedMesh&) = delete;
+
+  void clear();
+  // Appends `mesh` as `instance` shows it (transform, tint, glow, roughness), every group of it.
+  void add(const GpuMesh& mesh, const GpuInstance& instance);
+  // Sends what was added; binds the vertex array. Returns the indices to draw (0: nothing).
+  GLsizei upload();
+  std::size_t triangles() const { return indices_.size() / 3; }
+
+ private:
+  std::vector<BakedVertex> vertices_;
+  std::vector<std::uint32_t> indices_;
+  GLuint vao_ = 0, vbo_ = 0, ebo_ = 0, identity_ = 0;
+  std::size_t vertexCapacity_ = 0, indexCapacity_ = 0;
 };
 
 // One growing GPU buffer that each draw refills with its instances.

@@ -2,9 +2,10 @@
 // The full renderer: turns a RenderFrame (the draw list) into a picture by passes, each in a file of its
 // own: the sun's shadow map (ShadowPass), the lit opaque surfaces (OpaquePass), the sky (SkyPass), the
 // see-through surfaces (OpaquePass again, blended), the particles and tracers (ParticlePass); the UI is
-// drawn on top by UiRenderer. It culls the list to the camera's view (and the casters to the shadow's
-// box) before anything is sent, and groups renderers that show the same mesh and texture into one
-// instanced batch. GPU resources live in its caches (meshes, textures, programs). A primitive with an
+// drawn on top by UiRenderer. It culls the list to the camera's view (and the casters to those whose
+// shadow can fall into it) before anything is sent, draws models that cover few pixels in their far
+// version, and groups renderers that show the same mesh and texture into one instanced batch, nearest
+// first. GPU resources live in its caches (meshes, textures, programs). A primitive with an
 // image texture is taken for a surface (ground, road, wall) and gets it laid in world space, one repeat
 // every 4 m, so stretching the box does not stretch the texture.
 #include <memory>
@@ -26,7 +27,17 @@ struct RendererSettings {
   bool shadows = true;
   int shadowMapSize = 1024;   // pixels square
   float shadowRadius = 45;    // metres around the shadow's centre
+  int shadowTaps = 4;         // filtered compares per lit pixel: 4 (soft edges) or 1
+  float farPixels = 14;       // a model whose box is at most this many pixels in radius is drawn far
   bool timePasses = false;    // wait for the GPU after each pass so passTimes() are true (benchmarks)
+};
+
+// What the last frame sent.
+struct SceneStats {
+  std::size_t triangles = 0;        // of the lit passes, every instance counted
+  std::size_t shadowTriangles = 0;  // of the shadow pass
+  std::size_t farItems = 0;         // renderers drawn in their far version
+  std::size_t casters = 0;          // renderers drawn into the shadow map
 };
 
 // Wall time of each pass of the last frame, milliseconds (with timePasses; else the CPU's share only).
@@ -47,9 +58,10 @@ class SceneRenderer {
   int shadowDrawCalls() const { return shadowCalls_; }
   std::size_t visibleItems() const { return visible_; }
   const PassTimes& passTimes() const { return times_; }
+  const SceneStats& stats() const { return stats_; }
 
  private:
-  void batch(const RenderFrame& frame, const glm::mat4& light);
+  void batch(const RenderFrame& frame, const glm::mat4& light, float pixelsPerMetre);
 
   RendererSettings settings_;
   TextureCache textures_{true};
@@ -60,9 +72,13 @@ class SceneRenderer {
   std::unique_ptr<SkyPass> sky_;
   std::unique_ptr<ParticlePass> particles_;
   std::vector<MeshBatch> batches_;  // reused between frames
+  std::unique_ptr<MergedMesh> merged_, mergedCasters_;
+  std::vector<std::size_t> byDistance_, order_;
+  std::vector<float> distance_, radius_, sortKey_;
   int drawCalls_ = 0, shadowCalls_ = 0;
   std::size_t visible_ = 0;
   PassTimes times_;
+  SceneStats stats_;
 };
 
 }  // namespace tri::viewer

@@ -21,10 +21,12 @@ struct ShaderStages {
 std::string glslSource(const char* body, GlslTarget target);
 
 // Every program the renderer builds.
-const ShaderStages& litShader();      // opaque and translucent surfaces: sun, shadow, hemisphere, fog
+// Opaque and translucent surfaces: sun, shadow, hemisphere, fog. `textured` false: for surfaces without
+// an image (the sample is left out); `shadowTaps` 1 or 4 filtered compares of the shadow map per pixel.
+const ShaderStages& litShader(bool textured = true, int shadowTaps = 4);
 const ShaderStages& shadowShader();   // depth only, from the sun
 const ShaderStages& skyShader();      // gradient, sun disc, fog band at the horizon
 const ShaderStages& spriteShader();   // particles and tracers
-std::vector<const ShaderStages*> allShaders();
+std::vector<const ShaderStages*> allShaders();  // every variant of every program
 
 }  // namespace tri::viewer

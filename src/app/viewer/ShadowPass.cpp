@@ -61,7 +61,7 @@ glm::mat4 ShadowPass::lightMatrix(const RenderFrame& frame) const {
   return proj * view;
 }
 
-int ShadowPass::draw(const std::vector<MeshBatch>& batches, const glm::mat4& lightViewProjection,
+int ShadowPass::draw(const std::vector<MeshBatch>& batches, MergedMesh& merged, const glm::mat4& lightViewProjection,
                      InstanceStream& stream) {
   int calls = 0;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -76,8 +76,12 @@ int ShadowPass::draw(const std::vector<MeshBatch>& batches, const glm::mat4& lig
   glPolygonOffset(1.5f, 2.0f);
   glUseProgram(program_);
   glUniformMatrix4fv(viewProjLoc_, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+  if (GLsizei count = merged.upload()) {
+    glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, 1);
+    ++calls;
+  }
   for (const MeshBatch& b : batches) {
-    if (b.casters.empty()) continue;
+    if (b.casters.empty() || b.castersMerged) continue;
     stream.upload(b.casters.data(), b.casters.size() * sizeof(GpuInstance));
     glBindVertexArray(b.mesh->vao);
     // The groups of one mesh are contiguous in its index buffer: opaque ones go out in one call.

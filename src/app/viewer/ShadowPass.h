@@ -16,8 +16,9 @@ class ShadowPass {
 
   // The sun's view-projection for `frame`: centred ahead of the camera, snapped to texels.
   glm::mat4 lightMatrix(const RenderFrame& frame) const;
-  // Draws the batches' casters into the map; returns the draw calls made.
-  int draw(const std::vector<MeshBatch>& batches, const glm::mat4& lightViewProjection, InstanceStream& stream);
+  // Draws `merged` and the batches' casters not merged into it into the map; returns the draw calls made.
+  int draw(const std::vector<MeshBatch>& batches, MergedMesh& merged, const glm::mat4& lightViewProjection,
+           InstanceStream& stream);
   GLuint depthTexture() const { return depth_; }
   float texel() const { return 1.0f / static_cast<float>(size_); }
 

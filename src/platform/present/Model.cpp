@@ -207,22 +207,40 @@ ModelPrimitive readPrimitive(const tinygltf::Model& g, const tinygltf::Primitive
     }
     if (!uvs.empty()) v.uv = glm::vec2(uvs[i]);
   }
-  // Mirroring turned every triangle inside out; swapping two corners turns it back.
-  for (std::size_t t = 0; t + 2 < out.indices.size(); t += 3) std::swap(out.indices[t + 1], out.indices[t + 2]);
   if (normals.empty()) {
-    // Smooth normals from the faces around each vertex; flat-shaded models split their vertices anyway.
-    std::vector<glm::vec3> sum(out.vertices.size(), glm::vec3(0.0f));
+    // glTF asks for flat normals when a primitive has none: each triangle takes its face's normal, and a
+    // vertex shared by faces that look different ways is split, one copy per way. Coplanar faces (the two
+    // halves of a quad) keep sharing theirs. The corners are still in glTF's winding here (turned below).
+    std::vector<ModelVertex> flat;
+    flat.reserve(out.vertices.size());
+    std::vector<std::vector<std::uint32_t>> copies(out.vertices.size());  // source vertex -> its copies in flat
     for (std::size_t t = 0; t + 2 < out.indices.size(); t += 3) {
       glm::vec3 a = out.vertices[out.indices[t]].position, b = out.vertices[out.indices[t + 1]].position,
                 c = out.vertices[out.indices[t + 2]].position;
-      glm::vec3 n = glm::cross(b - a, c - a);
-      for (int k = 0; k < 3; ++k) sum[out.indices[t + static_cast<std::size_t>(k)]] += n;
+      glm::vec3 n = glm::cross(c - a, b - a);
+      float len = glm::length(n);
+      n = len > 1e-12f ? n / len : glm::vec3(0, 1, 0);
+      for (std::size_t k = 0; k < 3; ++k) {
+        std::uint32_t src = out.indices[t + k];
+        std::uint32_t use = std::numeric_limits<std::uint32_t>::max();
+        for (std::uint32_t copy : copies[src])
+          if (glm::dot(flat[copy].normal, n) > 0.9999f) {
+            use = copy;
+            break;
+          }
+        if (use == std::numeric_limits<std::uint32_t>::max()) {
+          use = static_cast<std::uint32_t>(flat.size());
+          flat.push_back(out.vertices[src]);
+          flat.back().normal = n;
+          copies[src].push_back(use);
+        }
+        out.indices[t + k] = use;
+      }
     }
-    for (std::size_t i = 0; i < sum.size(); ++i) {
-      float len = glm::length(sum[i]);
-      out.vertices[i].normal = len > 1e-12f ? sum[i] / len : glm::vec3(0, 1, 0);
-    }
+    out.vertices = std::move(flat);
   }
+  // Mirroring turned every triangle inside out; swapping two corners turns it back.
+  for (std::size_t t = 0; t + 2 < out.indices.size(); t += 3) std::swap(out.indices[t + 1], out.indices[t + 2]);
   out.boundsMin = out.boundsMax = out.vertices.front().position;
   for (const ModelVertex& v : out.vertices) {
     out.boundsMin = glm::min(out.boundsMin, v.position);

@@ -8,6 +8,8 @@
 // triangle's winding, so a model made in any tool facing +Z faces its object's forward with its right
 // side on the object's right, and cross(b - a, c - a) of every triangle points out of the surface as the
 // engine's primitives do. Texture coordinates keep glTF's convention (0, 0 is the image's top-left pixel).
+// A primitive without normals is shaded flat, as glTF asks: each face its own normal, its corners split
+// from the neighbouring faces' (so a flat-shaded file need store each corner only once and no normals).
 //
 // Checked at load, so a bad file is refused with the glTF field that is wrong: every accessor, buffer
 // view, index, node, material, texture and image reference is in range; triangles only; no external

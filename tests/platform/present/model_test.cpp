@@ -84,6 +84,28 @@ TEST(ModelTest, AGlbModelLoadsIntoTheEngineFrameWithItsNodesAndMaterials) {
   EXPECT_EQ(r.modelParts(), &m.whole());
 }
 
+TEST(ModelTest, AFileWithoutNormalsIsShadedFlatWithCornersSplitWhereFacesTurn) {
+  // A box's top and front, the corners of their shared edge stored once (as the game's models store
+  // them): the loader gives each face its own normal and each face its own copy of those corners.
+  test::GlbBuilder b;
+  b.node("Corner", b.mesh("M", {0, 1, 0, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0, 1, 0, 0, 1}, {0, 3, 2, 0, 2, 1, 5, 4, 2, 5, 2, 3}),
+         {0, 0, 0});
+  test::EngineFixture f;
+  f.writeAsset("models/corner.glb", b.bytes());
+  f.loadText(rendererScene("models/corner.glb", ""));
+  const ModelPrimitive& p = f.scene().findObject("R")->getComponent<MeshRenderer>()->model->meshes()[0].primitives[0];
+  EXPECT_EQ(p.vertices.size(), 8u) << "two faces of four corners; a quad's halves share theirs";
+  ASSERT_EQ(p.indices.size(), 12u);
+  for (std::size_t t = 0; t < 12; t += 3) {
+    glm::vec3 want = t < 6 ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, 1);
+    glm::vec3 a = p.vertices[p.indices[t]].position, c1 = p.vertices[p.indices[t + 1]].position,
+              c2 = p.vertices[p.indices[t + 2]].position;
+    EXPECT_GT(glm::dot(glm::normalize(glm::cross(c1 - a, c2 - a)), want), 0.999f) << "triangle " << t / 3;
+    for (std::size_t k = 0; k < 3; ++k)
+      EXPECT_GT(glm::dot(p.vertices[p.indices[t + k]].normal, want), 0.999f) << "triangle " << t / 3 << " corner " << k;
+  }
+}
+
 TEST(ModelTest, BadModelFilesAndNodeNamesAreLoadErrorsNamingTheFileAndTheField) {
   struct Case {
     const char* label;
