@@ -48,7 +48,8 @@ struct Battle {
   // around the spawn point, two walking robots to every vehicle.
   Battle(int enemies, int parts) {
     test::resetGameFlags();
-    for (const char* dir : {"scenes/Gameplay.json", "templates", "animators", "audio", "materials", "textures"})
+    for (const char* dir :
+         {"scenes/Gameplay.json", "templates", "animators", "audio", "materials", "textures", "models"})
       f.copyProjectAsset(dir);
     Scene& s = f.load("Gameplay");
     Engine& e = f.engine();
@@ -93,6 +94,12 @@ struct Battle {
   }
 };
 
+// The timed frames alone, apart from the set-up: a profiler collects this function only
+// (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*timedFrames*').
+[[gnu::noinline]] void timedFrames(benchmark::State& state, Battle& b) {
+  for (auto _ : state) b.frame();
+}
+
 void runBattle(benchmark::State& state, int enemies, int parts) {
   Battle b(enemies, parts);
   PhysicsWorld& physics = b.f.scene().system<PhysicsWorld>();
@@ -102,7 +109,7 @@ void runBattle(benchmark::State& state, int enemies, int parts) {
   const PhysicsWorld::Timings before = physics.timings();
   const double navBefore = nav.timedSeconds();
   const long allocsBefore = benchAllocations();
-  for (auto _ : state) b.frame();
+  timedFrames(state, b);
   const double n = static_cast<double>(state.iterations());
   state.counters["allocs/frame"] = double(benchAllocations() - allocsBefore) / n;
   // Where the frame went, in microseconds per frame: Bullet's step, the rest of the physics
@@ -127,6 +134,7 @@ BENCHMARK(BM_CombatFrame)
     ->Args({0, kAll})
     ->Args({0, kNoGuns})
     ->Args({0, kNoGuns | kNoChase})
+    ->Args({10, kAll})
     ->Args({100, kAll})
     ->Args({100, kNoGuns})
     ->Args({100, kNoGuns | kNoChase})
@@ -177,3 +185,22 @@ static void BM_CombatAllocationsPerBullet(benchmark::State& state) {
   state.counters["allocs/bullet"] = life / n;
 }
 BENCHMARK(BM_CombatAllocationsPerBullet)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// A copy and its removal while the template's removed copies are kept: after the first round every
+// copy takes a kept one.
+static void BM_CombatBulletCopyAndRemoval(benchmark::State& state) {
+  Battle b(0, kNoGuns | kNoChase);
+  Engine& e = b.f.engine();
+  std::string error;
+  TemplateRef bullet = e.assets().loadTemplate("BulletRobot", &error);
+  Scene& s = b.f.scene();
+  const long before = benchAllocations();
+  for (auto _ : state) {
+    GameObject& g = s.instantiate(bullet, {0, 30, 0}, math::kIdentity);
+    s.destroy(g);
+    e.frame(kFrame);
+  }
+  state.counters["allocs/round"] = double(benchAllocations() - before) / static_cast<double>(state.iterations());
+  state.counters["kept"] = static_cast<double>(s.pooledCopies(bullet));
+}
+BENCHMARK(BM_CombatBulletCopyAndRemoval)->Unit(benchmark::kMicrosecond);

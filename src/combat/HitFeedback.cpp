@@ -80,18 +80,24 @@ float HitFeedback::edgeAlpha(int edge) const {
 }
 
 void HitFeedback::watchEnemies(double now) {
-  std::vector<TargetScript*> all = scene().findAll<TargetScript>();
-  // Forget the removed ones; start watching the new ones at their present health.
+  scene().findAll(seen_);
+  // Forget the removed ones (before a new enemy can stand where one was); start watching the new
+  // ones at their present health. Sorted by address, so a thousand enemies cost a search each.
   std::erase_if(enemies_, [](const Watched& w) { return !w.health; });
-  for (TargetScript* t : all) {
-    auto it = std::find_if(enemies_.begin(), enemies_.end(), [t](const Watched& w) { return w.health.get() == t; });
-    if (it == enemies_.end()) {
-      enemies_.push_back({Handle<TargetScript>(t), t->health});
+  const auto byKey = [](const Watched& w, const TargetScript* t) { return w.key < t; };
+  const std::size_t known = enemies_.size();
+  for (TargetScript* t : seen_) {
+    auto end = enemies_.begin() + static_cast<std::ptrdiff_t>(known);
+    auto it = std::lower_bound(enemies_.begin(), end, static_cast<const TargetScript*>(t), byKey);
+    if (it == end || it->key != t) {
+      enemies_.push_back({t, Handle<TargetScript>(t), t->health});
       continue;
     }
     if (t->health < it->last) enemyHitAt_ = now;
     it->last = t->health;
   }
+  if (enemies_.size() != known)
+    std::sort(enemies_.begin(), enemies_.end(), [](const Watched& a, const Watched& b) { return a.key < b.key; });
   if (GameplayScriptNew::chkpoint > kills_) killAt_ = now;
   kills_ = GameplayScriptNew::chkpoint;
 }
@@ -168,7 +174,8 @@ void HitFeedback::watchExplosions() {
   std::erase_if(blasts_, [](const Handle<GameObject>& h) { return !h; });
   ControlSwitchScript* p = player.get();
   GameObject* form = p ? p->PlayerActive.get() : nullptr;
-  for (ExplosionController* e : scene().findAll<ExplosionController>()) {
+  scene().findAll(explosions_);
+  for (ExplosionController* e : explosions_) {
     GameObject* fx = e->particle.get();
     if (!fx || !fx->activeInHierarchy()) continue;
     if (std::any_of(blasts_.begin(), blasts_.end(), [fx](const Handle<GameObject>& h) { return h.get() == fx; }))

@@ -10,6 +10,7 @@ namespace tri {
 
 class AudioSource;
 class ControlSwitchScript;
+class ExplosionController;
 class Image;
 class RectLayout;
 class ScreenShake;
@@ -62,10 +63,13 @@ class HitFeedback : public Behaviour {
   glm::vec2 shooterDirection(const GameObject& form) const;
 
   struct Watched {
+    const TargetScript* key;  // where it was when first seen; the list is sorted by it
     Handle<TargetScript> health;
     float last = 0;
   };
   std::vector<Watched> enemies_;
+  std::vector<TargetScript*> seen_;  // this frame's enemies, kept for its storage
+  std::vector<ExplosionController*> explosions_;  // the same for the explosion effects
   std::vector<Handle<GameObject>> blasts_;  // explosion effects already shaken for
   Handle<GameObject> form_;
   float formHealth_ = 0;

@@ -1,5 +1,8 @@
 #include "platform/core/GameObject.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 
@@ -63,9 +66,20 @@ void GameObject::setHierarchyActive(bool active) {
   }
   // A callback above may have flipped this object again; children follow what holds now.
   bool now = activeInHierarchy_;
-  std::vector<Transform*> kids = transform_.children();
-  for (Transform* c : kids) {
-    GameObject& child = c->gameObject();
+  // The children as they were before any of their callbacks ran; a few fit without the heap.
+  const std::size_t n = transform_.children().size();
+  if (n == 0) return;
+  Transform* few[8];
+  std::vector<Transform*> many;
+  Transform** kids = few;
+  if (n > std::size(few)) {
+    many = transform_.children();
+    kids = many.data();
+  } else {
+    std::copy(transform_.children().begin(), transform_.children().end(), few);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    GameObject& child = kids[i]->gameObject();
     child.setHierarchyActive(now && child.activeSelf_);
   }
 }

@@ -86,6 +86,8 @@ class GameObject : public Object {
   bool activeInHierarchy_ = false;
   bool destroyMarked_ = false;
   std::uint64_t creationIndex_ = 0;
+  // The template this object is the root of a copy of (Scene::instantiate); null otherwise.
+  std::shared_ptr<const TemplateAsset> origin_;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -6,12 +6,27 @@
 
 namespace tri {
 
-Object::Object() : anchor_(std::make_shared<Anchor>()) { anchor_->target = this; }
+Object::Object() = default;
 
 Object::~Object() { detachHandles(); }
 
+const std::shared_ptr<Anchor>& Object::anchor() const {
+  if (!anchor_) {
+    anchor_ = std::make_shared<Anchor>();
+    anchor_->target = const_cast<Object*>(this);
+  }
+  return anchor_;
+}
+
 void Object::detachHandles() {
   if (anchor_) anchor_->target = nullptr;
+}
+
+void Object::reviveHandles() {
+  if (anchor_ && anchor_.use_count() == 1)
+    anchor_->target = this;
+  else
+    anchor_.reset();
 }
 
 std::string readableTypeName(const std::type_info& type) {

@@ -24,12 +24,19 @@ class Object {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
-  const std::shared_ptr<Anchor>& anchor() const { return anchor_; }
+  // Made on first use: an object no handle ever points at costs no anchor.
+  const std::shared_ptr<Anchor>& anchor() const;
   // Called by the scene just before the object is freed: every handle reads null from here on.
   void detachHandles();
 
+ protected:
+  // For an object brought back from a scene's pool of removed copies: handles made before its
+  // removal keep reading null. Its old anchor is taken up again only when no handle holds it.
+  void reviveHandles();
+
  private:
-  std::shared_ptr<Anchor> anchor_;
+  friend class Scene;
+  mutable std::shared_ptr<Anchor> anchor_;
 };
 
 // Thrown when a null or dangling reference is dereferenced. The engine loop catches it per

@@ -35,13 +35,15 @@ const CallInfo* TypeInfo::call(std::string_view name) const {
   return nullptr;
 }
 
-std::vector<const FieldInfo*> TypeInfo::allFields() const {
+const std::vector<const FieldInfo*>& TypeInfo::allFields() const {
+  if (allFieldsReady_) return allFields_;
   std::vector<const TypeInfo*> chain;
   for (const TypeInfo* t = this; t; t = t->base_) chain.push_back(t);
-  std::vector<const FieldInfo*> out;
+  allFields_.clear();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    for (const auto& f : (*it)->fields_) out.push_back(&f);
-  return out;
+    for (const auto& f : (*it)->fields_) allFields_.push_back(&f);
+  allFieldsReady_ = true;
+  return allFields_;
 }
 
 std::vector<const CallInfo*> TypeInfo::allCalls() const {

@@ -86,11 +86,16 @@ class TypeInfo {
   bool isBehaviour() const { return isBehaviour_; }
   bool instantiable() const { return static_cast<bool>(factory_); }
   std::unique_ptr<Component> create() const { return factory_(); }
+  // Puts a component of this type back into the state create() gives, in its own storage (no new
+  // allocation for the component itself): its destructor, then its constructor, run in place.
+  // The scene does this to a removed copy it keeps for the next copy of the same template.
+  bool reusable() const { return static_cast<bool>(remake_); }
+  void remake(Component& c) const { remake_(c); }
   // Searches this type, then its bases.
   const FieldInfo* field(std::string_view name) const;
   const CallInfo* call(std::string_view name) const;
-  // Base fields first, in declaration order.
-  std::vector<const FieldInfo*> allFields() const;
+  // Base fields first, in declaration order (gathered once, on first use).
+  const std::vector<const FieldInfo*>& allFields() const;
   std::vector<const CallInfo*> allCalls() const;
   // Runs the load-time checks of this type and its bases (e.g. a button's wiring); false with
   // `error` set (naming the field) when the component cannot work in its scene.
@@ -107,7 +112,10 @@ class TypeInfo {
   std::type_index cppType_ = typeid(void);
   bool isBehaviour_ = false;
   std::function<std::unique_ptr<Component>()> factory_;
+  void (*remake_)(Component&) = nullptr;
   std::vector<FieldInfo> fields_;
+  mutable std::vector<const FieldInfo*> allFields_;
+  mutable bool allFieldsReady_ = false;
   std::vector<CallInfo> calls_;
   std::vector<std::function<bool(Component&, std::string&)>> validators_;
 };
@@ -255,7 +263,15 @@ class TypeRegistry {
     TypeInfo& t = create(std::move(name), typeid(T), typeid(Base));
     t.isBehaviour_ = std::is_base_of_v<Behaviour, T>;
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+    {
       t.factory_ = [] { return std::unique_ptr<Component>(new T()); };
+      // Only for T itself: a subclass registered apart has a remake of its own.
+      t.remake_ = [](Component& c) {
+        T& x = static_cast<T&>(c);
+        std::destroy_at(&x);
+        std::construct_at(&x);
+      };
+    }
     if constexpr (std::is_base_of_v<Behaviour, T>) {
       t.hasUpdate = t.base_->hasUpdate || !std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>;
       t.hasFixedUpdate = t.base_->hasFixedUpdate || !std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>;

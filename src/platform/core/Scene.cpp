@@ -29,6 +29,8 @@ Scene::~Scene() {
     o->detachHandles();
   }
   objects_.clear();
+  // Kept copies were removed in full (callbacks run, handles detached); only their memory is left.
+  pools_.clear();
   systems_.clear();
   systemOrder_.clear();
 }
@@ -162,14 +164,17 @@ void Scene::awakeAll() {
 
 void Scene::runStarts() {
   if (!live() || pendingStart_.empty()) return;
-  std::vector<Handle<Behaviour>> batch;
-  batch.swap(pendingStart_);
-  for (auto& h : batch) {
+  // Two lists swapped in turn: starts asked for during these Start calls wait for the next round,
+  // and neither list gives its storage back.
+  startBatch_.clear();
+  startBatch_.swap(pendingStart_);
+  for (auto& h : startBatch_) {
     Behaviour* b = h.get();
     if (!b || b->started_ || !b->live_) continue;
     b->started_ = true;
     guarded(*b, "Start", [&] { b->Start(); });
   }
+  startBatch_.clear();
 }
 
 void Scene::runFixedUpdate(float dt) {
@@ -259,7 +264,8 @@ void collectPostOrder(GameObject& o, std::vector<GameObject*>& out) {
 }  // namespace
 
 void Scene::removeNow(GameObject& root) {
-  std::vector<GameObject*> doomed;
+  std::vector<GameObject*>& doomed = doomed_;
+  doomed.clear();
   collectPostOrder(root, doomed);
   for (GameObject* o : doomed) {
     o->destroyMarked_ = true;
@@ -273,6 +279,7 @@ void Scene::removeNow(GameObject& root) {
       if (b->awoken_) guarded(*b, "OnDestroy", [&] { b->OnDestroy(); });
     }
   }
+  if (park(root)) return;
   root.transform_.detachFromParent();
   for (GameObject* o : doomed) {
     for (auto& c : o->components_) {
@@ -323,10 +330,12 @@ void Scene::removeComponentNow(Component& c) {
 
 void Scene::processRemovals(double now) {
   if (removals_.empty()) return;
-  std::vector<PendingRemoval> due;
-  std::vector<PendingRemoval> keep;
-  for (auto& r : removals_) (r.due <= now ? due : keep).push_back(std::move(r));
-  removals_.swap(keep);
+  std::vector<PendingRemoval>& due = removalsDue_;
+  due.clear();
+  removalsKept_.clear();
+  for (auto& r : removals_) (r.due <= now ? due : removalsKept_).push_back(std::move(r));
+  removals_.swap(removalsKept_);
+  removalsKept_.clear();
   bool removedObject = false;
   for (auto& r : due) {
     Object* target = r.target.rawObject();
@@ -338,7 +347,15 @@ void Scene::processRemovals(double now) {
       removeComponentNow(*static_cast<Component*>(target));
     }
   }
-  if (removedObject) objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+  due.clear();
+  if (removedObject) {
+    objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+    // Later removals of what is gone now (a bullet's lifetime after its hit) would only be skipped;
+    // dropping them lets a kept copy take up its old handles' anchors again.
+    removals_.erase(std::remove_if(removals_.begin(), removals_.end(),
+                                   [](const PendingRemoval& r) { return !r.target.rawObject(); }),
+                    removals_.end());
+  }
   auto compactPhase = [](std::vector<Behaviour*>& list, std::size_t& holes, int phase) {
     if (holes < 64 || holes * 4 < list.size()) return;
     list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
@@ -439,21 +456,220 @@ GameObject& Scene::copyTree(const GameObject& original, Transform* parent) {
   return root;
 }
 
+namespace {
+void placeCopy(Scene& scene, GameObject& root, const Vector3& position, const Quaternion& rotation,
+               Transform* parent, void (GameObject::*activate)(bool)) {
+  root.transform().setWorldPoseFrom(position, rotation, nullptr);
+  if (scene.live()) {
+    bool parentActive = !parent || parent->gameObject().activeInHierarchy();
+    if (root.activeSelf() && parentActive) (root.*activate)(true);
+  }
+}
+}  // namespace
+
 GameObject& Scene::instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
                                Transform* parent) {
   GameObject& root = copyTree(original, parent);
-  root.transform_.setWorldPoseFrom(position, rotation, nullptr);
-  if (live()) {
-    bool parentActive = !parent || parent->gameObject().activeInHierarchy_;
-    if (root.activeSelf_ && parentActive) root.setHierarchyActive(true);
-  }
+  placeCopy(*this, root, position, rotation, parent, &GameObject::setHierarchyActive);
   return root;
 }
 
 GameObject& Scene::instantiate(const TemplateRef& t, const Vector3& position, const Quaternion& rotation,
                                Transform* parent) {
   if (!t) throwMissingReference("instantiate: the template is not set");
-  return instantiate(t.get()->root(), position, rotation, parent);
+  GameObject* root = live() ? revive(*t.get(), parent) : nullptr;
+  if (!root) {
+    root = &copyTree(t.get()->root(), parent);
+    if (!inert_) root->origin_ = t.shared();
+  }
+  placeCopy(*this, *root, position, rotation, parent, &GameObject::setHierarchyActive);
+  return *root;
+}
+
+std::size_t Scene::pooledCopies(const TemplateRef& t) const {
+  auto it = t ? pools_.find(t.get()) : pools_.end();
+  return it == pools_.end() ? 0 : it->second.ready.size();
+}
+
+namespace {
+// An object, its transform and its components, then its children's the same way: the order in
+// which a kept copy's objects stand for its template's.
+void listObjects(const GameObject& o, std::vector<std::pair<const Object*, std::size_t>>& out) {
+  out.emplace_back(&o, out.size());
+  out.emplace_back(&o.transform(), out.size());
+  for (const auto& c : o.components()) out.emplace_back(c.get(), out.size());
+  for (const Transform* child : o.transform().children()) listObjects(child->gameObject(), out);
+}
+}  // namespace
+
+// The copy still has the template's shape (the same children and the same component types, node by
+// node), so putting every value back from the template restores it whole. Gathers the copy's
+// objects in the template's order into poolNodes_.
+bool Scene::matchesTemplate(GameObject& copy, const GameObject& original) {
+  const auto& mine = copy.components_;
+  const auto& theirs = original.components_;
+  if (&copy.scene() != this || mine.size() != theirs.size() ||
+      copy.transform_.children_.size() != original.transform_.children_.size())
+    return false;
+  for (std::size_t i = 0; i < mine.size(); ++i)
+    if (&mine[i]->typeInfo() != &theirs[i]->typeInfo() || !mine[i]->typeInfo().reusable()) return false;
+  poolNodes_.push_back(&copy);
+  for (std::size_t i = 0; i < copy.transform_.children_.size(); ++i)
+    if (!matchesTemplate(copy.transform_.children_[i]->gameObject(), original.transform_.children_[i]->gameObject()))
+      return false;
+  return true;
+}
+
+// Instead of freeing a removed template copy (its OnDisable/OnDestroy have run): takes it out of
+// every list as removal does, puts each component back into its constructed state and keeps the
+// objects for the next copy of the template. False (nothing done) when the copy cannot be kept.
+bool Scene::park(GameObject& root) {
+  if (!root.origin_ || inert_ || tornDown_) return false;
+  const TemplateAsset& t = *root.origin_;
+  auto it = pools_.find(&t);
+  if (it != pools_.end() && it->second.ready.size() >= kMaxPooledCopies) return false;
+  poolNodes_.clear();
+  if (!matchesTemplate(root, t.root())) return false;
+  if (it == pools_.end()) {
+    it = pools_.emplace(&t, TemplatePool{}).first;
+    it->second.asset = root.origin_;
+    listObjects(t.root(), it->second.sources);
+    std::sort(it->second.sources.begin(), it->second.sources.end());
+  }
+  TemplatePool& pool = it->second;
+  PooledCopy copy;
+  if (!pool.shells.empty()) {
+    copy = std::move(pool.shells.back());
+    pool.shells.pop_back();
+  }
+  root.transform_.detachFromParent();
+  for (GameObject* o : poolNodes_) {
+    for (auto& c : o->components_) {
+      unregisterComponent(*c);
+      c->detachHandles();
+    }
+    o->transform_.detachHandles();
+    o->detachHandles();
+    o->activeInHierarchy_ = false;
+    o->destroyMarked_ = false;
+    NameEntry entry;
+    auto range = byName_.equal_range(o->name_);
+    for (auto e = range.first; e != range.second; ++e)
+      if (e->second == o) {
+        entry = byName_.extract(e);
+        break;
+      }
+    copy.names.push_back(std::move(entry));
+    for (auto& c : o->components_) {
+      Component& component = *c;
+      const TypeInfo& type = component.typeInfo();
+      // The anchor outlives the remake: handles made before still point at it (and read null).
+      std::shared_ptr<Anchor> anchor = std::move(static_cast<Object&>(component).anchor_);
+      type.remake(component);
+      static_cast<Object&>(component).anchor_ = std::move(anchor);
+      component.owner_ = o;
+      component.type_ = &type;
+    }
+    o->transform_.children_.clear();
+    o->transform_.parent_ = nullptr;
+    o->transform_.listeners_.clear();
+    for (auto i = objects_.size(); i-- > 0;)
+      if (objects_[i].get() == o) {
+        copy.nodes.push_back(std::move(objects_[i]));
+        break;
+      }
+  }
+  pool.ready.push_back(std::move(copy));
+  return true;
+}
+
+// A kept copy of `t` made over into a fresh one, exactly as copyTree makes it (creation order,
+// names, registries, field values, references inside remapped), not yet active; null when none is kept.
+GameObject* Scene::revive(const TemplateAsset& t, Transform* parent) {
+  auto it = pools_.find(&t);
+  if (it == pools_.end() || it->second.ready.empty()) return nullptr;
+  TemplatePool& pool = it->second;
+  PooledCopy copy = std::move(pool.ready.back());
+  pool.ready.pop_back();
+  GameObject* root = copy.nodes.front().get();
+  ++building_;
+  poolObjects_.clear();
+  reviving_ = &copy;
+  reviveAt_ = 0;
+  reviveNode(t.root(), parent);
+  reviving_ = nullptr;
+  root->origin_ = pool.asset;
+  auto remap = [&](HandleBase* h) {
+    const Object* target = h->rawObject();
+    if (!target) return;
+    auto found = std::lower_bound(pool.sources.begin(), pool.sources.end(), std::make_pair(target, std::size_t(0)));
+    if (found != pool.sources.end() && found->first == target) h->rebind(poolObjects_[found->second]);
+  };
+  for (Object* o : poolObjects_) {
+    auto* c = dynamic_cast<Component*>(o);
+    if (!c || dynamic_cast<Transform*>(c)) continue;
+    for (const FieldInfo* f : c->typeInfo().allFields()) {
+      FieldKind k = f->element.kind;
+      if (k != FieldKind::Object && k != FieldKind::Component) continue;
+      void* value = f->address(*c);
+      if (f->kind == FieldKind::List) {
+        for (std::size_t i = 0, n = f->listSize(value); i < n; ++i) remap(f->element.handle(f->listAt(value, i)));
+      } else {
+        remap(f->element.handle(value));
+      }
+    }
+  }
+  --building_;
+  copy.nodes.clear();
+  copy.names.clear();
+  pool.shells.push_back(std::move(copy));
+  return root;
+}
+
+void Scene::reviveNode(const GameObject& src, Transform* parent) {
+  std::unique_ptr<GameObject>& slot = reviving_->nodes[reviveAt_];
+  NameEntry& entry = reviving_->names[reviveAt_];
+  const bool isRoot = reviveAt_ == 0;
+  ++reviveAt_;
+  GameObject& o = *slot;
+  o.creationIndex_ = nextCreation_++;
+  objects_.push_back(std::move(slot));
+  o.name_ = src.name_;
+  if (entry) {
+    entry.key() = o.name_;
+    byName_.insert(std::move(entry));
+  } else {
+    byName_.emplace(o.name_, &o);
+  }
+  Transform& tr = o.transform_;
+  if (parent) {
+    tr.parent_ = parent;
+    parent->children_.push_back(&tr);
+  }
+  o.tag_ = src.tag_;
+  o.layer_ = src.layer_;
+  o.activeSelf_ = src.activeSelf_;
+  o.activeInHierarchy_ = false;
+  o.destroyMarked_ = false;
+  if (!isRoot) o.origin_.reset();
+  tr.localPosition_ = src.transform_.localPosition_;
+  tr.localRotation_ = src.transform_.localRotation_;
+  tr.localScale_ = src.transform_.localScale_;
+  tr.worldDirty_ = true;
+  static_cast<Object&>(o).reviveHandles();
+  static_cast<Object&>(tr).reviveHandles();
+  poolObjects_.push_back(&o);
+  poolObjects_.push_back(&tr);
+  for (std::size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    const Component& sc = *src.components_[i];
+    registerComponent(c);
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) b->enabled_ = static_cast<const Behaviour&>(sc).enabled_;
+    for (const FieldInfo* f : c.typeInfo().allFields()) f->copy(f->address(c), f->address(const_cast<Component&>(sc)));
+    static_cast<Object&>(c).reviveHandles();
+    poolObjects_.push_back(&c);
+  }
+  for (const Transform* child : src.transform_.children_) reviveNode(child->gameObject(), &tr);
 }
 
 }  // namespace tri

@@ -71,6 +71,15 @@ class Scene {
       if (c && isFindable(*c)) return static_cast<T*>(c);
     return nullptr;
   }
+  // First component of type T on an active object, in creation order, for which `pred` holds;
+  // like findFirst, without making a list.
+  template <class T, class Pred>
+  Ptr<T> findFirstWhere(Pred&& pred) const {
+    if (const auto* list = registryFor(typeid(T)))
+      for (Component* c : *list)
+        if (c && isFindable(*c) && pred(*static_cast<T*>(c))) return static_cast<T*>(c);
+    return nullptr;
+  }
   template <class T>
   std::vector<T*> findAll() const {
     std::vector<T*> out;
@@ -94,6 +103,12 @@ class Scene {
 
   // Deep copy of a template's root (or of any object) into this scene; references inside the
   // copied tree are remapped to the copy. Awake/OnEnable run inside, Start before its first Update.
+  // A template's copy, once removed, is kept (its objects and components put back into the state a
+  // fresh copy has) and handed out again by the next instantiate of that template, so bullets and
+  // effects copied many times a second cost no allocation in the steady state. The revived copy
+  // is a new object in every observable way: new creation order, Awake, OnEnable and Start run
+  // again, and handles to the removed one read null. A copy whose tree was changed (components or
+  // children added or removed) is freed instead.
   GameObject& instantiate(const TemplateRef& t, const Vector3& position, const Quaternion& rotation,
                           Transform* parent = nullptr);
   GameObject& instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
@@ -134,6 +149,10 @@ class Scene {
   void schedule(Behaviour& b, const CallInfo& call, double due);
   std::size_t pendingDelayedCalls() const { return delayed_.size(); }
   std::size_t objectCount() const { return objects_.size(); }
+  // Removed copies of template `t` kept for reuse (see instantiate).
+  std::size_t pooledCopies(const TemplateRef& t) const;
+  // At most this many removed copies of one template are kept.
+  static constexpr std::size_t kMaxPooledCopies = 512;
 
   // Runs `fn` for one callback of `owner`; a thrown error becomes one logged line naming it.
   template <class F>
@@ -160,6 +179,10 @@ class Scene {
   void unregisterComponent(Component& c);
   void componentBecameLive(Behaviour& b);
   void removeNow(GameObject& o);
+  bool matchesTemplate(GameObject& copy, const GameObject& original);
+  bool park(GameObject& root);
+  GameObject* revive(const TemplateAsset& t, Transform* parent);
+  void reviveNode(const GameObject& src, Transform* parent);
   void removeComponentNow(Component& c);
   void nameChanged(GameObject& o, const std::string& oldName);
   static std::vector<void (*)(Scene&)>& eagerFactories();
@@ -197,6 +220,29 @@ class Scene {
     bool isObject;
   };
   std::vector<PendingRemoval> removals_;
+  std::vector<PendingRemoval> removalsDue_, removalsKept_;  // processRemovals' scratch, kept for its capacity
+  std::vector<GameObject*> doomed_;
+  std::vector<Handle<Behaviour>> startBatch_;
+
+  // Removed copies of templates, ready to be handed out again (see instantiate).
+  using NameEntry = std::unordered_multimap<std::string, GameObject*>::node_type;
+  struct PooledCopy {
+    std::vector<std::unique_ptr<GameObject>> nodes;  // the copy's objects, root first, in the template's order
+    std::vector<NameEntry> names;                    // their entries of byName_, taken out whole
+  };
+  struct TemplatePool {
+    std::shared_ptr<const TemplateAsset> asset;
+    // Every object of the template (object, transform, components; node by node in copy order)
+    // with its place in that order, sorted by address: remaps a copied reference to the copy.
+    std::vector<std::pair<const Object*, std::size_t>> sources;
+    std::vector<PooledCopy> ready;
+    std::vector<PooledCopy> shells;  // emptied records, kept for their capacity
+  };
+  std::unordered_map<const TemplateAsset*, TemplatePool> pools_;
+  std::vector<GameObject*> poolNodes_;  // scratch: a tree's objects in the template's order
+  std::vector<Object*> poolObjects_;    // scratch: the revived objects in the template's order
+  PooledCopy* reviving_ = nullptr;
+  std::size_t reviveAt_ = 0;
 
   std::unordered_map<std::type_index, SceneSystem*> systems_;
   std::vector<std::unique_ptr<SceneSystem>> systemOrder_;

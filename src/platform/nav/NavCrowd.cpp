@@ -23,11 +23,11 @@ dtCrowdAgentParams NavigationWorld::Impl::paramsFor(NavMeshAgent& a, float maxSp
   p.height = sanitized(a.height, settings.agentHeight, 0.01f);
   p.maxAcceleration = sanitized(a.acceleration, 8.0f, 0.0f);
   p.maxSpeed = maxSpeed;
-  p.collisionQueryRange = p.radius * 12.0f;
+  p.collisionQueryRange = p.radius * kNeighbourRange;
   p.pathOptimizationRange = p.radius * 30.0f;
   p.separationWeight = 2.0f;
-  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
-                  DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+  if (a.sampling_) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
   p.obstacleAvoidanceType = 0;
   p.queryFilterType = 0;
   p.userData = &a;
@@ -132,8 +132,14 @@ void NavigationWorld::Impl::stepCrowd(float dt, double now) {
         crowd->resetMoveTarget(a->crowdIndex_);
     }
     const float speed = steeringSpeed(*a);
-    if (speed != a->appliedSpeed_) {
+    const dtCrowdAgent* ag = crowd->getAgent(a->crowdIndex_);
+    const Vector3 goal = a->resolvedValid_ ? a->resolved_ : a->destination_;
+    const float dx = goal.x - ag->npos[0], dz = goal.z - ag->npos[2];
+    // A standing agent (speed 0) has no velocity to choose; the crowd still pushes it aside.
+    const bool sampling = speed > 0 && dx * dx + dz * dz <= kAvoidanceReach * kAvoidanceReach;
+    if (speed != a->appliedSpeed_ || sampling != a->sampling_) {
       a->appliedSpeed_ = speed;
+      a->sampling_ = sampling;
       pushParams(*a, speed);
     }
   }

@@ -32,6 +32,12 @@ inline constexpr float kRetargetReach = 3.0f;
 // destination that cannot be slid is searched at most this often.
 inline constexpr double kReplanPeriod = 2.0;
 inline constexpr double kMinReplanInterval = 0.25;
+// Crowd agents farther than this (metres, straight line) from their destination, and standing ones, steer without
+// sampling velocities around their neighbours: they still keep apart (separation and the crowd's
+// push-apart of touching agents), but the costly look-ahead is spent where groups converge.
+inline constexpr float kAvoidanceReach = 20.0f;
+// How far (in agent radii) an agent looks for the neighbours it keeps apart from.
+inline constexpr float kNeighbourRange = 8.0f;
 inline constexpr int kCornerBuffer = 64;
 inline constexpr int kQueryNodes = 2048;
 // Agents without avoidance: how many polygons of the shared field a plan looks ahead, how near a

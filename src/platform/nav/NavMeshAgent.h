@@ -83,6 +83,7 @@ class NavMeshAgent : public Behaviour, private TransformListener {
   double lastFullRequest_ = -1e30;  // game time of the last full path search
   // What the crowd was last told, to push parameter changes only when something changed.
   float appliedSpeed_ = -1, appliedAcceleration_ = -1, appliedRadius_ = -1, appliedHeight_ = -1;
+  bool sampling_ = true;  // the crowd samples velocities around its neighbours (near its destination)
 };
 
 }  // namespace tri

@@ -290,8 +290,9 @@ void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, int
     staticTreeSettled = true;
   }
   TreeRayWalk walk(from, to, cb);
-  walkTree(staticTree.m_root, from, inverse, length, walk, rayStack);
+  // Bodies first: a sight ray mostly ends on one, and the static world is then walked only up to it.
   if (bodies) walkTree(bodyTree.m_root, from, inverse, length, walk, rayStack);
+  walkTree(staticTree.m_root, from, inverse, length, walk, rayStack);
 }
 
 }  // namespace tri

@@ -20,9 +20,9 @@ void Camera::describe(Describe<Camera>& d) {
 }
 
 Ptr<Camera> Camera::main(const Scene& scene) {
-  for (Camera* c : scene.findAll<Camera>())
-    if (c->enabled() && c->gameObject().compareTag("MainCamera")) return c;
-  return nullptr;
+  // Asked for every frame by several components: no list is made for it.
+  return scene.findFirstWhere<Camera>(
+      [](const Camera& c) { return c.enabled() && c.gameObject().compareTag("MainCamera"); });
 }
 
 Ptr<Camera> Camera::main() {

@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/scene/Assets.h"
 #include "support/EngineFixture.h"
 
 using namespace tri;
@@ -142,6 +143,101 @@ TEST_F(Lifecycle, InstantiateWakesInsideTheCallAndRemapsReferencesIntoTheCopy) {
   Events e = take();
   EXPECT_EQ(std::count(e.begin(), e.end(), "X:Start"), 1);
   EXPECT_EQ(std::count(e.begin(), e.end(), "X:Update"), 2);
+}
+
+// Bullets and effects are copied many times a second; a removed copy of a template comes back as
+// the next copy of it, and nothing about the new copy shows that it was used before.
+TEST_F(Lifecycle, ARemovedTemplateCopyComesBackAsAFreshCopyOfItsTemplate) {
+  f.writeTemplate("Shot", R"({"name": "Shot", "components": [{"type": "TestRecorder", "label": "S", "target": "Shot/Tip"}],
+    "children": [{"name": "Tip", "position": [0, 0, 1]}]})");
+  Scene& s = f.emptyScene();
+  std::string error;
+  TemplateRef shot = f.engine().assets().loadTemplate("Shot", &error);
+  ASSERT_TRUE(shot) << error;
+  GameObject& first = s.instantiate(shot, {0, 0, 0}, math::kIdentity);
+  Recorder& r = *first.getComponent<Recorder>();
+  r.touchTarget = true;  // state of its own, not in the template: renames the tip on its Update
+  r.label = "changed";
+  first.setTag("Hit");
+  first.transform().getChild(0).setLocalPosition({5, 5, 5});
+  Handle<GameObject> oldObject(&first);
+  Handle<Recorder> oldRecorder(&r);
+  f.step();
+  ASSERT_EQ(s.findObject("touched").get(), &first.transform().getChild(0).gameObject());
+  s.destroy(first);
+  f.step();
+  EXPECT_EQ(s.pooledCopies(shot), 1u);
+  EXPECT_FALSE(oldObject);
+  GameObject& before = s.createObject("Before");
+  record(before, "B");
+  take();
+
+  GameObject& second = s.instantiate(shot, {1, 2, 3}, math::kIdentity);
+  EXPECT_EQ(s.pooledCopies(shot), 0u) << "the kept copy was taken";
+  EXPECT_EQ(take(), (Events{"S:Awake", "S:OnEnable"})) << "woken again, inside the call";
+  Recorder& r2 = *second.getComponent<Recorder>();
+  EXPECT_EQ(r2.label, "S");
+  EXPECT_FALSE(r2.touchTarget) << "its own state is back to what a fresh component has";
+  EXPECT_EQ(second.tag(), "Untagged");
+  EXPECT_EQ(second.transform().position(), Vector3(1, 2, 3));
+  GameObject& tip = second.transform().getChild(0).gameObject();
+  EXPECT_EQ(r2.target.get(), &tip) << "its reference points into itself";
+  EXPECT_EQ(tip.name(), "Tip");
+  EXPECT_EQ(tip.transform().localPosition(), Vector3(0, 0, 1));
+  EXPECT_EQ(s.findObject("Tip").get(), &tip);
+  EXPECT_EQ(s.findObject("touched"), nullptr);
+  EXPECT_EQ(s.findFirst<Recorder>().get(), before.getComponent<Recorder>().get()) << "found after what came before it";
+  EXPECT_FALSE(oldObject) << "handles to the removed copy stay null";
+  EXPECT_FALSE(oldRecorder);
+  f.step();
+  EXPECT_EQ(take(), (Events{"B:Start", "S:Start", "B:Update", "S:Update"})) << "started anew, in creation order";
+}
+
+// A copy destroyed before its own later removal came due (a bullet that hit before its lifetime
+// ended) is kept and handed out again; that old removal must not take the new copy with it.
+TEST_F(Lifecycle, AnEarlierCopysLaterRemovalDoesNotRemoveTheCopyThatReusesIt) {
+  f.writeTemplate("Shot", R"({"name": "Shot", "components": [{"type": "TestRecorder", "label": "S"}]})");
+  Scene& s = f.emptyScene();
+  std::string error;
+  TemplateRef shot = f.engine().assets().loadTemplate("Shot", &error);
+  ASSERT_TRUE(shot) << error;
+  GameObject& first = s.instantiate(shot, {0, 0, 0}, math::kIdentity);
+  s.destroy(first, 1.0f);
+  f.step();
+  s.destroy(first);
+  f.step();
+  ASSERT_EQ(s.pooledCopies(shot), 1u);
+  s.instantiate(shot, {0, 0, 0}, math::kIdentity);
+  f.stepSeconds(1.5f);
+  EXPECT_NE(s.findObject("Shot"), nullptr);
+}
+
+// Only a copy with its template's shape can be put back whole; any other is freed as before.
+TEST_F(Lifecycle, ACopyWhoseTreeWasChangedIsFreedNotKept) {
+  f.writeTemplate("Shot", R"({"name": "Shot", "components": [{"type": "TestRecorder", "label": "S"}],
+    "children": [{"name": "Tip"}]})");
+  Scene& s = f.emptyScene();
+  std::string error;
+  TemplateRef shot = f.engine().assets().loadTemplate("Shot", &error);
+  ASSERT_TRUE(shot) << error;
+  struct Case {
+    const char* name;
+    void (*change)(Scene&, GameObject&);
+  };
+  const Case cases[] = {
+      {"a component added", [](Scene&, GameObject& o) { record(o, "extra"); }},
+      {"a child removed", [](Scene& sc, GameObject& o) { sc.destroy(o.transform().getChild(0).gameObject()); }},
+      {"a child added", [](Scene& sc, GameObject& o) { sc.createObject("More", &o.transform()); }},
+  };
+  for (const Case& c : cases) {
+    GameObject& copy = s.instantiate(shot, {0, 0, 0}, math::kIdentity);
+    c.change(s, copy);
+    f.step();
+    s.destroy(copy);
+    f.step();
+    EXPECT_EQ(s.pooledCopies(shot), 0u) << c.name;
+    EXPECT_EQ(s.findObject("Shot"), nullptr) << c.name;
+  }
 }
 
 TEST_F(Lifecycle, DestroyRemovesAtTheEndOfTheFrameChildrenFirstAndHandlesReadNull) {

@@ -399,3 +399,36 @@ TEST(NavMeshBuild, AGroundTooLargeForTheCellSizeIsRefusedWithOneWarning) {
       << log.dump();
   EXPECT_EQ(log.countContaining("16000 x 16000 cells"), 1) << log.dump();
 }
+
+// A group converging on one point from beyond the distance at which the crowd starts looking ahead
+// around neighbours: agents with avoidance arrive side by side, never inside one another, and those
+// without it (which follow their way alone) pile up on the point.
+TEST(NavMeshAgentsWithAvoidance, AChasingGroupFromFarAwayGathersWithoutStackingUp) {
+  auto closestPair = [](bool avoidance) {
+    test::EngineFixture f;
+    std::string objects = R"({"name": "Target", "position": [0, 0, 16]})";
+    for (int i = 0; i < 16; ++i)
+      objects += R"(, {"name": "Agent", "position": [)" + std::to_string(-15 + 2.0f * i) +
+                 R"(, 0, -18], "components": [ {"type": "NavMeshAgent", "speed": 5, "acceleration": 12, "radius": 0.5,
+                   "avoidance": )" + (avoidance ? "true" : "false") + "} ]}";
+    Scene& s = f.loadText(sceneWith(objects));
+    const Vector3 target = s.findObject("Target")->transform().position();
+    std::vector<NavMeshAgent*> agents = s.findAll<NavMeshAgent>();
+    float closest = 1e9f, nearTarget = 1e9f;
+    for (int frame = 0; frame < 60 * 14; ++frame) {
+      for (NavMeshAgent* a : agents) a->setDestination(target);
+      f.step();
+      if (frame < 60 * 10) continue;  // the last four seconds: gathered round the point
+      for (std::size_t i = 0; i < agents.size(); ++i) {
+        const Vector3 p = agents[i]->transform().position();
+        nearTarget = std::min(nearTarget, flatDistance(p, target));
+        for (std::size_t j = i + 1; j < agents.size(); ++j)
+          closest = std::min(closest, flatDistance(p, agents[j]->transform().position()));
+      }
+    }
+    EXPECT_LT(nearTarget, 1.5f) << "the group reached the point";
+    return closest;
+  };
+  EXPECT_GT(closestPair(true), 0.75f) << "two agents of radius 0.5 stood inside one another";
+  EXPECT_LT(closestPair(false), 0.2f) << "without avoidance the group piles up (what the test is there to catch)";
+}
