@@ -15,14 +15,19 @@
 // The second argument 1 leaves the enemies without their Rigidbody: a bare capsule collider moved
 // by its agent every frame, as a game commonly writes a walker.
 //
-// Frames of 1/60 s with the engine's fixed step of 0.02 s: 120 warm-up frames, then 600 measured.
+// Frames of 1/60 s with the engine's fixed step of 0.02 s: 120 warm-up frames, then 600 measured
+// ($TRIMORPH_CHASE_FRAMES measures another number). Under callgrind (--instr-atstart=no) only the
+// measured frames are counted, so instruction counts compare the steady state alone.
 // Reported: median, mean and p95 frame time (wall), the median of the thread CPU time a frame
 // takes, the process's peak resident memory (run one case per process for a per-case figure:
 // bench/run_chase.sh does), the time to get the navigation mesh
 // (built, or loaded from the cache folder in $TRIMORPH_CHASE_CACHE when that holds it) and where
-// the frame went, in µs per frame.
+// the frame went, in µs per frame, and the heap allocations per frame (operator new and Bullet's
+// allocator), which the steady state keeps at zero.
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 #include <sys/resource.h>
+#include <valgrind/callgrind.h>
 
 #include <time.h>
 #include <unistd.h>
@@ -49,6 +54,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/SceneManager.h"
+#include "support/AllocCounter.h"
 
 namespace {
 
@@ -64,6 +70,15 @@ constexpr float kBulletLife = 2;
 constexpr int kWorldLayer = 0;
 constexpr int kEnemyLayer = 9;
 constexpr int kBulletLayer = 2;
+
+void* bulletAlloc(size_t n) { return countedMalloc(n); }
+void bulletFree(void* p) { std::free(p); }
+
+int measuredFrames() {
+  const char* v = std::getenv("TRIMORPH_CHASE_FRAMES");
+  const int n = v ? std::atoi(v) : 0;
+  return n > 0 ? n : kMeasuredFrames;
+}
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
@@ -218,6 +233,8 @@ class ChaseEngine {
 void ChaseAndShoot(benchmark::State& state) {
   const int enemies = static_cast<int>(state.range(0));
   const bool bare = state.range(1) != 0;
+  // Bullet's allocator pairs malloc with free, as this one does, so it may be swapped at any time.
+  btAlignedAllocSetCustom(bulletAlloc, bulletFree);
   ChaseEngine bench;
   Chase chase;
   g_chase = &chase;
@@ -288,11 +305,14 @@ void ChaseAndShoot(benchmark::State& state) {
   chase.timers = {};
   chase.physics->setTiming(true);
   nav.setTiming(true);
+  const int measured = measuredFrames();
   std::vector<double> frames, cpuFrames;
-  frames.reserve(kMeasuredFrames);
-  cpuFrames.reserve(kMeasuredFrames);
+  frames.reserve(static_cast<std::size_t>(measured));
+  cpuFrames.reserve(static_cast<std::size_t>(measured));
+  const long allocsBefore = benchAllocations();
+  CALLGRIND_START_INSTRUMENTATION;
   for (auto _ : state) {
-    for (int i = 0; i < kMeasuredFrames; ++i) {
+    for (int i = 0; i < measured; ++i) {
       const double cpuStart = threadSeconds();
       const auto start = Clock::now();
       engine.frame(kFrame);
@@ -300,6 +320,8 @@ void ChaseAndShoot(benchmark::State& state) {
       cpuFrames.push_back(threadSeconds() - cpuStart);
     }
   }
+  CALLGRIND_STOP_INSTRUMENTATION;
+  const long allocs = benchAllocations() - allocsBefore;
   std::sort(cpuFrames.begin(), cpuFrames.end());
   state.counters["cpu_median_ms"] = cpuFrames[cpuFrames.size() / 2] * 1e3;
   const double total = std::accumulate(frames.begin(), frames.end(), 0.0);
@@ -326,6 +348,7 @@ void ChaseAndShoot(benchmark::State& state) {
   state.counters["us_other"] = usPerFrame(total - nav.timedSeconds() - chase.timers.enemyRays -
                                           chase.timers.bulletSweeps - pt.sync - pt.simulate - pt.writeBack - pt.events);
   state.counters["enemyHits/frame"] = static_cast<double>(chase.timers.enemyHits) / n;
+  state.counters["allocs/frame"] = static_cast<double>(allocs) / n;
   state.counters["sweepHits/frame"] = static_cast<double>(chase.timers.sweepHits) / n;
   g_chase = nullptr;
 }

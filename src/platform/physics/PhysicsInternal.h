@@ -57,6 +57,10 @@ struct PairFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
 };
 
+// Closed-form contacts for the pairs Bullet would send to its general convex test although a
+// closed form exists (sphere against box); the same contacts, for a fraction of the work.
+void registerContactAlgorithms(btCollisionDispatcher& dispatcher);
+
 // btCollisionObject::getUserIndex() tells what its user pointer is.
 inline constexpr int kKindCollider = 1;  // ColliderData: a static collider or any trigger
 inline constexpr int kKindBody = 2;      // BodyData: a rigid body (its solid colliders as its shape)
@@ -110,7 +114,8 @@ struct ColliderData {
   // beside the moving bodies (loose leaf, no rebalancing of the static tree), so walkers made of a
   // bare collider cost what a kinematic body costs and rays against the static world never meet them.
   bool moving = false;
-  bool needsPlace = false;  // attachment or shape may have changed
+  bool builtParented = false;  // its object had a parent when it was placed
+  bool needsPlace = false;     // attachment or shape may have changed
   bool poseDirty = false;
   bool queued = false;     // in the world's dirty list
   bool listening = false;  // registered with its transform
@@ -156,6 +161,19 @@ struct BodyData {
   std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btSphereShape> ghost;  // stands in for the shape of a body without solid colliders
+  // A kinematic body with one solid collider off its origin (an enemy's capsule above its feet):
+  // Bullet's body stands where that shape stands (pose * shift) and carries the shape itself, not a
+  // compound of one child, so its bounds, pairs, contacts and rays cost what a centred shape costs.
+  // Kinematic only: a dynamic body keeps its compound, whose mass properties the game relies on.
+  bool shifted = false;
+  btTransform shift = btTransform::getIdentity();
+  btTransform rbPose(const btTransform& pose) const {
+    if (!shifted) return pose;
+    // The usual shift is a centre offset: a translation, turned with the body.
+    if (shift.getBasis() == btMatrix3x3::getIdentity())
+      return btTransform(pose.getBasis(), pose.getOrigin() + pose.getBasis() * shift.getOrigin());
+    return pose * shift;
+  }
   btDbvtNode* queryLeaf = nullptr;       // in the world's body tree (see Impl::bodyTree)
   std::vector<ColliderData*> solids, triggers;
   Props built;
@@ -199,6 +217,25 @@ class ScopedTimer {
 };
 }  // namespace physics_detail
 
+namespace physics_detail {
+// Bullet's world with two per-step passes narrowed to what they can change here. Kinematic bodies
+// move only by teleport, which sets their interpolation pose too, so Bullet's pass that derives
+// their velocity from the last two poses would find zero for every one: it is skipped. And only
+// dynamic bodies have their bounds refreshed every step; kinematic bodies and triggers, which only
+// move when a component moves them, have theirs refreshed by the sync when they do (flushBounds),
+// so a standing one costs nothing and a moving one one refresh a step.
+struct DynamicsWorld : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void saveKinematicState(btScalar) override {}
+  void updateAabbs() override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* b = m_nonStaticRigidBodies[i];
+      if (b->isActive() && !b->isStaticOrKinematicObject()) updateSingleAabb(b);
+    }
+  }
+};
+}  // namespace physics_detail
+
 struct PhysicsWorld::Impl {
   using ColliderData = physics_detail::ColliderData;
   using BodyData = physics_detail::BodyData;
@@ -218,7 +255,8 @@ struct PhysicsWorld::Impl {
   // Brings Bullet up to date with every change since the last call (cheap when nothing changed).
   void sync();
   // Brings Bullet's broadphase bounds of bodies moved since the last step up to date, for a query
-  // that walks it; `activeOnesToo` false leaves those that Bullet's own step will update.
+  // that walks it or for the step; `activeOnesToo` false leaves the awake dynamic bodies, whose
+  // bounds Bullet's own step updates.
   void flushBounds(bool activeOnesToo = true);
   void scanForChanges();
   void step(float dt);
@@ -238,7 +276,12 @@ struct PhysicsWorld::Impl {
   // layer that any body is on walks this tree alone and never the moving bodies (Physics.cpp).
   btDbvt staticTree;
   bool staticTreeSettled = true;  // rebuilt balanced since the last change (leaves come one by one)
-  btAlignedObjectArray<const btDbvtNode*> rayStack;
+  // A ray walk's nodes still to visit and where the ray enters each; kept, so walks do not allocate.
+  struct RayStackEntry {
+    const btDbvtNode* node;
+    btScalar enter;
+  };
+  std::vector<RayStackEntry> rayStack;
   std::uint32_t bodySolidLayers = 0, bodyTriggerLayers = 0;  // layers that bodies' colliders are on
   bool bodyLayersDirty = true;
   // Files a collider without a body in the static tree, or in the body tree once it moves.
@@ -259,7 +302,7 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  physics_detail::DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
   std::vector<ColliderData*> colliders;
   std::vector<BodyData*> bodies;

@@ -5,12 +5,16 @@
 // static world never meet the moving bodies, and bullet sweeps never meet the crowd of bullets on
 // layer 2. Leaves hold the Bullet objects; they are moved where Bullet's objects are moved (a
 // little loose for bodies, which move every step), and the trees are kept balanced (the static one
-// rebuilt after a change, the body one rotated a little each step). Boxes are tested by an exact
-// slab test, alone or as the children of a compound; other shapes by their bounds, then by Bullet's own test. A ray
-// walks each tree nearest box first and stops where its closest hit so far lies. Assumes a leaf's object and
-// proxy stay valid until it is removed, which place/unplace and the body rebuild guarantee.
+// rebuilt after a change, the body one rotated a little each step). A ray walks a tree nearest
+// node first and drops what it would enter beyond the closest hit so far. Boxes are tested by an
+// exact slab test, alone or as the children of a compound; other shapes by their bounds, then by
+// Bullet's own test. Assumes a leaf's object and proxy stay valid until it is removed, which
+// place/unplace and the body rebuild guarantee.
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "platform/physics/PhysicsInternal.h"
 
@@ -192,43 +196,70 @@ struct TreeRayWalk : btDbvt::ICollide {
   btCollisionWorld::RayResultCallback& cb;
 };
 
-// Where the ray enters a node's box, in metres along it; false when it misses it within `limit`.
-bool entersBox(const btDbvtNode* n, const btVector3& from, const btVector3& inverse, const unsigned int signs[3],
-               btScalar limit, btScalar& enter) {
-  const btVector3 bounds[2] = {n->volume.Mins(), n->volume.Maxs()};
-  return btRayAabb2(from, inverse, signs, bounds, enter, 0, limit);
-}
+}  // namespace
 
-// The tree's leaves along the ray, nearest box first, skipping every box the ray enters beyond the
-// closest hit found so far: a ray through a crowd tests the few leaves in front of its first hit
-// instead of every one along its length. A ray that keeps every hit (closest fraction staying 1)
-// visits what a plain walk visits.
-void walkNearestFirst(const btDbvt& tree, const btVector3& from, const btVector3& inverse, const unsigned int signs[3],
-                      btScalar length, TreeRayWalk& walk, btAlignedObjectArray<const btDbvtNode*>& stack) {
-  stack.resize(0);
-  stack.push_back(tree.m_root);
-  while (stack.size() > 0) {
-    const btDbvtNode* n = stack[stack.size() - 1];
-    stack.pop_back();
+namespace {
+
+// Walks a tree along the ray nearest node first, and drops every node that the ray enters beyond
+// the closest hit found so far (a closest-hit query stops looking once nothing nearer can be left;
+// a query for every hit keeps the whole length). Each node costs one slab test of its bounds.
+// `entries` is the world's, kept between calls so a walk never allocates once it has grown.
+void walkTree(const btDbvtNode* root, const btVector3& from, const btVector3& inverse, btScalar length,
+              TreeRayWalk& walk, std::vector<PhysicsWorld::Impl::RayStackEntry>& entries) {
+  if (!root) return;
+  // Entry distance along the ray into a node's bounds, or a negative value when it misses them
+  // within `limit`: the three slabs at once where the machine has four-wide floats.
+#if defined(__SSE2__)
+  const __m128 o = _mm_setr_ps(from[0], from[1], from[2], 0), inv = _mm_setr_ps(inverse[0], inverse[1], inverse[2], 0);
+  auto enter = [&](const btDbvtNode* n, btScalar limit) -> btScalar {
+    const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&n->volume.Mins()[0]), o), inv);
+    const __m128 t2 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&n->volume.Maxs()[0]), o), inv);
+    const __m128 lo = _mm_min_ps(t1, t2), hi = _mm_max_ps(t1, t2);
+    // Lanes x, y and z only: the fourth holds whatever the tree left there.
+    __m128 near = _mm_max_ss(_mm_max_ss(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(lo, lo));
+    __m128 far = _mm_min_ss(_mm_min_ss(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(hi, hi));
+    near = _mm_max_ss(near, _mm_setzero_ps());
+    far = _mm_min_ss(far, _mm_set_ss(limit));
+    const btScalar a = _mm_cvtss_f32(near), b = _mm_cvtss_f32(far);
+    return a <= b ? a : -1;
+  };
+#else
+  auto enter = [&](const btDbvtNode* n, btScalar limit) -> btScalar {
+    const btVector3& lo = n->volume.Mins();
+    const btVector3& hi = n->volume.Maxs();
+    btScalar near = 0, far = limit;
+    for (int i = 0; i < 3; ++i) {
+      btScalar t1 = (lo[i] - from[i]) * inverse[i], t2 = (hi[i] - from[i]) * inverse[i];
+      if (t1 > t2) std::swap(t1, t2);
+      near = std::max(near, t1);
+      far = std::min(far, t2);
+    }
+    return near <= far ? near : -1;
+  };
+#endif
+  const btScalar first = enter(root, length);
+  if (first < 0) return;
+  entries.clear();
+  entries.push_back({root, first});
+  while (!entries.empty()) {
+    const PhysicsWorld::Impl::RayStackEntry e = entries.back();
+    entries.pop_back();
     const btScalar limit = walk.cb.m_closestHitFraction * length;
-    btScalar enter;
-    if (!entersBox(n, from, inverse, signs, limit, enter)) continue;
+    if (e.enter > limit) continue;
+    const btDbvtNode* n = e.node;
     if (n->isleaf()) {
       walk.Process(n);
       continue;
     }
-    btScalar e0, e1;
-    const bool h0 = entersBox(n->childs[0], from, inverse, signs, limit, e0);
-    const bool h1 = entersBox(n->childs[1], from, inverse, signs, limit, e1);
-    if (h0 && h1) {
-      // The farther one goes on the stack first, so the nearer is walked first.
-      const bool firstNearer = e0 <= e1;
-      stack.push_back(n->childs[firstNearer ? 1 : 0]);
-      stack.push_back(n->childs[firstNearer ? 0 : 1]);
-    } else if (h0) {
-      stack.push_back(n->childs[0]);
-    } else if (h1) {
-      stack.push_back(n->childs[1]);
+    const btScalar a = enter(n->childs[0], limit), b = enter(n->childs[1], limit);
+    // The nearer child goes on top, so it is walked first.
+    if (a >= 0 && b >= 0) {
+      entries.push_back({n->childs[a < b ? 1 : 0], a < b ? b : a});
+      entries.push_back({n->childs[a < b ? 0 : 1], a < b ? a : b});
+    } else if (a >= 0) {
+      entries.push_back({n->childs[0], a});
+    } else if (b >= 0) {
+      entries.push_back({n->childs[1], b});
     }
   }
 }
@@ -249,9 +280,9 @@ void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, int
   btVector3 dir = to - from;
   const btScalar length = dir.length();
   dir /= length;
-  const btVector3 inverse(dir[0] == 0 ? BT_LARGE_FLOAT : 1 / dir[0], dir[1] == 0 ? BT_LARGE_FLOAT : 1 / dir[1],
-                          dir[2] == 0 ? BT_LARGE_FLOAT : 1 / dir[2]);
-  unsigned int signs[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
+  // A zero component becomes a vanishing one: its slabs then give +-huge (never NaN) distances.
+  auto inv = [](btScalar d) { return 1 / (std::abs(d) < 1e-20f ? (d < 0 ? -1e-20f : 1e-20f) : d); };
+  const btVector3 inverse(inv(dir[0]), inv(dir[1]), inv(dir[2]));
   if (!staticTreeSettled) {
     // Leaves inserted one at a time make a lopsided tree; a static world changes seldom, so
     // rebalancing it whole at the first query after a change pays for itself at once.
@@ -260,8 +291,8 @@ void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, int
   }
   TreeRayWalk walk(from, to, cb);
   // Bodies first: a sight ray mostly ends on one, and the static world is then walked only up to it.
-  if (bodies && bodyTree.m_root) walkNearestFirst(bodyTree, from, inverse, signs, length, walk, rayStack);
-  if (staticTree.m_root) walkNearestFirst(staticTree, from, inverse, signs, length, walk, rayStack);
+  if (bodies) walkTree(bodyTree.m_root, from, inverse, length, walk, rayStack);
+  walkTree(staticTree.m_root, from, inverse, length, walk, rayStack);
 }
 
 }  // namespace tri

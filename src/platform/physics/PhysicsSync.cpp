@@ -60,7 +60,7 @@ ShapeParams ColliderData::currentParams() const {
 
 btTransform ColliderData::shapeWorld() const {
   if (object) return object->getWorldTransform();
-  if (body && body->rb) return body->rb->getWorldTransform() * local;
+  if (body && body->rb) return body->shifted ? body->rb->getWorldTransform() : body->rb->getWorldTransform() * local;
   return btTransform::getIdentity();
 }
 
@@ -324,6 +324,7 @@ void PhysicsWorld::Impl::placeTriggerCarrier(ColliderData& c) {
 void PhysicsWorld::Impl::place(ColliderData& c) {
   bodyLayersDirty = true;
   c.body = findBody(c);
+  c.builtParented = c.owner.transform().parent() != nullptr;
   c.builtLayer = c.layer();
   c.componentCounts = ~std::size_t(0);
   if (!c.shape || c.currentParams() != c.built) buildShape(c);
@@ -360,8 +361,12 @@ void PhysicsWorld::Impl::syncCollider(ColliderData& c) {
     return;
   }
   if (!c.needsPlace && c.poseDirty) {
-    // A move may also be a re-parenting (new owning body) or a change of scale (new shape).
-    if (findBody(c) != c.body || absScale(c.owner.transform()) != c.built.scale) c.needsPlace = true;
+    // A move may also be a re-parenting (new owning body) or a change of scale (new shape). An
+    // object that had no parent when placed and still has none can have gained no body by moving
+    // (a body added to the object itself re-places its colliders), so the walk is skipped for it.
+    const Transform& t = c.owner.transform();
+    const bool sameRoot = !c.builtParented && !t.parent();
+    if ((!sameRoot && findBody(c) != c.body) || absScale(t) != c.built.scale) c.needsPlace = true;
   }
   if (c.needsPlace) {
     unplace(c);
@@ -408,15 +413,22 @@ void PhysicsWorld::Impl::rebuildBody(BodyData& b) {
   const Rigidbody& r = b.owner;
   b.built = b.currentProps();
   b.compound.reset();
+  b.shifted = false;
+  b.shift = btTransform::getIdentity();
   btCollisionShape* shape = nullptr;
   for (ColliderData* c : b.solids) c->local = localPose(*c, b);
   if (b.solids.empty()) {
     if (!b.ghost) b.ghost = std::make_unique<btSphereShape>(0.1f);
     shape = b.ghost.get();
-  } else if (b.solids.size() == 1 && isIdentity(b.solids[0]->local)) {
+  } else if (b.solids.size() == 1 && (isIdentity(b.solids[0]->local) || b.built.isKinematic)) {
     // One centred collider on the body's own object: its shape directly, as cheap as raw Bullet.
+    // A kinematic body's single collider off its origin too, with Bullet's body moved onto it.
     shape = b.solids[0]->shape.get();
     b.solids[0]->childIndex = 0;
+    if (!isIdentity(b.solids[0]->local)) {
+      b.shifted = true;
+      b.shift = b.solids[0]->local;
+    }
   } else {
     b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.solids.size()));
     for (std::size_t i = 0; i < b.solids.size(); ++i) {
@@ -440,8 +452,9 @@ void PhysicsWorld::Impl::rebuildBody(BodyData& b) {
   }
   const Transform& t = r.transform();
   btTransform pose(toBt(t.rotation()), toBt(t.position()));
-  b.rb->setWorldTransform(pose);
-  b.rb->setInterpolationWorldTransform(pose);
+  const btTransform rbPose = b.rbPose(pose);
+  b.rb->setWorldTransform(rbPose);
+  b.rb->setInterpolationWorldTransform(rbPose);
   int flags =
       b.rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -496,14 +509,15 @@ void PhysicsWorld::Impl::syncBody(BodyData& b) {
   } else if (b.teleport && b.rb) {
     const Transform& t = b.owner.transform();
     btTransform pose(toBt(t.rotation()), toBt(t.position()));
-    b.rb->setWorldTransform(pose);
-    b.rb->setInterpolationWorldTransform(pose);
+    const btTransform rbPose = b.rbPose(pose);
+    b.rb->setWorldTransform(rbPose);
+    b.rb->setInterpolationWorldTransform(rbPose);
     b.lastWritten = pose;
     b.lastRotation = t.rotation();
     if (!b.built.isKinematic) b.rb->activate(true);
     for (ColliderData* c : b.triggers) c->object->setWorldTransform(pose * c->local);
-    // Bullet's own step brings the bounds of every active object up to date; only a query of
-    // Bullet's broadphase before then needs them now (flushBounds).
+    // The step brings the bounds up to date (once, however often it moved), or a query of
+    // Bullet's broadphase before then (flushBounds).
     if (!b.boundsStale) {
       b.boundsStale = true;
       staleBounds.push_back(&b);
@@ -517,9 +531,8 @@ void PhysicsWorld::Impl::flushBounds(bool activeOnesToo) {
   for (BodyData* b : staleBounds) {
     if (!b->boundsStale) continue;
     b->boundsStale = false;
-    if (b->inWorld && (activeOnesToo || !b->rb->isActive())) world.updateSingleAabb(b->rb.get());
-    for (ColliderData* c : b->triggers)
-      if (activeOnesToo || !c->object->isActive()) world.updateSingleAabb(c->object.get());
+    if (b->inWorld && (activeOnesToo || !b->dynamic() || !b->rb->isActive())) world.updateSingleAabb(b->rb.get());
+    for (ColliderData* c : b->triggers) world.updateSingleAabb(c->object.get());
   }
   staleBounds.clear();
 }

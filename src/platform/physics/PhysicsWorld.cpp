@@ -21,6 +21,7 @@ namespace pd = physics_detail;
 PhysicsWorld::Impl::Impl(Scene& s, bool hit, const pd::LayerMatrix& matrix)
     : scene(s), hitTriggers(hit), layers(matrix) {
   world.setGravity(toBt(Physics::gravity()));
+  pd::registerContactAlgorithms(dispatcher);
   pairFilter.matrix = &layers;
   world.getPairCache()->setOverlapFilterCallback(&pairFilter);
   // Static colliders only move when a component moves them, and then their bounds are updated
@@ -129,7 +130,10 @@ void PhysicsWorld::Impl::step(float dt) {
       writingBack = b;
       b->owner.transform().setWorldPoseFrom(toGlm(pose.getOrigin()), b->lastRotation, BodyData::listener(b->owner));
       writingBack = nullptr;
-      for (ColliderData* c : b->triggers) c->object->setWorldTransform(pose * c->local);
+      for (ColliderData* c : b->triggers) {
+        c->object->setWorldTransform(pose * c->local);
+        world.updateSingleAabb(c->object.get());
+      }
       indexBody(*b);
     }
   }

@@ -1,3 +1,4 @@
+#include <btBulletDynamicsCommon.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -743,4 +744,112 @@ TEST(PhysicsDeterminism, TheSameSceneAndSeedGiveTheSameRunOfBulletsSweepsAndMovi
   EXPECT_GT(hitsFirst, 10);
   EXPECT_EQ(hitsFirst, hitsSecond);
   EXPECT_EQ(first, second);
+}
+
+namespace {
+
+struct BulletContact {
+  bool found = false;  // touching or sunk in
+  Vector3 point{0, 0, 0}, normal{0, 0, 0};  // midpoint of the two surface points; from the box toward the sphere
+  float distance = 0;                       // negative when sunk in
+};
+
+// Bullet's own answer for a sphere against a box: its general convex test on a world of its own
+// (default configuration), with the box's margin as the engine builds it.
+BulletContact bulletSphereBox(const Vector3& centre, float radius, const Vector3& boxCentre, const Quaternion& boxTurn,
+                              const Vector3& size) {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  btSphereShape sphereShape(radius);
+  const btVector3 half(size.x / 2, size.y / 2, size.z / 2);
+  btBoxShape boxShape(half);
+  boxShape.setMargin(std::min(0.04f, 0.2f * std::min({half.x(), half.y(), half.z()})));
+  btCollisionObject sphere, box;
+  sphere.setCollisionShape(&sphereShape);
+  sphere.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(centre.x, centre.y, centre.z)));
+  box.setCollisionShape(&boxShape);
+  box.setWorldTransform(btTransform(btQuaternion(boxTurn.x, boxTurn.y, boxTurn.z, boxTurn.w),
+                                    btVector3(boxCentre.x, boxCentre.y, boxCentre.z)));
+  struct Result : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* sphere = nullptr;
+    BulletContact out;
+    btScalar deepest = BT_LARGE_FLOAT;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+      if (cp.getDistance() > 0 || cp.getDistance() >= deepest) return 0;
+      deepest = cp.getDistance();
+      const btVector3 mid = (cp.getPositionWorldOnA() + cp.getPositionWorldOnB()) * 0.5f;
+      // The normal points toward the first object; turn it to point toward the sphere.
+      const btVector3 n = a->getCollisionObject() == sphere ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+      out = {true, Vector3(mid.x(), mid.y(), mid.z()), Vector3(n.x(), n.y(), n.z()), cp.getDistance()};
+      return 0;
+    }
+  } result;
+  result.sphere = &sphere;
+  world.contactPairTest(&sphere, &box, result);
+  return result.out;
+}
+
+}  // namespace
+
+TEST_F(Physics3D, ASphereTouchingABoxGetsTheContactBulletsOwnConvexTestGives) {
+  // Spheres of every size against boxes turned every which way: resting on a face, on an edge or
+  // a corner, sunk a little, or with the centre inside the box. The engine's first-contact event
+  // (one step of the real loop) against Bullet's general test on the same shapes.
+  Random rng(31);
+  struct Case {
+    Vector3 centre, boxCentre, size;
+    Quaternion turn;
+    float radius;
+    EventLog* log;
+  };
+  std::vector<Case> cases;
+  for (int i = 0; i < 240; ++i) {
+    Case c;
+    c.boxCentre = Vector3(static_cast<float>(i % 16) * 20, 0, static_cast<float>(i / 16) * 20);
+    c.size = Vector3(0.2f + rng.nextFloat() * 4, 0.2f + rng.nextFloat() * 4, 0.2f + rng.nextFloat() * 4);
+    c.turn = math::euler(Vector3(rng.nextFloat() * 360, rng.nextFloat() * 360, rng.nextFloat() * 360));
+    c.radius = 0.05f + rng.nextFloat() * 1.0f;
+    // A point on, in or near the box, then pushed out along a random direction.
+    const Vector3 inBox = (Vector3(rng.nextFloat(), rng.nextFloat(), rng.nextFloat()) * 2.0f - 1.0f) * c.size * 0.6f;
+    Vector3 dir(rng.nextFloat() * 2 - 1, rng.nextFloat() * 2 - 1, rng.nextFloat() * 2 - 1);
+    dir = glm::length(dir) > 1e-3f ? glm::normalize(dir) : Vector3(0, 1, 0);
+    const float push = i % 4 == 0 ? 0.0f : c.radius * (0.6f + 0.4f * rng.nextFloat());
+    c.centre = c.boxCentre + c.turn * inBox + dir * push;
+    GameObject& s = ball("sphere" + std::to_string(i), c.centre, c.radius);
+    c.log = &s.addComponent<EventLog>();
+    cases.push_back(c);
+  }
+  // Bullet orders a pair by which of the two came first: half the boxes come after their spheres.
+  auto makeBox = [&](const Case& c, std::size_t i) {
+    GameObject& b = object("box" + std::to_string(i), c.boxCentre);
+    b.transform().setRotation(c.turn);
+    box(b, c.size);
+  };
+  for (std::size_t i = 0; i < cases.size(); i += 2) makeBox(cases[i], i);
+  steps(1);
+  for (std::size_t i = 1; i < cases.size(); i += 2) makeBox(cases[i], i);
+  steps(1);
+  int touching = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const BulletContact theirs = bulletSphereBox(c.centre, c.radius, c.boxCentre, c.turn, c.size);
+    SCOPED_TRACE(i);
+    // A sphere just clear of the box may still touch it within the contact margin.
+    if (!theirs.found) continue;
+    ASSERT_GT(c.log->collisions, 0) << "sunk in " << -theirs.distance;
+    ++touching;
+    const ContactPoint& mine = c.log->last.contact;
+    // The engine's sphere heard the box: its normal points from the box toward the sphere.
+    EXPECT_NEAR(glm::dot(mine.normal, theirs.normal), 1, 1e-4f);
+    // With the centre inside the box Bullet's search (EPA) finds the way out, but its witness
+    // points are only good to a few centimetres; outside, both are exact.
+    const Vector3 local = glm::inverse(c.turn) * (c.centre - c.boxCentre);
+    const Vector3 out = glm::abs(local) - c.size * 0.5f;
+    const bool inside = std::max({out.x, out.y, out.z}) < 0;
+    EXPECT_LT(glm::length(mine.point - theirs.point), inside ? 0.05f : 1e-3f) << "centre inside the box: " << inside;
+  }
+  EXPECT_GT(touching, 100);
 }
