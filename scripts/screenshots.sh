@@ -64,7 +64,7 @@ queue shop MBL "{\"UserCash\": 1200}" "30 click Canvas/MainMenu/Buttons/PlayButt
 200 click Canvas/Shop/Box/RightButton" 110 190 270
 queue levels MBL "{\"SelectedBus\": 1, \"totalLevels\": 4}" "30 click Canvas/MainMenu/Buttons/PlayButton
 90 click Canvas/Shop/Box/SelectButton" 150
-queue mission1 Gameplay "{\"CurrentLevel\": 1, \"SelectedBus\": 1, $unlocked}" "$(fight)" 330
+queue mission1 Gameplay "{\"CurrentLevel\": 1, \"SelectedBus\": 1, $unlocked}" "$(fight)" 300
 queue mission4 Gameplay "{\"CurrentLevel\": 4, \"SelectedBus\": 2, $unlocked}" "$(fight)" 330
 queue mission7 Gameplay "{\"CurrentLevel\": 7, \"SelectedBus\": 3, $unlocked}" "$(fight)" 330
 queue mission10 Gameplay "{\"CurrentLevel\": 10, \"SelectedBus\": 1, $unlocked}" "$(fight)" 330
@@ -74,8 +74,8 @@ queue tank Gameplay "{\"CurrentLevel\": 3, \"SelectedBus\": 1, $unlocked}" "10 c
 queue bird Gameplay "{\"CurrentLevel\": 9, \"SelectedBus\": 2, $unlocked}" "10 click Canvas/ObjectiveDialog/OkButton
 80 call Player#ControlSwitchScript.Bird
 220 stick 0.2 0.3" 110 140 330
-# Mission 1's first kill blows up in view a little after the mid-fight shot; the fight is won by 450.
-queue explosion Gameplay "{\"CurrentLevel\": 1, \"SelectedBus\": 1, $unlocked}" "$(fight)" 330 345
+# Mission 1's second kill blows up in view about 4.5 s in; the fight is won by about 330 frames.
+queue explosion Gameplay "{\"CurrentLevel\": 1, \"SelectedBus\": 1, $unlocked}" "$(fight)" 270 285
 queue complete Gameplay "{\"CurrentLevel\": 1, \"SelectedBus\": 1, $unlocked}" "$(fight)" 560
 queue endless Gameplay "{\"SelectedMode\": 2, \"SelectedBus\": 1, $unlocked}" "10 click Canvas/ObjectiveDialog/OkButton
 40 stick 0 1" 400
