@@ -11,6 +11,20 @@
 
 namespace tri::viewer {
 
+void bindInstanceAttributes() {
+  auto stride = static_cast<GLsizei>(sizeof(GpuInstance));
+  auto attribute = [&](GLuint loc, GLint n, std::size_t offset) {
+    glEnableVertexAttribArray(loc);
+    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+    glVertexAttribDivisor(loc, 1);
+  };
+  for (GLuint c = 0; c < 4; ++c) attribute(5 + c, 4, offsetof(GpuInstance, model) + c * 4 * sizeof(float));
+  for (GLuint c = 0; c < 3; ++c) attribute(9 + c, 3, offsetof(GpuInstance, normal) + c * 3 * sizeof(float));
+  attribute(12, 4, offsetof(GpuInstance, tint));
+  attribute(13, 4, offsetof(GpuInstance, emissiveRoughness));
+  attribute(14, 2, offsetof(GpuInstance, uvScale));
+}
+
 namespace {
 constexpr PrimitiveShape kShapes[] = {PrimitiveShape::Box, PrimitiveShape::Sphere, PrimitiveShape::Capsule,
                                       PrimitiveShape::Cylinder, PrimitiveShape::Plane};
@@ -248,17 +262,7 @@ GpuMesh MeshCache::upload(const std::vector<Vertex>& vertices, const std::vector
   attr(3, 4, offsetof(Vertex, color));
   attr(4, 4, offsetof(Vertex, emissiveRoughness));
   glBindBuffer(GL_ARRAY_BUFFER, instances_);
-  auto istride = static_cast<GLsizei>(sizeof(GpuInstance));
-  auto inst = [&](GLuint loc, GLint n, std::size_t offset) {
-    glEnableVertexAttribArray(loc);
-    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, istride, reinterpret_cast<void*>(offset));
-    glVertexAttribDivisor(loc, 1);
-  };
-  for (GLuint c = 0; c < 4; ++c) inst(5 + c, 4, offsetof(GpuInstance, model) + c * 4 * sizeof(float));
-  for (GLuint c = 0; c < 3; ++c) inst(9 + c, 3, offsetof(GpuInstance, normal) + c * 3 * sizeof(float));
-  inst(12, 4, offsetof(GpuInstance, tint));
-  inst(13, 4, offsetof(GpuInstance, emissiveRoughness));
-  inst(14, 2, offsetof(GpuInstance, uvScale));
+  bindInstanceAttributes();
   glBindVertexArray(0);
   return m;
 }

@@ -26,6 +26,10 @@ struct GpuInstance {
   float uvScale[2];             // [0] > 0: texture laid in world space, repeating every [0] metres
 };
 
+// Points attribute locations 5-14 of the bound vertex array at GpuInstance records in the bound
+// array buffer, one record per instance.
+void bindInstanceAttributes();
+
 // One vertex as the lit and shadow programs read it (attribute locations 0-4): positions and normals in
 // the model's frame, the material's colour (linear, times opacity), glow and roughness.
 struct BakedVertex {

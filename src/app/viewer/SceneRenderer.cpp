@@ -119,17 +119,7 @@ MergedMesh::MergedMesh() {
   identity.emissiveRoughness[3] = -1;
   glBindBuffer(GL_ARRAY_BUFFER, identity_);
   glBufferData(GL_ARRAY_BUFFER, sizeof identity, &identity, GL_STATIC_DRAW);
-  auto istride = static_cast<GLsizei>(sizeof(GpuInstance));
-  auto inst = [&](GLuint loc, GLint n, std::size_t offset) {
-    glEnableVertexAttribArray(loc);
-    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, istride, reinterpret_cast<void*>(offset));
-    glVertexAttribDivisor(loc, 1);
-  };
-  for (GLuint c = 0; c < 4; ++c) inst(5 + c, 4, offsetof(GpuInstance, model) + c * 4 * sizeof(float));
-  for (GLuint c = 0; c < 3; ++c) inst(9 + c, 3, offsetof(GpuInstance, normal) + c * 3 * sizeof(float));
-  inst(12, 4, offsetof(GpuInstance, tint));
-  inst(13, 4, offsetof(GpuInstance, emissiveRoughness));
-  inst(14, 2, offsetof(GpuInstance, uvScale));
+  bindInstanceAttributes();
   glBindVertexArray(0);
 }
 

@@ -11,6 +11,22 @@ namespace tri {
 
 namespace {
 enum Phase { kFixed = 0, kUpdate = 1, kLate = 2 };
+
+// Hands every object or component handle among c's fields (list elements too) to remap, which
+// points it at the copy of what it named.
+template <class Remap>
+void remapHandleFields(Component& c, Remap& remap) {
+  for (const FieldInfo* f : c.typeInfo().allFields()) {
+    FieldKind k = f->element.kind;
+    if (k != FieldKind::Object && k != FieldKind::Component) continue;
+    void* value = f->address(c);
+    if (f->kind == FieldKind::List) {
+      for (std::size_t i = 0, n = f->listSize(value); i < n; ++i) remap(f->element.handle(f->listAt(value, i)));
+    } else {
+      remap(f->element.handle(value));
+    }
+  }
+}
 }
 
 Scene::Scene(std::string name, int buildIndex, bool inert)
@@ -440,18 +456,7 @@ GameObject& Scene::copyTree(const GameObject& original, Transform* parent) {
     auto it = map.find(h->rawObject());
     if (it != map.end()) h->rebind(it->second);
   };
-  for (auto& [src, dst] : copied) {
-    for (const FieldInfo* f : dst->typeInfo().allFields()) {
-      FieldKind k = f->element.kind;
-      if (k != FieldKind::Object && k != FieldKind::Component) continue;
-      void* value = f->address(*dst);
-      if (f->kind == FieldKind::List) {
-        for (std::size_t i = 0, n = f->listSize(value); i < n; ++i) remap(f->element.handle(f->listAt(value, i)));
-      } else {
-        remap(f->element.handle(value));
-      }
-    }
-  }
+  for (auto& [src, dst] : copied) remapHandleFields(*dst, remap);
   --building_;
   return root;
 }
@@ -607,17 +612,7 @@ GameObject* Scene::revive(const TemplateAsset& t, Transform* parent) {
   };
   for (Object* o : poolObjects_) {
     auto* c = dynamic_cast<Component*>(o);
-    if (!c || dynamic_cast<Transform*>(c)) continue;
-    for (const FieldInfo* f : c->typeInfo().allFields()) {
-      FieldKind k = f->element.kind;
-      if (k != FieldKind::Object && k != FieldKind::Component) continue;
-      void* value = f->address(*c);
-      if (f->kind == FieldKind::List) {
-        for (std::size_t i = 0, n = f->listSize(value); i < n; ++i) remap(f->element.handle(f->listAt(value, i)));
-      } else {
-        remap(f->element.handle(value));
-      }
-    }
+    if (c && !dynamic_cast<Transform*>(c)) remapHandleFields(*c, remap);
   }
   --building_;
   copy.nodes.clear();
