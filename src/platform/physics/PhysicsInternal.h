@@ -67,6 +67,56 @@ inline constexpr int kKindBody = 2;      // BodyData: a rigid body (its solid co
 
 enum class ShapeKind { Box, Sphere, Capsule };
 
+// Where an object stands in the world's body tree (see BodyQueryTree); none by default.
+struct QueryLeaf {
+  int index = -1;
+  explicit operator bool() const { return index >= 0; }
+};
+
+// The moving bodies (and body triggers, and bare colliders that move) for ray queries: a flat
+// array tree over their exact bounds, built top-down by binned surface-area cost. Bodies move
+// every step, and a tree kept up to date by local re-sorting (Bullet's) stays loose and
+// overlapping where they crowd, so a ray there tests hundreds of boxes. This one is built anew at
+// the first query after a step in which members moved; in between, a moved member stays in its
+// leaf and the boxes above it grow to take in where it now is (a few comparisons, never a build
+// per move, however moves and queries interleave). Members added since the build are tested on
+// their own until the next one.
+struct BodyQueryTree {
+  struct Node {
+    btScalar lo[3];
+    std::int32_t first;  // first child (the second follows it), or first entry of `order` in a leaf
+    btScalar hi[3];
+    std::int32_t count;  // members in a leaf; 0 for an inner node
+  };
+  struct Member {
+    btCollisionObject* object;  // null once removed (until the next build drops it)
+    QueryLeaf* leaf;
+    btVector3 lo, hi;
+    int node;  // its leaf in `nodes`, or -1 while added since the last build (then in `loose`)
+  };
+  std::vector<Member> members;
+  std::vector<int> loose;  // members added since the last build
+  std::vector<Node> nodes;
+  std::vector<int> parents;  // of each node; -1 for the root
+  std::vector<int> order;    // member indices, grouped by leaf
+  int removed = 0;
+  bool changed = false;          // a member moved, came or went since the last build
+  std::uint64_t builtStep = ~0ull;  // the world's step count at the last build
+
+  // Adds the object or refreshes its bounds from where its shape now stands.
+  void set(btCollisionObject* o, QueryLeaf& leaf);
+  void remove(QueryLeaf& leaf);
+  bool empty() const { return members.size() == static_cast<std::size_t>(removed); }
+  // Builds the tree again if anything changed and the world has stepped since the last build, or
+  // when too many members wait outside it.
+  void settle(std::uint64_t step);
+
+ private:
+  void build();
+  void buildNode(int node, int begin, int end);
+  std::vector<btVector3> centres;  // of the members' bounds, while building
+};
+
 inline btVector3 toBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
 inline Vector3 toGlm(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
 inline btQuaternion toBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
@@ -107,7 +157,7 @@ struct ColliderData {
   BodyData* body = nullptr;                        // the body this collider is part of, once placed
   int childIndex = -1;                             // in the body's compound shape
   btTransform local = btTransform::getIdentity();  // shape pose in the body's frame
-  btDbvtNode* bodyLeaf = nullptr;                  // a body's trigger in the world's body tree (see Impl::bodyTree)
+  QueryLeaf bodyLeaf;                              // a body's trigger in the world's body tree (see Impl::bodyTree)
   btDbvtNode* staticLeaf = nullptr;                // in the world's static tree, while a placed static collider
   bool placed = false;
   // A collider without a body that has been moved since it was placed: it lives in the body tree
@@ -174,7 +224,7 @@ struct BodyData {
       return btTransform(pose.getBasis(), pose.getOrigin() + pose.getBasis() * shift.getOrigin());
     return pose * shift;
   }
-  btDbvtNode* queryLeaf = nullptr;       // in the world's body tree (see Impl::bodyTree)
+  QueryLeaf queryLeaf;                   // in the world's body tree (see Impl::bodyTree)
   std::vector<ColliderData*> solids, triggers;
   Props built;
   bool inWorld = false;
@@ -290,12 +340,18 @@ struct PhysicsWorld::Impl {
   // Bodies and body triggers on every layer but 2 ("Ignore Raycast"), in a tree of their own: a
   // ray that leaves out layer 2 (as default rays do) walks this tree and the static one instead of
   // Bullet's, where bullets and effects on layer 2 crowd the walk.
-  btDbvt bodyTree;
+  physics_detail::BodyQueryTree bodyTree;
+  std::uint64_t steps = 0;  // fixed steps taken
+  struct FlatStackEntry {
+    int node;
+    btScalar enter;
+  };
+  std::vector<FlatStackEntry> flatStack;
   void indexBody(BodyData& b);
   // The ray from→to through the trees or Bullet's broadphase, whichever the layer mask allows.
   void castRay(const btVector3& from, const btVector3& to, int layerMask, btCollisionWorld::RayResultCallback& cb);
-  void indexBodyObject(btCollisionObject* o, btDbvtNode*& leaf);
-  void unindexLeaf(btDbvtNode*& leaf);
+  void indexBodyObject(btCollisionObject* o, physics_detail::QueryLeaf& leaf);
+  void unindexLeaf(physics_detail::QueryLeaf& leaf);
   void refreshBodyLayers();
   bool tornDown = false;
   btDefaultCollisionConfiguration config;

@@ -3,9 +3,9 @@
 // layer mask leaves out every layer a body is on walks the static tree alone; one that leaves out
 // layer 2 (default rays) walks both; any other walks Bullet's broadphase. So sight rays against the
 // static world never meet the moving bodies, and bullet sweeps never meet the crowd of bullets on
-// layer 2. Leaves hold the Bullet objects; they are moved where Bullet's objects are moved (a
-// little loose for bodies, which move every step), and the trees are kept balanced (the static one
-// rebuilt after a change, the body one rotated a little each step). A ray walks a tree nearest
+// layer 2. Leaves hold the Bullet objects and their exact bounds; they are moved where Bullet's
+// objects are moved, and the trees are kept balanced (the static one rebuilt after a change, the
+// body one built anew once enough of it has moved, see BodyQueryTree). A ray walks a tree nearest
 // node first and drops what it would enter beyond the closest hit so far. Boxes are tested by an
 // exact slab test, alone or as the children of a compound; other shapes by their bounds, then by
 // Bullet's own test. Assumes a leaf's object and proxy stay valid until it is removed, which
@@ -46,20 +46,13 @@ void PhysicsWorld::Impl::indexStatic(ColliderData& c) {
   staticTreeSettled = false;
 }
 
-void PhysicsWorld::Impl::indexBodyObject(btCollisionObject* o, btDbvtNode*& leaf) {
+void PhysicsWorld::Impl::indexBodyObject(btCollisionObject* o, pd::QueryLeaf& leaf) {
   const btBroadphaseProxy* proxy = o ? o->getBroadphaseHandle() : nullptr;
   const int group = proxy ? proxy->m_collisionFilterGroup : 0;
   const bool wanted =
       proxy && proxy->m_collisionFilterMask != 0 && ((group & pd::kLayerPerChild) || pd::layerOfGroup(group) != 2);
   if (!wanted) return unindexLeaf(leaf);
-  btVector3 lo, hi;
-  o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
-  btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
-  // Some slack, so a body walking a few metres a second is re-sorted only every few frames.
-  if (leaf)
-    bodyTree.update(leaf, volume, 0.4f);
-  else
-    leaf = bodyTree.insert(volume, o);
+  bodyTree.set(o, leaf);
 }
 
 void PhysicsWorld::Impl::indexBody(BodyData& b) {
@@ -70,11 +63,7 @@ void PhysicsWorld::Impl::indexBody(BodyData& b) {
   for (ColliderData* c : b.triggers) indexBodyObject(c->object.get(), c->bodyLeaf);
 }
 
-void PhysicsWorld::Impl::unindexLeaf(btDbvtNode*& leaf) {
-  if (!leaf) return;
-  bodyTree.remove(leaf);
-  leaf = nullptr;
-}
+void PhysicsWorld::Impl::unindexLeaf(pd::QueryLeaf& leaf) { bodyTree.remove(leaf); }
 
 void PhysicsWorld::Impl::unindexStatic(ColliderData& c) {
   if (!c.staticLeaf) return;
@@ -149,8 +138,8 @@ bool allBoxes(const btCompoundShape& compound) {
 struct TreeRayWalk : btDbvt::ICollide {
   TreeRayWalk(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& c)
       : from(btQuaternion::getIdentity(), f), to(btQuaternion::getIdentity(), t), cb(c) {}
-  void Process(const btDbvtNode* leaf) override {
-    auto* o = static_cast<btCollisionObject*>(leaf->data);
+  void Process(const btDbvtNode* leaf) override { test(static_cast<btCollisionObject*>(leaf->data)); }
+  void test(btCollisionObject* o) {
     if (!cb.needsCollision(o->getBroadphaseHandle())) return;
     const btCollisionShape* shape = o->getCollisionShape();
     if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
@@ -184,8 +173,9 @@ struct TreeRayWalk : btDbvt::ICollide {
       }
       return;
     }
-    // Tree leaves of moving bodies are kept a little loose; their shape's own bounds say cheaply
-    // whether the (costly) exact test can hit at all.
+    // The shape's own bounds say cheaply whether the (costly) exact test can hit at all; a ray
+    // that starts inside them is left out, as it always was here (it mostly starts inside the
+    // shape itself, which rays never hit).
     btVector3 lo, hi, normal;
     btScalar param = 1;
     shape->getAabb(o->getWorldTransform(), lo, hi);
@@ -200,33 +190,31 @@ struct TreeRayWalk : btDbvt::ICollide {
 
 namespace {
 
-// Walks a tree along the ray nearest node first, and drops every node that the ray enters beyond
-// the closest hit found so far (a closest-hit query stops looking once nothing nearer can be left;
-// a query for every hit keeps the whole length). Each node costs one slab test of its bounds.
-// `entries` is the world's, kept between calls so a walk never allocates once it has grown.
-void walkTree(const btDbvtNode* root, const btVector3& from, const btVector3& inverse, btScalar length,
-              TreeRayWalk& walk, std::vector<PhysicsWorld::Impl::RayStackEntry>& entries) {
-  if (!root) return;
-  // Entry distance along the ray into a node's bounds, or a negative value when it misses them
-  // within `limit`: the three slabs at once where the machine has four-wide floats.
+// Entry distance along a ray into axis-aligned bounds, or a negative value when the ray misses
+// them within `limit`: the three slabs at once where the machine has four-wide floats. `lo` and
+// `hi` point at three floats each, readable as four (the fourth lane is ignored).
+struct RaySlabs {
+  RaySlabs(const btVector3& from, const btVector3& inverse)
 #if defined(__SSE2__)
-  const __m128 o = _mm_setr_ps(from[0], from[1], from[2], 0), inv = _mm_setr_ps(inverse[0], inverse[1], inverse[2], 0);
-  auto enter = [&](const btDbvtNode* n, btScalar limit) -> btScalar {
-    const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&n->volume.Mins()[0]), o), inv);
-    const __m128 t2 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&n->volume.Maxs()[0]), o), inv);
-    const __m128 lo = _mm_min_ps(t1, t2), hi = _mm_max_ps(t1, t2);
-    // Lanes x, y and z only: the fourth holds whatever the tree left there.
-    __m128 near = _mm_max_ss(_mm_max_ss(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(lo, lo));
-    __m128 far = _mm_min_ss(_mm_min_ss(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(hi, hi));
+      : o(_mm_setr_ps(from[0], from[1], from[2], 0)), inv(_mm_setr_ps(inverse[0], inverse[1], inverse[2], 0)) {
+  }
+  btScalar enter(const btScalar* lo, const btScalar* hi, btScalar limit) const {
+    const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(lo), o), inv);
+    const __m128 t2 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(hi), o), inv);
+    const __m128 a = _mm_min_ps(t1, t2), b = _mm_max_ps(t1, t2);
+    // Lanes x, y and z only: the fourth holds whatever follows the bounds.
+    __m128 near = _mm_max_ss(_mm_max_ss(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(a, a));
+    __m128 far = _mm_min_ss(_mm_min_ss(b, _mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(b, b));
     near = _mm_max_ss(near, _mm_setzero_ps());
     far = _mm_min_ss(far, _mm_set_ss(limit));
-    const btScalar a = _mm_cvtss_f32(near), b = _mm_cvtss_f32(far);
-    return a <= b ? a : -1;
-  };
+    const btScalar n = _mm_cvtss_f32(near), f = _mm_cvtss_f32(far);
+    return n <= f ? n : -1;
+  }
+  __m128 o, inv;
 #else
-  auto enter = [&](const btDbvtNode* n, btScalar limit) -> btScalar {
-    const btVector3& lo = n->volume.Mins();
-    const btVector3& hi = n->volume.Maxs();
+      : from(from), inverse(inverse) {
+  }
+  btScalar enter(const btScalar* lo, const btScalar* hi, btScalar limit) const {
     btScalar near = 0, far = limit;
     for (int i = 0; i < 3; ++i) {
       btScalar t1 = (lo[i] - from[i]) * inverse[i], t2 = (hi[i] - from[i]) * inverse[i];
@@ -235,8 +223,21 @@ void walkTree(const btDbvtNode* root, const btVector3& from, const btVector3& in
       far = std::min(far, t2);
     }
     return near <= far ? near : -1;
-  };
+  }
+  btVector3 from, inverse;
 #endif
+};
+
+// Walks a tree along the ray nearest node first, and drops every node that the ray enters beyond
+// the closest hit found so far (a closest-hit query stops looking once nothing nearer can be left;
+// a query for every hit keeps the whole length). Each node costs one slab test of its bounds.
+// `entries` is the world's, kept between calls so a walk never allocates once it has grown.
+void walkTree(const btDbvtNode* root, const RaySlabs& slabs, btScalar length, TreeRayWalk& walk,
+              std::vector<PhysicsWorld::Impl::RayStackEntry>& entries) {
+  if (!root) return;
+  auto enter = [&](const btDbvtNode* n, btScalar limit) {
+    return slabs.enter(&n->volume.Mins()[0], &n->volume.Maxs()[0], limit);
+  };
   const btScalar first = enter(root, length);
   if (first < 0) return;
   entries.clear();
@@ -264,7 +265,240 @@ void walkTree(const btDbvtNode* root, const btVector3& from, const btVector3& in
   }
 }
 
+// The same walk over the body tree, then the members added since it was built, each by its own
+// bounds.
+void walkBodyTree(const pd::BodyQueryTree& tree, const RaySlabs& slabs, btScalar length, TreeRayWalk& walk,
+                  std::vector<PhysicsWorld::Impl::FlatStackEntry>& entries) {
+  using Node = pd::BodyQueryTree::Node;
+  const std::vector<Node>& nodes = tree.nodes;
+  if (!nodes.empty()) {
+    auto enter = [&](const Node& n, btScalar limit) { return slabs.enter(n.lo, n.hi, limit); };
+    const btScalar first = enter(nodes[0], length);
+    entries.clear();
+    if (first >= 0) entries.push_back({0, first});
+    while (!entries.empty()) {
+      const PhysicsWorld::Impl::FlatStackEntry e = entries.back();
+      entries.pop_back();
+      const btScalar limit = walk.cb.m_closestHitFraction * length;
+      if (e.enter > limit) continue;
+      const Node& n = nodes[static_cast<std::size_t>(e.node)];
+      if (n.count > 0) {
+        for (int i = n.first; i < n.first + n.count; ++i) {
+          const pd::BodyQueryTree::Member& m = tree.members[static_cast<std::size_t>(tree.order[static_cast<std::size_t>(i)])];
+          if (m.object) walk.test(m.object);
+        }
+        continue;
+      }
+      const btScalar a = enter(nodes[static_cast<std::size_t>(n.first)], limit);
+      const btScalar b = enter(nodes[static_cast<std::size_t>(n.first) + 1], limit);
+      if (a >= 0 && b >= 0) {
+        entries.push_back({n.first + (a < b ? 1 : 0), a < b ? b : a});
+        entries.push_back({n.first + (a < b ? 0 : 1), a < b ? a : b});
+      } else if (a >= 0) {
+        entries.push_back({n.first, a});
+      } else if (b >= 0) {
+        entries.push_back({n.first + 1, b});
+      }
+    }
+  }
+  for (int index : tree.loose) {
+    const pd::BodyQueryTree::Member& m = tree.members[static_cast<std::size_t>(index)];
+    if (m.object && slabs.enter(&m.lo[0], &m.hi[0], walk.cb.m_closestHitFraction * length) >= 0) {
+walk.test(m.object);
+    }
+  }
+}
+
 }  // namespace
+
+namespace physics_detail {
+
+void BodyQueryTree::set(btCollisionObject* o, QueryLeaf& leaf) {
+  btVector3 lo, hi;
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+  changed = true;
+  if (!leaf) {
+    // Removed members wait for the next build; a world that adds and removes without casting
+    // rays in between would otherwise only ever grow.
+    if (removed > 64 && static_cast<std::size_t>(removed) * 2 > members.size()) build();
+    leaf.index = static_cast<int>(members.size());
+    members.push_back({o, &leaf, lo, hi, -1});
+    loose.push_back(leaf.index);
+    return;
+  }
+  Member& m = members[static_cast<std::size_t>(leaf.index)];
+  m.object = o;
+  m.lo = lo;
+  m.hi = hi;
+  // Grow its leaf and the boxes above it until one already holds the new bounds.
+  for (int n = m.node; n >= 0; n = parents[static_cast<std::size_t>(n)]) {
+    Node& node = nodes[static_cast<std::size_t>(n)];
+    bool grew = false;
+    for (int a = 0; a < 3; ++a) {
+      if (lo[a] < node.lo[a]) {
+        node.lo[a] = lo[a];
+        grew = true;
+      }
+      if (hi[a] > node.hi[a]) {
+        node.hi[a] = hi[a];
+        grew = true;
+      }
+    }
+    if (!grew) break;
+  }
+}
+
+void BodyQueryTree::remove(QueryLeaf& leaf) {
+  if (!leaf) return;
+  Member& m = members[static_cast<std::size_t>(leaf.index)];
+  m.object = nullptr;
+  m.leaf = nullptr;
+  ++removed;
+  changed = true;
+  leaf.index = -1;
+}
+
+void BodyQueryTree::settle(std::uint64_t step) {
+  if (!changed) return;
+  // Once a step: the bodies moved by it and by the frame's components are then in place, and
+  // grown boxes are made tight again. Members waiting outside the tree cost every ray a test each.
+  if (step != builtStep || loose.size() > 32 + members.size() / 8) {
+    builtStep = step;
+    build();
+  }
+}
+
+void BodyQueryTree::build() {
+  std::size_t kept = 0;
+  for (Member& m : members) {
+    if (!m.object) continue;
+    m.leaf->index = static_cast<int>(kept);
+    members[kept++] = m;
+  }
+  members.resize(kept);
+  loose.clear();
+  removed = 0;
+  changed = false;
+  nodes.clear();
+  parents.clear();
+  if (kept == 0) return;
+  order.resize(kept);
+  centres.resize(kept);
+  for (std::size_t i = 0; i < kept; ++i) {
+    order[i] = static_cast<int>(i);
+    centres[i] = (members[i].lo + members[i].hi) * btScalar(0.5);
+  }
+  nodes.reserve(2 * kept);
+  parents.reserve(2 * kept);
+  nodes.push_back({});
+  parents.push_back(-1);
+  buildNode(0, 0, static_cast<int>(kept));
+}
+
+namespace {
+btScalar halfArea(const btVector3& lo, const btVector3& hi) {
+  const btVector3 d = hi - lo;
+  return d.x() * d.y() + d.y() * d.z() + d.z() * d.x();
+}
+}  // namespace
+
+void BodyQueryTree::buildNode(int node, int begin, int end) {
+  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo, clo = lo, chi = hi;
+  for (int i = begin; i < end; ++i) {
+    const int k = order[static_cast<std::size_t>(i)];
+    const Member& m = members[static_cast<std::size_t>(k)];
+    lo.setMin(m.lo);
+    hi.setMax(m.hi);
+    clo.setMin(centres[static_cast<std::size_t>(k)]);
+    chi.setMax(centres[static_cast<std::size_t>(k)]);
+  }
+  auto makeLeaf = [&] {
+    Node& n = nodes[static_cast<std::size_t>(node)];
+    for (int a = 0; a < 3; ++a) {
+      n.lo[a] = lo[a];
+      n.hi[a] = hi[a];
+    }
+    n.first = begin;
+    n.count = end - begin;
+    for (int i = begin; i < end; ++i) members[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])].node = node;
+  };
+  const int count = end - begin;
+  if (count <= 2) return makeLeaf();
+  const int axis = (chi - clo).maxAxis();
+  const btScalar extent = chi[axis] - clo[axis];
+  int mid = begin;
+  if (extent > btScalar(1e-6)) {
+    // Binned surface-area split along the widest spread of centres.
+    constexpr int kBins = 12;
+    struct Bin {
+      btVector3 lo{BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT}, hi{-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
+      int count = 0;
+    } bins[kBins];
+    const btScalar scale = kBins / extent * btScalar(0.9999);
+    auto binOf = [&](int k) {
+      return std::min(kBins - 1, static_cast<int>((centres[static_cast<std::size_t>(k)][axis] - clo[axis]) * scale));
+    };
+    for (int i = begin; i < end; ++i) {
+      const int k = order[static_cast<std::size_t>(i)];
+      Bin& b = bins[binOf(k)];
+      b.lo.setMin(members[static_cast<std::size_t>(k)].lo);
+      b.hi.setMax(members[static_cast<std::size_t>(k)].hi);
+      ++b.count;
+    }
+    btScalar rightCost[kBins];
+    btVector3 rlo = bins[kBins - 1].lo, rhi = bins[kBins - 1].hi;
+    int rcount = 0;
+    for (int b = kBins - 1; b > 0; --b) {
+      rlo.setMin(bins[b].lo);
+      rhi.setMax(bins[b].hi);
+      rcount += bins[b].count;
+      rightCost[b] = rcount ? halfArea(rlo, rhi) * static_cast<btScalar>(rcount) : 0;
+    }
+    btVector3 llo = bins[0].lo, lhi = bins[0].hi;
+    int lcount = 0, best = -1;
+    btScalar bestCost = BT_LARGE_FLOAT;
+    for (int b = 0; b < kBins - 1; ++b) {
+      llo.setMin(bins[b].lo);
+      lhi.setMax(bins[b].hi);
+      lcount += bins[b].count;
+      if (lcount == 0 || lcount == count) continue;
+      const btScalar cost = halfArea(llo, lhi) * static_cast<btScalar>(lcount) + rightCost[b + 1];
+      if (cost < bestCost) {
+        bestCost = cost;
+        best = b;
+      }
+    }
+    // A small group the split would not make cheaper to walk stays one leaf.
+    if (count <= 4 && bestCost >= halfArea(lo, hi) * static_cast<btScalar>(count - 1)) return makeLeaf();
+    if (best >= 0)
+      mid = static_cast<int>(std::partition(order.begin() + begin, order.begin() + end,
+                                            [&](int k) { return binOf(k) <= best; }) -
+                             order.begin());
+  }
+  if (mid <= begin || mid >= end) {
+    // Centres on top of each other: halves by count.
+    mid = begin + count / 2;
+    std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end, [&](int a, int b) {
+      return centres[static_cast<std::size_t>(a)][axis] < centres[static_cast<std::size_t>(b)][axis];
+    });
+  }
+  const int first = static_cast<int>(nodes.size());
+  nodes.push_back({});
+  nodes.push_back({});
+  parents.push_back(node);
+  parents.push_back(node);
+  Node& n = nodes[static_cast<std::size_t>(node)];
+  for (int a = 0; a < 3; ++a) {
+    n.lo[a] = lo[a];
+    n.hi[a] = hi[a];
+  }
+  n.first = first;
+  n.count = 0;
+  buildNode(first, begin, mid);
+  buildNode(first + 1, mid, end);
+}
+
+}  // namespace physics_detail
 
 void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, int layerMask,
                                  btCollisionWorld::RayResultCallback& cb) {
@@ -290,9 +524,13 @@ void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, int
     staticTreeSettled = true;
   }
   TreeRayWalk walk(from, to, cb);
+  const RaySlabs slabs(from, inverse);
   // Bodies first: a sight ray mostly ends on one, and the static world is then walked only up to it.
-  if (bodies) walkTree(bodyTree.m_root, from, inverse, length, walk, rayStack);
-  walkTree(staticTree.m_root, from, inverse, length, walk, rayStack);
+  if (bodies) {
+    bodyTree.settle(steps);
+    walkBodyTree(bodyTree, slabs, length, walk, flatStack);
+  }
+  walkTree(staticTree.m_root, slabs, length, walk, rayStack);
 }
 
 }  // namespace tri

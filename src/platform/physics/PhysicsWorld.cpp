@@ -96,6 +96,7 @@ void PhysicsWorld::Impl::scanForChanges() {
 }
 
 void PhysicsWorld::Impl::step(float dt) {
+  ++steps;
   scanForChanges();
   sync();
 
@@ -111,8 +112,6 @@ void PhysicsWorld::Impl::step(float dt) {
   forcedBodies.clear();
 
   flushBounds(false);
-  // The body tree changes every step; a few rotations a step keep it balanced, as Bullet does its own.
-  if (bodyTree.m_leaves > 0) bodyTree.optimizeIncremental(1 + bodyTree.m_leaves / 50);
   {
     pd::ScopedTimer timer(timing, timings.simulate);
     world.stepSimulation(dt, 0, dt);
