@@ -9,11 +9,12 @@ namespace tri {
 
 using physics_detail::ColliderData;
 
-Collider::Collider() : data_(std::make_unique<ColliderData>(*this)) {}
+Collider::Collider() : data_(physics_detail::makeColliderData(*this)) {}
 
 Collider::~Collider() {
   if (data_->world) data_->world->removeCollider(*data_);
   if (data_->listening) transform().removeListener(this);
+  physics_detail::keepColliderData(std::move(data_));
 }
 
 Ptr<Rigidbody> Collider::attachedRigidbody() const {

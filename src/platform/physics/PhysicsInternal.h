@@ -76,11 +76,12 @@ struct QueryLeaf {
 // The moving bodies (and body triggers, and bare colliders that move) for ray queries: a flat
 // array tree over their exact bounds, built top-down by binned surface-area cost. Bodies move
 // every step, and a tree kept up to date by local re-sorting (Bullet's) stays loose and
-// overlapping where they crowd, so a ray there tests hundreds of boxes. This one is built anew at
-// the first query after a step in which members moved; in between, a moved member stays in its
-// leaf and the boxes above it grow to take in where it now is (a few comparisons, never a build
-// per move, however moves and queries interleave). Members added since the build are tested on
-// their own until the next one.
+// overlapping where they crowd, so a ray there tests hundreds of boxes. At the first query after
+// a step in which members moved this one is refitted (its boxes made tight round where they now
+// stand), and built anew once refitting has let it grow loose; in between, a moved member stays
+// in its leaf and the boxes above it grow to take in where it now is (a few comparisons, never a
+// build per move, however moves and queries interleave). Members added since the build are
+// tested on their own until the next one.
 struct BodyQueryTree {
   struct Node {
     btScalar lo[3];
@@ -101,7 +102,9 @@ struct BodyQueryTree {
   std::vector<int> order;    // member indices, grouped by leaf
   int removed = 0;
   bool changed = false;          // a member moved, came or went since the last build
-  std::uint64_t builtStep = ~0ull;  // the world's step count at the last build
+  std::uint64_t builtStep = ~0ull;     // the world's step count at the last build
+  std::uint64_t refittedStep = ~0ull;  // and at the last refit
+  btScalar builtCost = 0, refitCost = 0;  // total surface of the inner boxes, as built and as refitted
 
   // Adds the object or refreshes its bounds from where its shape now stands.
   void set(btCollisionObject* o, QueryLeaf& leaf);
@@ -113,6 +116,7 @@ struct BodyQueryTree {
 
  private:
   void build();
+  void refit();
   void buildNode(int node, int begin, int end);
   std::vector<btVector3> centres;  // of the members' bounds, while building
 };
@@ -244,6 +248,15 @@ struct BodyData {
   bool dynamic() const { return rb && inWorld && !built.isKinematic; }
 };
 
+// Records of removed colliders and bodies, kept for the next ones made. The scene reuses removed
+// copies of a template by destroying their components and making them again in place, many times
+// a second for bullets; each would otherwise allocate its physics records anew. A record taken
+// from here is made afresh in place (every field as new), keeping only its lists' storage.
+std::unique_ptr<BodyData> makeBodyData(Rigidbody& owner);
+void keepBodyData(std::unique_ptr<BodyData> record);
+std::unique_ptr<ColliderData> makeColliderData(Collider& owner);
+void keepColliderData(std::unique_ptr<ColliderData> record);
+
 }  // namespace tri::physics_detail
 
 namespace tri {
@@ -366,6 +379,7 @@ struct PhysicsWorld::Impl {
   std::vector<BodyData*> dirtyBodies;
   std::vector<BodyData*> forcedBodies;
   std::vector<BodyData*> staleBounds;
+  std::vector<ColliderData*> releasing;  // a removed body's colliders, while they are let go
   BodyData* writingBack = nullptr;  // pose write-back in progress: its colliders ignore the notice
 
   struct PairKey {

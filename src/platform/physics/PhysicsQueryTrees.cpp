@@ -6,9 +6,9 @@
 // layer 2. Leaves hold the Bullet objects and their exact bounds; they are moved where Bullet's
 // objects are moved, and the trees are kept balanced (the static one rebuilt after a change, the
 // body one built anew once enough of it has moved, see BodyQueryTree). A ray walks a tree nearest
-// node first and drops what it would enter beyond the closest hit so far. Boxes are tested by an
-// exact slab test, alone or as the children of a compound; other shapes by their bounds, then by
-// Bullet's own test. Assumes a leaf's object and proxy stay valid until it is removed, which
+// node first and drops what it would enter beyond the closest hit so far. Boxes, spheres and
+// capsules are tested in closed form (slabs, quadratics), alone or as the children of a compound;
+// other shapes by Bullet's own test. Assumes a leaf's object and proxy stay valid until it is removed, which
 // place/unplace and the body rebuild guarantee.
 #include <algorithm>
 #include <cmath>
@@ -128,9 +128,85 @@ bool rayHitsBox(const btBoxShape& box, const btTransform& pose, const btVector3&
   return true;
 }
 
-bool allBoxes(const btCompoundShape& compound) {
+// A ray against a capsule (a segment of half length `half` along local `axis`, grown by `radius`;
+// a sphere when `half` is 0), in its frame: where the ray first meets the surface and the outward
+// normal there (world space). False when it misses or starts inside. The exact answer Bullet's
+// iterative convex cast approaches.
+bool rayHitsRound(btScalar radius, btScalar half, int axis, const btTransform& pose, const btVector3& from,
+                  const btVector3& to, btScalar& fraction, btVector3& normal) {
+  const btVector3 f = pose.invXform(from);
+  const btVector3 d = pose.invXform(to) - f;
+  const btScalar r2 = radius * radius;
+  btVector3 nearest(0, 0, 0);
+  nearest[axis] = btClamped(f[axis], -half, half);
+  if ((f - nearest).length2() <= r2) return false;
+  const btScalar a = d.length2();
+  if (a < btScalar(1e-24)) return false;
+  btScalar best = 2;
+  btVector3 local(0, 0, 0);
+  if (half > 0) {
+    // The side: the infinite cylinder, entered between the ends.
+    btVector3 fp = f, dp = d;
+    fp[axis] = dp[axis] = 0;
+    const btScalar aa = dp.length2(), b = fp.dot(dp), c = fp.length2() - r2;
+    if (aa > btScalar(1e-24) && c > 0) {
+      const btScalar disc = b * b - aa * c;
+      if (disc >= 0) {
+        const btScalar t = (-b - std::sqrt(disc)) / aa;
+        const btScalar along = f[axis] + t * d[axis];
+        if (t >= 0 && t <= 1 && std::abs(along) <= half) {
+          best = t;
+          local = (fp + dp * t) / radius;
+        }
+      }
+    }
+  }
+  // The ends: a sphere at each, counted only on its own side of the segment.
+  for (int end = 0; end < (half > 0 ? 2 : 1); ++end) {
+    const btScalar at = end ? half : -half;
+    btVector3 m = f;
+    m[axis] -= at;
+    const btScalar b = m.dot(d), c = m.length2() - r2;
+    const btScalar disc = b * b - a * c;
+    if (c <= 0 || disc < 0) continue;
+    const btScalar t = (-b - std::sqrt(disc)) / a;
+    if (t < 0 || t > 1 || t >= best) continue;
+    const btScalar along = f[axis] + t * d[axis];
+    if (half > 0 && (end ? along < half : along > -half)) continue;
+    best = t;
+    local = (m + d * t) / radius;
+  }
+  if (best > 1) return false;
+  fraction = best;
+  normal = pose.getBasis() * local;
+  return true;
+}
+
+// The shapes with a closed-form ray test above; `half`, `axis` and `radius` describe a round one.
+bool closedForm(const btCollisionShape& shape) {
+  const int type = shape.getShapeType();
+  return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE;
+}
+
+bool rayHitsShape(const btCollisionShape& shape, const btTransform& pose, const btVector3& from, const btVector3& to,
+                  btScalar& fraction, btVector3& normal) {
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE:
+      return rayHitsBox(static_cast<const btBoxShape&>(shape), pose, from, to, fraction, normal);
+    case SPHERE_SHAPE_PROXYTYPE:
+      return rayHitsRound(static_cast<const btSphereShape&>(shape).getRadius(), 0, 1, pose, from, to, fraction,
+                          normal);
+    default: {
+      const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+      return rayHitsRound(capsule.getRadius(), capsule.getHalfHeight(), capsule.getUpAxis(), pose, from, to,
+                          fraction, normal);
+    }
+  }
+}
+
+bool allClosedForm(const btCompoundShape& compound) {
   for (int i = 0; i < compound.getNumChildShapes(); ++i)
-    if (compound.getChildShape(i)->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    if (!closedForm(*compound.getChildShape(i))) return false;
   return compound.getNumChildShapes() > 0;
 }
 
@@ -142,27 +218,26 @@ struct TreeRayWalk : btDbvt::ICollide {
   void test(btCollisionObject* o) {
     if (!cb.needsCollision(o->getBroadphaseHandle())) return;
     const btCollisionShape* shape = o->getCollisionShape();
-    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+    if (closedForm(*shape)) {
       btScalar fraction;
       btVector3 normal;
-      if (rayHitsBox(*static_cast<const btBoxShape*>(shape), o->getWorldTransform(), from.getOrigin(), to.getOrigin(),
-                     fraction, normal) &&
+      if (rayHitsShape(*shape, o->getWorldTransform(), from.getOrigin(), to.getOrigin(), fraction, normal) &&
           fraction < cb.m_closestHitFraction) {
         btCollisionWorld::LocalRayResult hit(o, nullptr, normal, fraction);
         cb.addSingleResult(hit, true);
       }
       return;
     }
-    // A body whose box sits off its origin (an enemy's box above its feet) is a compound of boxes:
-    // each child by the same slab test, reported as that child, as Bullet's compound test does.
-    if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE && allBoxes(*static_cast<const btCompoundShape*>(shape))) {
+    // A body whose shape sits off its origin is a compound: each child by the same closed forms,
+    // reported as that child, as Bullet's compound test does.
+    if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE &&
+        allClosedForm(*static_cast<const btCompoundShape*>(shape))) {
       const auto& compound = *static_cast<const btCompoundShape*>(shape);
       for (int i = 0; i < compound.getNumChildShapes(); ++i) {
         btScalar fraction;
         btVector3 normal;
-        if (rayHitsBox(*static_cast<const btBoxShape*>(compound.getChildShape(i)),
-                       o->getWorldTransform() * compound.getChildTransform(i), from.getOrigin(), to.getOrigin(),
-                       fraction, normal) &&
+        if (rayHitsShape(*compound.getChildShape(i), o->getWorldTransform() * compound.getChildTransform(i),
+                         from.getOrigin(), to.getOrigin(), fraction, normal) &&
             fraction < cb.m_closestHitFraction) {
           btCollisionWorld::LocalShapeInfo part;
           part.m_shapePart = -1;
@@ -173,13 +248,7 @@ struct TreeRayWalk : btDbvt::ICollide {
       }
       return;
     }
-    // The shape's own bounds say cheaply whether the (costly) exact test can hit at all; a ray
-    // that starts inside them is left out, as it always was here (it mostly starts inside the
-    // shape itself, which rays never hit).
-    btVector3 lo, hi, normal;
-    btScalar param = 1;
-    shape->getAabb(o->getWorldTransform(), lo, hi);
-    if (!btRayAabb(from.getOrigin(), to.getOrigin(), lo, hi, param, normal)) return;
+    // Any other shape (none of the game's own yet) by Bullet's general test.
     btCollisionWorld::rayTestSingle(from, to, o, shape, o->getWorldTransform(), cb);
   }
   btTransform from, to;
@@ -313,6 +382,13 @@ walk.test(m.object);
 
 namespace physics_detail {
 
+namespace {
+btScalar halfArea(const btVector3& lo, const btVector3& hi) {
+  const btVector3 d = hi - lo;
+  return d.x() * d.y() + d.y() * d.z() + d.z() * d.x();
+}
+}  // namespace
+
 void BodyQueryTree::set(btCollisionObject* o, QueryLeaf& leaf) {
   btVector3 lo, hi;
   o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
@@ -360,12 +436,49 @@ void BodyQueryTree::remove(QueryLeaf& leaf) {
 
 void BodyQueryTree::settle(std::uint64_t step) {
   if (!changed) return;
-  // Once a step: the bodies moved by it and by the frame's components are then in place, and
-  // grown boxes are made tight again. Members waiting outside the tree cost every ray a test each.
-  if (step != builtStep || loose.size() > 32 + members.size() / 8) {
-    builtStep = step;
+  // Once a step the boxes are made tight again from where the members now stand (grown boxes
+  // only ever get bigger). Bodies that walk apart or crowd together leave the old grouping looser
+  // each step: once its boxes' total surface (what a ray pays to walk them) has grown by a
+  // quarter over the built tree's, or members wait outside it, the tree is built anew.
+  if (loose.size() > 32 + members.size() / 8 || builtStep == ~0ull || refitCost > builtCost * btScalar(1.25)) {
+    builtStep = refittedStep = step;
     build();
+  } else if (step != refittedStep) {
+    refittedStep = step;
+    refit();
   }
+}
+
+void BodyQueryTree::refit() {
+  changed = !loose.empty();
+  btScalar cost = 0;
+  // Children come after their parent, so one backward pass sees every child before its parent.
+  for (std::size_t i = nodes.size(); i-- > 0;) {
+    Node& n = nodes[i];
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    if (n.count > 0) {
+      for (int k = n.first; k < n.first + n.count; ++k) {
+        const Member& m = members[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])];
+        if (!m.object) continue;
+        lo.setMin(m.lo);
+        hi.setMax(m.hi);
+      }
+      // A leaf whose members have all gone: far beyond any ray's reach.
+      if (lo.x() > hi.x()) lo = hi = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    } else {
+      for (int c = 0; c < 2; ++c) {
+        const Node& child = nodes[static_cast<std::size_t>(n.first + c)];
+        lo.setMin(btVector3(child.lo[0], child.lo[1], child.lo[2]));
+        hi.setMax(btVector3(child.hi[0], child.hi[1], child.hi[2]));
+      }
+    }
+    for (int a = 0; a < 3; ++a) {
+      n.lo[a] = lo[a];
+      n.hi[a] = hi[a];
+    }
+    if (n.count == 0) cost += halfArea(lo, hi);
+  }
+  refitCost = cost;
 }
 
 void BodyQueryTree::build() {
@@ -393,14 +506,11 @@ void BodyQueryTree::build() {
   nodes.push_back({});
   parents.push_back(-1);
   buildNode(0, 0, static_cast<int>(kept));
+  builtCost = refitCost = 0;
+  for (const Node& n : nodes)
+    if (n.count == 0) builtCost += halfArea(btVector3(n.lo[0], n.lo[1], n.lo[2]), btVector3(n.hi[0], n.hi[1], n.hi[2]));
+  refitCost = builtCost;
 }
-
-namespace {
-btScalar halfArea(const btVector3& lo, const btVector3& hi) {
-  const btVector3 d = hi - lo;
-  return d.x() * d.y() + d.y() * d.z() + d.z() * d.x();
-}
-}  // namespace
 
 void BodyQueryTree::buildNode(int node, int begin, int end) {
   btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo, clo = lo, chi = hi;
@@ -436,7 +546,8 @@ void BodyQueryTree::buildNode(int node, int begin, int end) {
     } bins[kBins];
     const btScalar scale = kBins / extent * btScalar(0.9999);
     auto binOf = [&](int k) {
-      return std::min(kBins - 1, static_cast<int>((centres[static_cast<std::size_t>(k)][axis] - clo[axis]) * scale));
+      const btScalar at = (centres[static_cast<std::size_t>(k)][axis] - clo[axis]) * scale;
+      return at > 0 ? std::min(kBins - 1, static_cast<int>(at)) : 0;
     };
     for (int i = begin; i < end; ++i) {
       const int k = order[static_cast<std::size_t>(i)];

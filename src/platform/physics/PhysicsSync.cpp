@@ -143,14 +143,20 @@ void PhysicsWorld::Impl::addBody(BodyData& b) {
   bodies.push_back(&b);
   b.rebuild = true;
   queue(b);
-  // Colliders already enabled below this body may now belong to it.
-  for (Collider* c : b.owner.gameObject().getComponentsInChildren<Collider>()) {
-    ColliderData& d = ColliderData::of(*c);
-    if (d.world == this) {
-      d.needsPlace = true;
-      queue(d);
-    }
-  }
+  // Colliders already enabled below this body may now belong to it. Walked in place: a bullet
+  // copied many times a second would otherwise make a list each time.
+  auto visit = [&](auto& self, const Transform& t) -> void {
+    for (const auto& component : t.gameObject().components())
+      if (auto* c = dynamic_cast<Collider*>(component.get())) {
+        ColliderData& d = ColliderData::of(*c);
+        if (d.world == this) {
+          d.needsPlace = true;
+          queue(d);
+        }
+      }
+    for (const Transform* child : t.children()) self(self, *child);
+  };
+  visit(visit, b.owner.transform());
 }
 
 void PhysicsWorld::Impl::removeBody(BodyData& b) {
@@ -168,9 +174,12 @@ void PhysicsWorld::Impl::removeBody(BodyData& b) {
       queue(*c);
     }
   };
-  std::vector<ColliderData*> solids = b.solids, triggers = b.triggers;
-  release(solids);
-  release(triggers);
+  // Released from lists of the world's own (unplace edits the body's), so no list is made per removal.
+  releasing.assign(b.solids.begin(), b.solids.end());
+  release(releasing);
+  releasing.assign(b.triggers.begin(), b.triggers.end());
+  release(releasing);
+  releasing.clear();
   if (b.inWorld) world.removeRigidBody(b.rb.get());
   unindexLeaf(b.queryLeaf);
   b.inWorld = false;

@@ -16,11 +16,12 @@ namespace {
 bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 }  // namespace
 
-Rigidbody::Rigidbody() : data_(std::make_unique<BodyData>(*this)) {}
+Rigidbody::Rigidbody() : data_(physics_detail::makeBodyData(*this)) {}
 
 Rigidbody::~Rigidbody() {
   if (data_->world) data_->world->removeBody(*data_);
   if (data_->listening) transform().removeListener(this);
+  physics_detail::keepBodyData(std::move(data_));
 }
 
 // Brings the Bullet body up to date so reads and writes see the latest switches and pose.

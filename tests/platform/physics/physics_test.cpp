@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/scene/Assets.h"
 #include "support/EngineFixture.h"
 
 using namespace tri;
@@ -684,6 +687,138 @@ TEST_F(Physics3D, TheEnginesOwnRayWalkFindsWhatBulletsFindsWithPointsExactlyOnTh
   EXPECT_LE(otherCollider, hits / 25) << "only rays that graze an edge within Bullet's tolerance may differ";
   EXPECT_EQ(offSurface, 0);
   EXPECT_EQ(farApart, 0) << "both name the same surface";
+}
+
+// How far a hit point lies from its sphere's or capsule's surface (0 when on it), in metres.
+float roundGap(const RaycastHit& h) {
+  const Transform& t = h.collider->transform();
+  const Vector3 local = glm::inverse(t.rotation()) * (h.point - t.transformPoint(h.collider->center));
+  if (const auto* s = dynamic_cast<const SphereCollider*>(h.collider)) return glm::length(local) - s->radius;
+  const auto* c = static_cast<const CapsuleCollider*>(h.collider);
+  Vector3 nearest(0, 0, 0);
+  const float half = std::max(0.0f, c->height * 0.5f - c->radius);
+  nearest[c->direction] = std::clamp(local[c->direction], -half, half);
+  return glm::length(local - nearest) - c->radius;
+}
+
+TEST_F(Physics3D, BodiesMovedAddedAndRemovedBetweenRaysAreFoundWhereTheyStandAsBulletFindsThem) {
+  // Kinematic spheres and capsules (along each axis, some off their origin, turned every which way)
+  // and a few boxes, most of them moved between rays, some between steps, some taken out and put
+  // back; default rays walk the engine's body tree and its closed-form tests, rays that include
+  // layer 2 (a ball far off) Bullet's own walk and convex casts.
+  Random rng(31);
+  std::vector<GameObject*> movers;
+  auto somewhere = [&] { return Vector3(rng.nextFloat() * 40 - 20, rng.nextFloat() * 2, rng.nextFloat() * 40 - 20); };
+  for (int i = 0; i < 90; ++i) {
+    GameObject& o = object("mover", somewhere());
+    o.transform().setRotation(
+        math::euler(Vector3(rng.nextFloat() * 360, rng.nextFloat() * 360, rng.nextFloat() * 360)));
+    o.setLayer(9);
+    if (i % 5 == 0) {
+      o.addComponent<SphereCollider>().radius = 0.3f + rng.nextFloat();
+    } else if (i % 9 == 1) {
+      box(o, Vector3(1, 2, 1));
+    } else {
+      auto& c = o.addComponent<CapsuleCollider>();
+      c.radius = 0.3f + 0.4f * rng.nextFloat();
+      c.height = 1 + 2 * rng.nextFloat();
+      c.direction = i % 3;
+      if (i % 2) c.center = Vector3(0, 1, 0);
+    }
+    body(o).setKinematic(true);
+    movers.push_back(&o);
+  }
+  ball("far", Vector3(500, 0, 500)).setLayer(2);
+  steps(1);
+  int hits = 0, differ = 0, farApart = 0, offSurface = 0;
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE(round);
+    if (round % 4 == 3)
+      for (int i = round; i < 90; i += 7) movers[static_cast<std::size_t>(i)]->setActive(round % 8 != 3);
+    for (int ray = 0; ray < 150; ++ray) {
+      if (ray % 3 == 0) {
+        GameObject& o = *movers[static_cast<std::size_t>(rng.nextFloat() * 89.99f)];
+        o.transform().setPosition(ray % 2 ? somewhere() : o.transform().position() + Vector3(0.3f, 0, -0.2f));
+      }
+      const Vector3 from = somewhere() + Vector3(0, rng.nextFloat() * 2 - 0.5f, 0);
+      const Vector3 dir(rng.nextFloat() * 2 - 1, rng.nextFloat() * 0.6f - 0.3f, rng.nextFloat() * 2 - 1);
+      auto mine = Physics::raycast(from, dir, 30);
+      auto theirs = Physics::raycast(from, dir, 30, kAllLayers);
+      if (mine.has_value() != theirs.has_value() || (mine && mine->collider != theirs->collider)) {
+        ++differ;
+        continue;
+      }
+      if (!mine) continue;
+      ++hits;
+      if (std::abs(mine->distance - theirs->distance) > 0.02f) ++farApart;
+      const float gap = dynamic_cast<BoxCollider*>(mine->collider) ? surfaceGap(*mine) : roundGap(*mine);
+      if (std::abs(gap) > 3e-4f) ++offSurface;  // float rounding at up to 30 m
+    }
+    if (round % 2) steps(1);
+  }
+  EXPECT_GT(hits, 300);
+  EXPECT_LE(differ, hits / 25) << "only rays that graze a surface within Bullet's tolerance may differ";
+  EXPECT_LE(farApart, hits / 25) << "Bullet's convex cast may stop a few centimetres short on a grazing ray";
+  EXPECT_EQ(offSurface, 0);
+}
+
+TEST_F(Physics3D, AKeptCopyOfABulletFliesAndHitsExactlyAsItsFirstFreshCopyDid) {
+  // The scene hands a removed copy of a template out again, and the physics keeps the copy's
+  // records: the second copy must start as the first one did, whatever the first went through
+  // (a wall contact still open, a new layer, gravity and drag switched on, then at rest on the
+  // ground).
+  f.writeTemplate("Shot", R"({"name": "Shot", "components": [
+    {"type": "Rigidbody", "mass": 1, "useGravity": false}, {"type": "SphereCollider", "radius": 0.25},
+    {"type": "PhysicsTestEventLog"}]})");
+  box(object("ground", Vector3(0, -0.5f, 0)), Vector3(20, 1, 20));
+  box(object("wall", Vector3(0, 2, 5)), Vector3(10, 4, 1));
+  std::string error;
+  TemplateRef shot = f.engine().assets().loadTemplate("Shot", &error);
+  ASSERT_TRUE(shot) << error;
+  struct Flight {
+    std::vector<Vector3> path;
+    std::vector<std::string> events;
+    Vector3 startVelocity;
+    int layer;
+  };
+  auto fly = [&](GameObject& g) {
+    Flight out;
+    Rigidbody& r = *g.getComponent<Rigidbody>();
+    out.startVelocity = r.velocity();
+    out.layer = g.layer();
+    r.setVelocity(Vector3(0, 0, 8));
+    for (int i = 0; i < 50; ++i) {
+      steps(1);
+      out.path.push_back(g.transform().position());
+    }
+    out.events = take();
+    return out;
+  };
+  take();
+  GameObject& first = scene->instantiate(shot, Vector3(0, 1, 0), math::kIdentity);
+  const Flight fresh = fly(first);
+  ASSERT_FALSE(fresh.events.empty()) << "it reached the wall";
+  first.setLayer(9);
+  first.getComponent<Rigidbody>()->setUseGravity(true);
+  first.getComponent<Rigidbody>()->setDrag(5);
+  steps(250);  // down on the ground and gone to sleep there
+  EXPECT_LT(glm::length(first.getComponent<Rigidbody>()->velocity()), 1e-3f);
+  scene->destroy(first);
+  steps(1);
+  ASSERT_EQ(scene->pooledCopies(shot), 1u);
+  take();
+  GameObject& second = scene->instantiate(shot, Vector3(0, 1, 0), math::kIdentity);
+  EXPECT_EQ(scene->pooledCopies(shot), 0u) << "the kept copy was taken";
+  const Flight kept = fly(second);
+  EXPECT_EQ(kept.layer, fresh.layer);
+  EXPECT_EQ(kept.startVelocity, Vector3(0, 0, 0));
+  EXPECT_EQ(kept.events, fresh.events) << "the same contacts, announced again";
+  ASSERT_EQ(kept.path.size(), fresh.path.size());
+  for (std::size_t i = 0; i < fresh.path.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(kept.path[i], fresh.path[i]);
+  }
+  EXPECT_LT(kept.path.back().y, 1.01f) << "gravity stays off as the template says";
 }
 
 TEST(PhysicsDeterminism, TheSameSceneAndSeedGiveTheSameRunOfBulletsSweepsAndMovingBodies) {
