@@ -78,7 +78,8 @@ struct QueryLeaf {
 // every step, and a tree kept up to date by local re-sorting (Bullet's) stays loose and
 // overlapping where they crowd, so a ray there tests hundreds of boxes. At the first query after
 // a step in which members moved this one is refitted (its boxes made tight round where they now
-// stand), and built anew once refitting has let it grow loose; in between, a moved member stays
+// stand), and built anew once the rays pay clearly more to walk it than after its last build; in
+// between, a moved member stays
 // in its leaf and the boxes above it grow to take in where it now is (a few comparisons, never a
 // build per move, however moves and queries interleave). Members added since the build are
 // tested on their own until the next one.
@@ -104,7 +105,11 @@ struct BodyQueryTree {
   bool changed = false;          // a member moved, came or went since the last build
   std::uint64_t builtStep = ~0ull;     // the world's step count at the last build
   std::uint64_t refittedStep = ~0ull;  // and at the last refit
-  btScalar builtCost = 0, refitCost = 0;  // total surface of the inner boxes, as built and as refitted
+  // Nodes the rays visited and rays walked since the world's last step; per ray in the first step
+  // after a build; whether the tree has since worn so much that a build pays.
+  std::uint64_t visits = 0, rays = 0;
+  float builtVisitsPerRay = 0;
+  bool worn = false;
 
   // Adds the object or refreshes its bounds from where its shape now stands.
   void set(btCollisionObject* o, QueryLeaf& leaf);

@@ -336,11 +336,12 @@ void walkTree(const btDbvtNode* root, const RaySlabs& slabs, btScalar length, Tr
 
 // The same walk over the body tree, then the members added since it was built, each by its own
 // bounds.
-void walkBodyTree(const pd::BodyQueryTree& tree, const RaySlabs& slabs, btScalar length, TreeRayWalk& walk,
+void walkBodyTree(pd::BodyQueryTree& tree, const RaySlabs& slabs, btScalar length, TreeRayWalk& walk,
                   std::vector<PhysicsWorld::Impl::FlatStackEntry>& entries) {
   using Node = pd::BodyQueryTree::Node;
   const std::vector<Node>& nodes = tree.nodes;
   if (!nodes.empty()) {
+    ++tree.rays;
     auto enter = [&](const Node& n, btScalar limit) { return slabs.enter(n.lo, n.hi, limit); };
     const btScalar first = enter(nodes[0], length);
     entries.clear();
@@ -348,6 +349,7 @@ void walkBodyTree(const pd::BodyQueryTree& tree, const RaySlabs& slabs, btScalar
     while (!entries.empty()) {
       const PhysicsWorld::Impl::FlatStackEntry e = entries.back();
       entries.pop_back();
+      ++tree.visits;
       const btScalar limit = walk.cb.m_closestHitFraction * length;
       if (e.enter > limit) continue;
       const Node& n = nodes[static_cast<std::size_t>(e.node)];
@@ -436,11 +438,20 @@ void BodyQueryTree::remove(QueryLeaf& leaf) {
 
 void BodyQueryTree::settle(std::uint64_t step) {
   if (!changed) return;
-  // Once a step the boxes are made tight again from where the members now stand (grown boxes
-  // only ever get bigger). Bodies that walk apart or crowd together leave the old grouping looser
-  // each step: once its boxes' total surface (what a ray pays to walk them) has grown by a
-  // quarter over the built tree's, or members wait outside it, the tree is built anew.
-  if (loose.size() > 32 + members.size() / 8 || builtStep == ~0ull || refitCost > builtCost * btScalar(1.25)) {
+  // Once a step the boxes are made tight again round where the members now stand (grown boxes
+  // only ever get bigger). Bodies that walk through each other or crowd together still leave the
+  // old grouping worse each step, which no box size shows: what shows it is what the rays pay.
+  // So the nodes a ray visits are counted, and the tree is built anew once the rays of a step
+  // visit half as many again as they did in the first step after the last build.
+  if (step != refittedStep && rays > 0) {
+    const float visitsPerRay = static_cast<float>(visits) / static_cast<float>(rays);
+    if (builtVisitsPerRay <= 0)
+      builtVisitsPerRay = visitsPerRay;
+    else if (visitsPerRay > builtVisitsPerRay * 1.5f + 2)
+      worn = true;
+    visits = rays = 0;
+  }
+  if (worn || loose.size() > 32 + members.size() / 8 || builtStep == ~0ull) {
     builtStep = refittedStep = step;
     build();
   } else if (step != refittedStep) {
@@ -451,7 +462,6 @@ void BodyQueryTree::settle(std::uint64_t step) {
 
 void BodyQueryTree::refit() {
   changed = !loose.empty();
-  btScalar cost = 0;
   // Children come after their parent, so one backward pass sees every child before its parent.
   for (std::size_t i = nodes.size(); i-- > 0;) {
     Node& n = nodes[i];
@@ -463,11 +473,11 @@ void BodyQueryTree::refit() {
         lo.setMin(m.lo);
         hi.setMax(m.hi);
       }
-      // A leaf whose members have all gone: far beyond any ray's reach.
-      if (lo.x() > hi.x()) lo = hi = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+      // A leaf whose members have all gone keeps its inside-out box, which no parent takes in.
     } else {
       for (int c = 0; c < 2; ++c) {
         const Node& child = nodes[static_cast<std::size_t>(n.first + c)];
+        if (child.lo[0] > child.hi[0]) continue;
         lo.setMin(btVector3(child.lo[0], child.lo[1], child.lo[2]));
         hi.setMax(btVector3(child.hi[0], child.hi[1], child.hi[2]));
       }
@@ -476,9 +486,7 @@ void BodyQueryTree::refit() {
       n.lo[a] = lo[a];
       n.hi[a] = hi[a];
     }
-    if (n.count == 0) cost += halfArea(lo, hi);
   }
-  refitCost = cost;
 }
 
 void BodyQueryTree::build() {
@@ -491,7 +499,9 @@ void BodyQueryTree::build() {
   members.resize(kept);
   loose.clear();
   removed = 0;
-  changed = false;
+  changed = worn = false;
+  builtVisitsPerRay = 0;
+  visits = rays = 0;
   nodes.clear();
   parents.clear();
   if (kept == 0) return;
@@ -506,10 +516,7 @@ void BodyQueryTree::build() {
   nodes.push_back({});
   parents.push_back(-1);
   buildNode(0, 0, static_cast<int>(kept));
-  builtCost = refitCost = 0;
-  for (const Node& n : nodes)
-    if (n.count == 0) builtCost += halfArea(btVector3(n.lo[0], n.lo[1], n.lo[2]), btVector3(n.hi[0], n.hi[1], n.hi[2]));
-  refitCost = builtCost;
+
 }
 
 void BodyQueryTree::buildNode(int node, int begin, int end) {
