@@ -204,6 +204,12 @@ bool rayHitsShape(const btCollisionShape& shape, const btTransform& pose, const 
   }
 }
 
+bool allBoxes(const btCompoundShape& compound) {
+  for (int i = 0; i < compound.getNumChildShapes(); ++i)
+    if (compound.getChildShape(i)->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  return compound.getNumChildShapes() > 0;
+}
+
 bool allClosedForm(const btCompoundShape& compound) {
   for (int i = 0; i < compound.getNumChildShapes(); ++i)
     if (!closedForm(*compound.getChildShape(i))) return false;
@@ -218,6 +224,18 @@ struct TreeRayWalk : btDbvt::ICollide {
   void test(btCollisionObject* o) {
     if (!cb.needsCollision(o->getBroadphaseHandle())) return;
     const btCollisionShape* shape = o->getCollisionShape();
+    const int type = shape->getShapeType();
+    const bool compound = type == COMPOUND_SHAPE_PROXYTYPE;
+    const auto* children = compound ? static_cast<const btCompoundShape*>(shape) : nullptr;
+    // Boxes, alone or as a compound, are tested whatever the ray's start. Any other shape's own
+    // bounds first say cheaply whether it can be hit at all, and a ray that starts inside them is
+    // left out (a ray from a body's eye or muzzle starts inside that body's round parts).
+    if (type != BOX_SHAPE_PROXYTYPE && !(children && allBoxes(*children))) {
+      btVector3 lo, hi, normal;
+      btScalar param = 1;
+      shape->getAabb(o->getWorldTransform(), lo, hi);
+      if (!btRayAabb(from.getOrigin(), to.getOrigin(), lo, hi, param, normal)) return;
+    }
     if (closedForm(*shape)) {
       btScalar fraction;
       btVector3 normal;
@@ -230,13 +248,11 @@ struct TreeRayWalk : btDbvt::ICollide {
     }
     // A body whose shape sits off its origin is a compound: each child by the same closed forms,
     // reported as that child, as Bullet's compound test does.
-    if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE &&
-        allClosedForm(*static_cast<const btCompoundShape*>(shape))) {
-      const auto& compound = *static_cast<const btCompoundShape*>(shape);
-      for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+    if (children && allClosedForm(*children)) {
+      for (int i = 0; i < children->getNumChildShapes(); ++i) {
         btScalar fraction;
         btVector3 normal;
-        if (rayHitsShape(*compound.getChildShape(i), o->getWorldTransform() * compound.getChildTransform(i),
+        if (rayHitsShape(*children->getChildShape(i), o->getWorldTransform() * children->getChildTransform(i),
                          from.getOrigin(), to.getOrigin(), fraction, normal) &&
             fraction < cb.m_closestHitFraction) {
           btCollisionWorld::LocalShapeInfo part;
@@ -248,7 +264,7 @@ struct TreeRayWalk : btDbvt::ICollide {
       }
       return;
     }
-    // Any other shape (none of the game's own yet) by Bullet's general test.
+    // Any other shape by Bullet's general test.
     btCollisionWorld::rayTestSingle(from, to, o, shape, o->getWorldTransform(), cb);
   }
   btTransform from, to;
@@ -356,7 +372,9 @@ void walkBodyTree(pd::BodyQueryTree& tree, const RaySlabs& slabs, btScalar lengt
       if (n.count > 0) {
         for (int i = n.first; i < n.first + n.count; ++i) {
           const pd::BodyQueryTree::Member& m = tree.members[static_cast<std::size_t>(tree.order[static_cast<std::size_t>(i)])];
-          if (m.object) walk.test(m.object);
+          // Each member by its own bounds first: a leaf holds a few, and most rays that enter it
+          // pass by all but one.
+          if (m.object && slabs.enter(&m.lo[0], &m.hi[0], limit) >= 0) walk.test(m.object);
         }
         continue;
       }
