@@ -110,6 +110,10 @@ struct NavigationWorld::Impl {
   };
   std::vector<PathField> fields;
   std::vector<float> polyCentres;  // x, y, z per polygon of the (single) tile
+  // Per polygon, its height when the whole polygon (detail included) is level, else NaN: a walker on
+  // level ground needs no height lookup.
+  std::vector<float> polyLevel;
+  void settle(dtPolyRef ref, float* pos) const;
   dtPolyRef polyBase = 0;
   std::vector<std::pair<float, int>> heap;  // kept between searches so a search does not allocate
   std::uint64_t fieldClock = 0;
