@@ -90,53 +90,6 @@ void NavigationWorld::Impl::pushParams(NavMeshAgent& a, float maxSpeed) {
   crowd->updateAgentParameters(a.crowdIndex_, &p);
 }
 
-// Moves the agent between the crowd and the walkers where it stands, keeping its velocity, when its
-// avoidance was switched or it came near its destination or went far from it.
-void NavigationWorld::Impl::chooseCrowdOrAlone(NavMeshAgent& a) {
-  if (!a.onMesh_ || (a.crowdIndex_ < 0 && a.walkerIndex_ < 0)) return;
-  if (!a.avoidance || !a.hasDestination_) {
-    a.farAlone_ = false;
-  } else {
-    const Vector3 goal = a.resolvedValid_ && !a.destinationDirty_ ? a.resolved_ : a.destination_;
-    float at[3];
-    if (a.crowdIndex_ >= 0)
-      dtVcopy(at, crowd->getAgent(a.crowdIndex_)->npos);
-    else
-      dtVcopy(at, walkers[static_cast<std::size_t>(a.walkerIndex_)].pos);
-    const float dx = goal.x - at[0], dz = goal.z - at[2], d2 = dx * dx + dz * dz;
-    if (std::isfinite(d2)) a.farAlone_ = d2 > (a.farAlone_ ? kCrowdWithin * kCrowdWithin : kAloneBeyond * kAloneBeyond);
-  }
-  const bool crowdNow = a.crowdIndex_ >= 0;
-  if (crowdNow == wantsCrowd(a)) return;
-  if (crowdNow) {
-    const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex_);
-    float pos[3], vel[3];
-    dtVcopy(pos, ag->npos);
-    dtVcopy(vel, ag->vel);
-    const dtPolyRef ref = ag->corridor.getFirstPoly();
-    if (!ref) return;  // not on a polygon yet: it stays in the crowd this frame
-    crowd->removeAgent(a.crowdIndex_);
-    a.crowdIndex_ = -1;
-    Walker& w = walkers[static_cast<std::size_t>(addWalker(a, ref, pos))];
-    dtVcopy(w.vel, vel);
-    return;
-  }
-  const Walker& w = walkers[static_cast<std::size_t>(a.walkerIndex_)];
-  float pos[3], vel[3];
-  dtVcopy(pos, w.pos);
-  dtVcopy(vel, w.vel);
-  if (!ensureCrowd(static_cast<int>(agents.size()), sanitized(a.radius, settings.agentRadius, 0.01f)) ||
-      !addToCrowd(a, pos)) {
-    a.teleported_ = true;  // placed afresh next frame
-    return;
-  }
-  removeWalker(a);
-  dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex_);
-  dtVcopy(ag->vel, vel);
-  dtVcopy(ag->dvel, vel);
-  dtVcopy(ag->nvel, vel);
-}
-
 void NavigationWorld::Impl::step(float dt) {
   if (tornDown) return;
   if (!mesh) {
@@ -146,8 +99,9 @@ void NavigationWorld::Impl::step(float dt) {
   }
   for (std::size_t i = 0; i < agents.size(); ++i) {
     NavMeshAgent& a = *agents[i];
+    // A switch of avoidance moves the agent between the crowd and the walkers, where it stands.
+    if ((a.avoidance && a.walkerIndex_ >= 0) || (!a.avoidance && a.crowdIndex_ >= 0)) a.teleported_ = true;
     if (a.teleported_) place(a);
-    chooseCrowdOrAlone(a);
   }
   if (!(dt > 0)) return;  // paused: nothing moves, velocities are kept for the resume
 

@@ -36,12 +36,6 @@ inline constexpr double kMinReplanInterval = 0.25;
 // sampling velocities around their neighbours: they still keep apart (separation and the crowd's
 // push-apart of touching agents), but the costly look-ahead is spent where groups converge.
 inline constexpr float kAvoidanceReach = 20.0f;
-// Agents with avoidance farther than this (metres, straight line) from their destination walk alone
-// on the shared field, as agents without avoidance do, and join the crowd again within the nearer
-// distance: what they would keep apart from is mostly where they are all going. The gap keeps an
-// agent on the edge from changing sides every frame.
-inline constexpr float kAloneBeyond = 30.0f;
-inline constexpr float kCrowdWithin = 24.0f;
 // How far (in agent radii) an agent looks for the neighbours it keeps apart from.
 inline constexpr float kNeighbourRange = 8.0f;
 inline constexpr int kCornerBuffer = 64;
@@ -163,8 +157,6 @@ struct NavigationWorld::Impl {
   bool ensureCrowd(int needed, float radius);
   bool addToCrowd(NavMeshAgent& a, const float* pos);
   void pushParams(NavMeshAgent& a, float maxSpeed);
-  bool wantsCrowd(const NavMeshAgent& a) const { return a.avoidance && !a.farAlone_; }
-  void chooseCrowdOrAlone(NavMeshAgent& a);
   void step(float dt);
   void stepCrowd(float dt, double now);
 

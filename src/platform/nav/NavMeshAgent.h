@@ -26,9 +26,7 @@ class NavMeshAgent : public Behaviour, private TransformListener {
   float height = 2.0f;            // metres
   // Steer around other agents that have it on. An agent without it follows its path alone (it may
   // pass through other agents) at a fraction of the cost, and agents without it heading for the
-  // same place (the same mesh polygon) share one path search toward it. An agent with it does the
-  // same while it is more than 30 m (straight line) from its destination, and steers around the
-  // others again from 24 m in. May change at any time.
+  // same place (the same mesh polygon) share one path search toward it. May change at any time.
   bool avoidance = true;
 
   // Heads for `target` (world position). A point off the mesh is replaced by the nearest point on
@@ -86,8 +84,6 @@ class NavMeshAgent : public Behaviour, private TransformListener {
   // What the crowd was last told, to push parameter changes only when something changed.
   float appliedSpeed_ = -1, appliedAcceleration_ = -1, appliedRadius_ = -1, appliedHeight_ = -1;
   bool sampling_ = true;  // the crowd samples velocities around its neighbours (near its destination)
-  // With avoidance on but far from its destination: walks alone on the shared field until it comes near.
-  bool farAlone_ = false;
 };
 
 }  // namespace tri

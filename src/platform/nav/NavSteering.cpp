@@ -83,15 +83,14 @@ bool NavigationWorld::Impl::nearest(const Vector3& p, const Vector3& halfExtents
 bool NavigationWorld::Impl::placeAt(NavMeshAgent& a, const Vector3& p) {
   if (!mesh || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
   float radius = sanitized(a.radius, settings.agentRadius, 0.01f);
-  const bool toCrowd = wantsCrowd(a);
-  if (toCrowd && !ensureCrowd(static_cast<int>(agents.size()), radius)) return false;
+  if (a.avoidance && !ensureCrowd(static_cast<int>(agents.size()), radius)) return false;
   const float reach = std::max(kPlaceReach, 2.0f * radius);
   dtPolyRef ref;
   float pos[3];
   if (!nearest(p, Vector3(reach, std::max(reach, sanitized(a.height, 2.0f, 0.01f)), reach), ref, pos)) return false;
   if (a.crowdIndex_ >= 0) crowd->removeAgent(a.crowdIndex_);
   a.crowdIndex_ = -1;
-  if (toCrowd) {
+  if (a.avoidance) {
     removeWalker(a);
     if (!addToCrowd(a, pos)) return false;
   } else {
@@ -106,7 +105,7 @@ bool NavigationWorld::Impl::placeAt(NavMeshAgent& a, const Vector3& p) {
 // anything farther is a teleport and places it afresh.
 bool NavigationWorld::Impl::nudge(NavMeshAgent& a) {
   if (nudgeWalker(a)) return true;
-  if (a.crowdIndex_ < 0 || !crowd || !query) return false;
+  if (a.crowdIndex_ < 0 || !a.avoidance || !crowd || !query) return false;
   dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex_);
   const Vector3 p = a.transform().position();
   const float to[3] = {p.x, p.y, p.z};

@@ -1,13 +1,12 @@
-// Agents without avoidance, and those with it while far from their destination: they follow their
-// path alone, outside the crowd, which is where the crowd's cost goes (neighbour search, velocity
-// sampling, separation). A plan reads the shared field of the destination's polygon
-// (NavPathField.cpp) for the next few polygons toward it, runs Detour's funnel over them and keeps
-// the first corner as the waypoint; the agent steers straight at it with its speed and acceleration
-// and slides over the mesh surface (so it never leaves the mesh). A plan is made when the
-// destination changes, when the waypoint is reached (0.5 m), and every half second anyway; the
-// steps in between cost one surface move each. A destination that the field does not connect to
-// the agent (another island) is searched for the agent alone and walked to its nearest reachable
-// point, as crowd agents do.
+// Agents without avoidance: they follow their path alone, outside the crowd, which is where the
+// crowd's cost goes (neighbour search, velocity sampling, separation). A plan reads the shared
+// field of the destination's polygon (NavPathField.cpp) for the next few polygons toward it, runs
+// Detour's funnel over them and keeps the first corner as the waypoint; the agent steers straight
+// at it with its speed and acceleration and slides over the mesh surface (so it never leaves the
+// mesh). A plan is made when the destination changes, when the waypoint is reached (0.5 m), and
+// every half second anyway; the steps in between cost one surface move each. A destination that
+// the field does not connect to the agent (another island) is searched for the agent alone and
+// walked to its nearest reachable point, as crowd agents do.
 #include <recastnavigation/DetourCommon.h>
 
 #include <algorithm>
@@ -58,7 +57,7 @@ void NavigationWorld::Impl::removeWalker(NavMeshAgent& a) {
 }
 
 bool NavigationWorld::Impl::nudgeWalker(NavMeshAgent& a) {
-  if (a.walkerIndex_ < 0 || !query) return false;
+  if (a.walkerIndex_ < 0 || a.avoidance || !query) return false;
   Walker& w = walkers[static_cast<std::size_t>(a.walkerIndex_)];
   const Vector3 p = a.transform().position();
   const float to[3] = {p.x, p.y, p.z};

@@ -432,36 +432,3 @@ TEST(NavMeshAgentsWithAvoidance, AChasingGroupFromFarAwayGathersWithoutStackingU
   EXPECT_GT(closestPair(true), 0.75f) << "two agents of radius 0.5 stood inside one another";
   EXPECT_LT(closestPair(false), 0.2f) << "without avoidance the group piles up (what the test is there to catch)";
 }
-
-// Far from its destination an agent with avoidance walks alone and joins the crowd as it comes near
-// (and leaves it when the destination moves far off again): each change happens where it stands and
-// at the pace it runs, with no stop to pick its way up again.
-TEST(NavMeshAgentsWithAvoidance, AnAgentRunningFromFarAwayKeepsItsPaceAsItJoinsAndLeavesTheCrowd) {
-  test::EngineFixture f;
-  Scene& s = f.loadText(R"({"objects": [
-    {"name": "Ground", "position": [0, -0.5, 0],
-     "components": [ {"type": "BoxCollider", "size": [130, 1, 12], "walkable": true} ]},
-    {"name": "Enemy", "position": [-60, 0, 0],
-     "components": [ {"type": "NavMeshAgent", "speed": 5, "acceleration": 10, "radius": 0.5} ]}]})");
-  NavMeshAgent& agent = agentIn(s);
-  ASSERT_TRUE(agent.isOnNavMesh());
-  Vector3 target(0, 0, 0);
-  bool movedOn = false, upToSpeed = false;
-  float slowest = 1e9f, closest = 1e9f;
-  for (int frame = 0; frame < 60 * 30; ++frame) {
-    const float left = flatDistance(agent.transform().position(), target);
-    if (!movedOn && left < 8) {
-      target = Vector3(60, 0, 0);  // 68 m ahead along the way it runs
-      movedOn = true;
-    }
-    agent.setDestination(target);
-    f.step();
-    const float speed = glm::length(agent.velocity());
-    upToSpeed = upToSpeed || speed > 4.9f;
-    if (upToSpeed && flatDistance(agent.transform().position(), target) > 3) slowest = std::min(slowest, speed);
-    if (movedOn) closest = std::min(closest, flatDistance(agent.transform().position(), target));
-  }
-  EXPECT_TRUE(movedOn) << "the agent came near the first point";
-  EXPECT_GT(slowest, 4.5f) << "the agent slowed down on its way";
-  EXPECT_LT(closest, 0.5f) << "the agent reached the second point";
-}
