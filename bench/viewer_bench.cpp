@@ -162,6 +162,17 @@ void addCrowd(Engine& e, int count) {
                   math::kIdentity);
 }
 
+// TRIMORPH_BENCH_FRAMES=N times exactly N frames of each window case (the reports use 600), else 2 s.
+void frames(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond);
+  const char* n = std::getenv("TRIMORPH_BENCH_FRAMES");
+  long count = n ? std::strtol(n, nullptr, 10) : 0;
+  if (count > 0)
+    b->Iterations(count);
+  else
+    b->MinTime(2.0);
+}
+
 }  // namespace
 
 static void BM_WindowFrame(benchmark::State& state, const char* scene, const char* renderer) {
@@ -186,12 +197,10 @@ static void BM_WindowFrame(benchmark::State& state, const char* scene, const cha
     b.step(1);
   }
 }
-BENCHMARK_CAPTURE(BM_WindowFrame, Gameplay/full, "Gameplay", "full")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_WindowFrame, Gameplay/primitives, "Gameplay", "primitives")
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_WindowFrame, MBL/full, "MBL", "full")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_WindowFrame, MBL/primitives, "MBL", "primitives")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_WindowFrame, Gameplay/full, "Gameplay", "full")->Apply(frames);
+BENCHMARK_CAPTURE(BM_WindowFrame, Gameplay/primitives, "Gameplay", "primitives")->Apply(frames);
+BENCHMARK_CAPTURE(BM_WindowFrame, MBL/full, "MBL", "full")->Apply(frames);
+BENCHMARK_CAPTURE(BM_WindowFrame, MBL/primitives, "MBL", "primitives")->Apply(frames);
 
 static void BM_WindowDrawCrowd(benchmark::State& state, const char* renderer) {
   LogCapture quiet;
@@ -217,13 +226,8 @@ static void BM_WindowDrawCrowd(benchmark::State& state, const char* renderer) {
     b.step(1);
   }
 }
-BENCHMARK_CAPTURE(BM_WindowDrawCrowd, full, "full")->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_WindowDrawCrowd, primitives, "primitives")
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_WindowDrawCrowd, full, "full")->Arg(10)->Arg(100)->Arg(1000)->Apply(frames);
+BENCHMARK_CAPTURE(BM_WindowDrawCrowd, primitives, "primitives")->Arg(10)->Arg(100)->Arg(1000)->Apply(frames);
 
 // Loading a mission as a player does: the game is running at its menu in an open window (a fresh engine
 // and window each time, untimed), then the mission scene loads (its models, materials, templates,
