@@ -36,8 +36,10 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kUnkillable = 1e30f;
 
-// What runs: the pieces switched off in the breakdown cases.
-enum Parts { kAll = 0, kNoGuns = 1, kNoChase = 2 };
+// What runs: the pieces switched off in the breakdown cases. kAimFree turns the player's first
+// muzzle to the sky, so its aim ray finds no enemy and the crosshair rests (the gun then needs the
+// sight rays of the last enemies in its list only).
+enum Parts { kAll = 0, kNoGuns = 1, kNoChase = 2, kAimFree = 4 };
 
 struct Battle {
   LogCapture quiet;  // the game's own log lines would interleave with the report
@@ -77,6 +79,7 @@ struct Battle {
     if (parts & kNoChase)
       for (policeChaseTargetScript* c : s.findAll<policeChaseTargetScript>()) c->setEnabled(false);
     playerGun = (parts & kNoGuns) ? nullptr : s.findFirst<gunHandlerScript>();
+    if (playerGun && (parts & kAimFree)) playerGun->BulletPosition[0]->transform().setLocalRotation(math::euler(-90, 0, 0));
     for (int i = 0; i < 240; ++i) frame();  // into the steady state: bullets in the air, enemies close
   }
 
@@ -136,7 +139,9 @@ BENCHMARK(BM_CombatFrame)
     ->Args({100, kAll})
     ->Args({100, kNoGuns})
     ->Args({100, kNoGuns | kNoChase})
+    ->Args({100, kAimFree})
     ->Args({1000, kAll})
+    ->Args({1000, kAimFree})
     ->Args({1000, kNoGuns})
     ->Args({1000, kNoGuns | kNoChase})
     ->Unit(benchmark::kMicrosecond);

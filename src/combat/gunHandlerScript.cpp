@@ -9,6 +9,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Template.h"
 #include "platform/core/Time.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/present/AudioSource.h"
@@ -110,43 +111,110 @@ void gunHandlerScript::restPose() {
 
 void gunHandlerScript::Update() { aimStep(); }
 
+void gunHandlerScript::pullToward(const Vector3& aimPoint) {
+  barrel(0).lookAt(aimPoint);
+  if (twoBarrels()) barrel(1).lookAt(aimPoint);
+  if (isLookAt) {
+    Vector3 e = barrel(0).localEulerAngles();
+    barrel(0).setLocalEulerAngles(Vector3(e.x, std::clamp(e.y, 135.0f, 225.0f), 0));
+    if (twoBarrels()) {
+      e = barrel(1).localEulerAngles();
+      barrel(1).setLocalEulerAngles(Vector3(e.x, std::clamp(e.y, 145.0f, 215.0f), 0));
+    }
+  } else {
+    const float y = barrel(0).localEulerAngles().y;
+    barrel(0).setLocalEulerAngles(Vector3(0, std::clamp(y, 110.0f, 250.0f), 0));
+  }
+}
+
+// Whether a pull's outcome is free of the pulls before it: every pull writes its pieces of the pose
+// whole (the barrels toward a point that the pull does not move, the rest positions, the barrels
+// toward a look-at point that no barrel carries) and no ray can see what a pull moves. Then only the
+// last writer of each piece counts.
+bool gunHandlerScript::pullsCommute() const {
+  const int barrels = twoBarrels() ? 2 : 1;
+  if (transform().childCount() < barrels || !Eye || !crossHare || !lookAtObject) return false;
+  const Transform* moved[] = {&transform().getChild(0), barrels > 1 ? &transform().getChild(1) : nullptr,
+                              &crossHare->transform(), lookAtObject.get()};
+  for (const Transform* m : moved) {
+    if (!m) continue;
+    if (Eye.get() == m || Eye->isChildOf(*m)) return false;
+    if (m->gameObject().getComponentInChildren<Collider>(true)) return false;
+  }
+  for (int i = 0; i < barrels; ++i)
+    if (lookAtObject->isChildOf(transform().getChild(i))) return false;
+  return true;
+}
+
+// Each enemy in range and in sight pulls the barrels, each blocked one restores the rest pose, in the
+// order of the list: the last of them wins each piece of the pose. So the enemies are taken from the
+// end of the list, each one's sight ray cast, until every piece has its last writer (the crosshair and
+// look-at point: a blocked enemy, or the aim step's own rest pose; the barrels: an enemy in sight, or a
+// blocked one in look-at mode; without look-at mode a blocked enemy sets barrel 0 only), and those
+// writers alone are played in list order. In a crowd that is a ray or two instead of one per enemy.
+void gunHandlerScript::pullByEveryEnemy(const Vector3& gunPosition) {
+  inRange_.clear();
+  bool aimPointsKnown = true;
+  for (TargetScript* enemy : enemies_) {
+    if (!enemy->isActiveAndEnabled()) continue;
+    Transform& et = enemy->transform();
+    if (!(glm::distance(gunPosition, et.position()) < static_cast<float>(radiusYouWant))) continue;
+    inRange_.push_back(enemy);
+    aimPointsKnown = aimPointsKnown && et.childCount() > 0;
+  }
+  if (inRange_.empty()) return;
+  // An enemy without its aim point stops the step where the list reaches it, after the pulls before it.
+  const bool fromTheEnd = aimPointsKnown && pullsCommute();
+  if (!fromTheEnd) {
+    for (TargetScript* enemy : inRange_) {
+      const Vector3 aimPoint = enemy->transform().getChild(0).position();
+      auto sight = Physics::raycast(Eye->position(), aimPoint - gunPosition, kRayLength);
+      if (!sight) continue;
+      if (sight->object().compareTag("Enemy"))
+        pullToward(aimPoint);
+      else
+        restPose();
+    }
+    return;
+  }
+  const Vector3 eye = Eye->position();
+  bool crossOpen = !crossRested_;
+  bool barrel0Open = true;
+  bool barrel1Open = twoBarrels();
+  lastPulls_.clear();
+  for (auto it = inRange_.rbegin(); it != inRange_.rend() && (crossOpen || barrel0Open || barrel1Open); ++it) {
+    const Vector3 aimPoint = (*it)->transform().getChild(0).position();
+    auto sight = Physics::raycast(eye, aimPoint - gunPosition, kRayLength);
+    if (!sight) continue;
+    if (sight->object().compareTag("Enemy")) {
+      if (barrel0Open || barrel1Open) lastPulls_.push_back({true, aimPoint});
+      barrel0Open = barrel1Open = false;
+    } else {
+      if (crossOpen || barrel0Open || (isLookAt && barrel1Open)) lastPulls_.push_back({false, aimPoint});
+      crossOpen = barrel0Open = false;
+      if (isLookAt) barrel1Open = false;
+    }
+  }
+  for (auto it = lastPulls_.rbegin(); it != lastPulls_.rend(); ++it) {
+    if (it->seen)
+      pullToward(it->aimPoint);
+    else
+      restPose();
+  }
+}
+
 void gunHandlerScript::aimStep() {
   Transform& muzzle = BulletPosition[0]->transform();
   auto aim = Physics::raycast(muzzle.position(), muzzle.forward(), kRayLength);
-  if (aim && aim->object().compareTag("Enemy")) {
+  crossRested_ = !(aim && aim->object().compareTag("Enemy"));
+  if (!crossRested_) {
     crossHare->transform().setPosition(aim->point);
     lookAtObject->setPosition(aim->point);
   } else {
     restPose();
   }
-
-  const Vector3 gunPosition = transform().position();
   scene().findAll(enemies_);
-  for (TargetScript* enemy : enemies_) {
-    if (!enemy->isActiveAndEnabled()) continue;
-    Transform& et = enemy->transform();
-    if (!(glm::distance(gunPosition, et.position()) < static_cast<float>(radiusYouWant))) continue;
-    const Vector3 aimPoint = et.getChild(0).position();
-    auto sight = Physics::raycast(Eye->position(), aimPoint - gunPosition, kRayLength);
-    if (!sight) continue;
-    if (sight->object().compareTag("Enemy")) {
-      barrel(0).lookAt(aimPoint);
-      if (twoBarrels()) barrel(1).lookAt(aimPoint);
-      if (isLookAt) {
-        Vector3 e = barrel(0).localEulerAngles();
-        barrel(0).setLocalEulerAngles(Vector3(e.x, std::clamp(e.y, 135.0f, 225.0f), 0));
-        if (twoBarrels()) {
-          e = barrel(1).localEulerAngles();
-          barrel(1).setLocalEulerAngles(Vector3(e.x, std::clamp(e.y, 145.0f, 215.0f), 0));
-        }
-      } else {
-        const float y = barrel(0).localEulerAngles().y;
-        barrel(0).setLocalEulerAngles(Vector3(0, std::clamp(y, 110.0f, 250.0f), 0));
-      }
-    } else {
-      restPose();
-    }
-  }
+  pullByEveryEnemy(transform().position());
 }
 
 void gunHandlerScript::FireButtonClickDown() {

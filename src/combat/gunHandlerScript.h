@@ -63,10 +63,20 @@ class gunHandlerScript : public Behaviour {
   void fireBullet();
   void aimStep();  // the crosshair, the look-at point and the barrels, from where the gun stands now
   void restPose();
+  void pullToward(const Vector3& aimPoint);
+  void pullByEveryEnemy(const Vector3& gunPosition);
+  bool pullsCommute() const;
   bool twoBarrels() const { return TotalGuns >= 2; }
   Transform& barrel(int i);
   bool checkScene(std::string& error);
   std::vector<TargetScript*> enemies_;  // this frame's enemy list, kept to reuse its storage
+  std::vector<TargetScript*> inRange_;  // the enemies near enough to pull, in list order
+  struct Pull {
+    bool seen;  // an enemy in sight (pulls the barrels), else a blocked one (the rest pose)
+    Vector3 aimPoint;
+  };
+  std::vector<Pull> lastPulls_;  // the pulls that decide the pose, latest first
+  bool crossRested_ = false;     // this aim step's own ray left the rest pose
 };
 
 }  // namespace tri

@@ -49,7 +49,8 @@ void policeChaseTargetScript::Update() {
   if (Robo) {
     ObjectOfRotation->transform().lookAt(target);
     const float d = glm::distance(transform().position(), target);
-    Animator& animator = *getComponent<Animator>();
+    if (!animator_) animator_ = getComponent<Animator>();
+    Animator& animator = *animator_;
     if (d < kIdleBelow) {
       nav->speed = 0;
       animator.setBool("Idle", true);

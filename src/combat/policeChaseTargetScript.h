@@ -7,6 +7,7 @@ namespace tri {
 
 class NavMeshAgent;
 class ControlSwitchScript;
+class Animator;
 
 // Sends an enemy after the player's active form on the navigation mesh. A walking robot stands,
 // walks or runs by distance (with the matching animation); a vehicle creeps off the mark and takes
@@ -32,6 +33,7 @@ class policeChaseTargetScript : public Behaviour {
 
  private:
   Handle<ControlSwitchScript> MyControl;
+  Handle<Animator> animator_;  // the object's first Animator, looked up again once it is gone
 
  public:
   static void describe(Describe<policeChaseTargetScript>& d);

@@ -284,6 +284,66 @@ TEST_F(PlayerGun, ABlockedLineOfSightRestoresTheRestPoseEvenAfterTheAimRayFoundA
   EXPECT_NEAR(object("Player/RoboPlayer/Gun").transform().getChild(0).localEulerAngles().y, 225, 1.0f);
 }
 
+// The gun needs only the last enemies of the list that decide its pose, so it casts their rays
+// alone. A barrel that carries a collider (here one no ray sees) could change what later rays hit,
+// so that gun walks every enemy in order: the two must end every frame in the same pose, to the bit.
+TEST_F(PlayerGun, ThePoseFromTheLastDecidingEnemiesIsThePoseOfTheWholeWalk) {
+  struct Case {
+    bool lookAt;
+    int guns;
+    bool aimOnEnemy;  // an enemy straight ahead, first in the list: the aim ray finds it
+    const char* order;  // the enemies in range after it, in list order: V in sight, B behind the wall
+  } cases[] = {
+      {true, 2, true, "VB"},   {true, 2, true, "BV"},   {true, 2, false, "BV"},  {true, 2, false, "VV"},
+      {true, 1, true, "BVB"},  {false, 2, true, "VB"},  {false, 2, false, "BV"}, {false, 1, true, "BV"},
+      {false, 2, false, "B"},  {false, 2, true, "VVB"}, {true, 2, true, ""},     {false, 2, false, "BB"},
+  };
+  const Vector3 inSight[] = {{-15, 0, 15}, {-25, 0, 5}, {-20, 0, 28}};
+  const Vector3 behindWall[] = {{15, 0, 15}, {13, 0, 17}};
+  struct Pose {
+    Quaternion barrel0, barrel1;
+    Vector3 cross, look;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lookAt ? "look-at mode, " : "without look-at mode, ") + std::to_string(c.guns) +
+                 " barrels, aim ray " + (c.aimOnEnemy ? "on an enemy, " : "free, ") + "enemies '" + c.order + "'");
+    Pose pose[2];
+    for (int walkAll = 0; walkAll < 2; ++walkAll) {
+      freshRun();
+      loadGameplay();
+      f.step();
+      object("Player/RoboPlayer").getComponent<Rigidbody>()->setKinematic(true);
+      GameObject& gunObject = object("Player/RoboPlayer/Gun");
+      gunHandlerScript& gun = *gunObject.getComponent<gunHandlerScript>();
+      gun.isLookAt = c.lookAt;
+      gun.TotalGuns = c.guns;
+      GameObject& carrier = walkAll ? gunObject.transform().getChild(0).gameObject() : gunObject;
+      carrier.setLayer(2);
+      auto& ghost = carrier.addComponent<SphereCollider>();
+      ghost.radius = 0.01f;
+      ghost.isTrigger = true;
+      GameObject& wall = f.scene().createObject("Wall");
+      wall.transform().setPosition({7, 1.5f, 7});
+      wall.transform().setRotation(math::euler(0, 45, 0));
+      wall.addComponent<BoxCollider>().size = Vector3(6, 3, 0.3f);
+      if (c.aimOnEnemy) stillEnemy({0, 0, 20}, 100, 10);
+      int seen = 0, blocked = 0;
+      for (const char* k = c.order; *k; ++k) stillEnemy(*k == 'V' ? inSight[seen++] : behindWall[blocked++], 100, 10);
+      f.step(3);
+      Transform& gt = gunObject.transform();
+      pose[walkAll] = {gt.getChild(0).localRotation(), gt.getChild(1).localRotation(),
+                       object("Player/RoboPlayer/Crosshair").transform().localPosition(),
+                       object("Player/RoboPlayer/LookAt").transform().localPosition()};
+    }
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(pose[0].barrel0[i], pose[1].barrel0[i]) << "barrel 0";
+      EXPECT_EQ(pose[0].barrel1[i], pose[1].barrel1[i]) << "barrel 1";
+    }
+    EXPECT_EQ(pose[0].cross, pose[1].cross) << "crosshair";
+    EXPECT_EQ(pose[0].look, pose[1].look) << "look-at point";
+  }
+}
+
 TEST_F(PlayerGun, AGunTheSceneCannotFireIsRefusedAtLoadNamingTheField) {
   struct Case {
     const char* field;

@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "app/CommandLine.h"
+#include "app/GlContextAsk.h"
 #include "app/Runner.h"
 #include "app/viewer/AudioOutput.h"
 #include "app/viewer/FrameRenderer.h"
@@ -136,13 +137,7 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
     height = std::min(height, usable.h);
   }
   for (;;) {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    askForGlContext(SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, samples);
     impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                     SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (impl->window) impl->context = SDL_GL_CreateContext(impl->window);

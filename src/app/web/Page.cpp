@@ -12,6 +12,7 @@
 
 #include "GlApi.h"
 #include "app/CommandLine.h"
+#include "app/GlContextAsk.h"
 #include "app/viewer/AudioOutput.h"
 #include "app/viewer/FrameRenderer.h"
 #include "app/viewer/KeyBindings.h"
@@ -72,15 +73,9 @@ class Page : public Host {
       error = std::string("SDL: ") + SDL_GetError();
       return false;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     // The canvas's own antialiasing where the browser offers it (the settings' viewer.msaa), else none.
     const bool smooth = viewer::msaaSamples(engine_, viewer::chooseRenderer(engine_, "")) > 0;
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, smooth ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, smooth ? 4 : 0);
+    askForGlContext(SDL_GL_CONTEXT_PROFILE_ES, 3, 0, smooth ? 4 : 0);
     window_ = SDL_CreateWindow("trimorph", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, pageWidth(), pageHeight(),
                                SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
     if (!window_) {
@@ -89,8 +84,7 @@ class Page : public Host {
     }
     context_ = SDL_GL_CreateContext(window_);
     if (!context_ && smooth) {
-      SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-      SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+      askForGlContext(SDL_GL_CONTEXT_PROFILE_ES, 3, 0, 0);
       context_ = SDL_GL_CreateContext(window_);
     }
     if (!context_) {

@@ -39,8 +39,8 @@ Vector3 sampleVector(const std::vector<AnimatorController::Key>& keys, double t)
 
 Quaternion sampleRotation(const std::vector<AnimatorController::Key>& keys, double t) {
   std::size_t i = keyBefore(keys, t);
-  if (i + 1 >= keys.size() || t <= keys[i].time) return math::euler(keys[i].value);
-  return glm::slerp(math::euler(keys[i].value), math::euler(keys[i + 1].value), fractionBetween(keys[i], keys[i + 1], t));
+  if (i + 1 >= keys.size() || t <= keys[i].time) return keys[i].turn;
+  return glm::slerp(keys[i].turn, keys[i + 1].turn, fractionBetween(keys[i], keys[i + 1], t));
 }
 }  // namespace
 

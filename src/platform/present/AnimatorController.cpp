@@ -184,6 +184,7 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(std::string_view t
         };
         keys("position", tr.position);
         keys("rotation", tr.rotation);
+        for (Key& key : tr.rotation) key.turn = math::euler(key.value);
         keys("scale", tr.scale);
         st.tracks.push_back(std::move(tr));
       }

@@ -62,6 +62,7 @@ class AnimatorController {
   struct Key {
     float time = 0;  // seconds into the clip
     Vector3 value{0, 0, 0};
+    Quaternion turn{1, 0, 0, 0};  // rotation keys: `value` as a rotation, made once at load
   };
   struct Track {
     std::string path;  // below the animator's object, "A/B"

@@ -12,6 +12,7 @@
 #include "platform/readymade/PathMover.h"
 #include "platform/readymade/PreferenceSwitch.h"
 #include "platform/readymade/RobotWalker.h"
+#include "platform/readymade/ScreenSized.h"
 #include "platform/readymade/TouchOrbitCamera.h"
 #include "platform/readymade/TouchPad.h"
 #include "platform/readymade/VehicleController.h"
@@ -30,6 +31,7 @@ void registerReadymadeTypes() {
   TypeRegistry::add<PathMover, Behaviour>("PathMover");
   TypeRegistry::add<Minimap, Behaviour>("Minimap");
   TypeRegistry::add<MinimapMarker, Behaviour>("MinimapMarker");
+  TypeRegistry::add<ScreenSized, Behaviour>("ScreenSized");
   TypeRegistry::add<HealthController, Behaviour>("HealthController");
   TypeRegistry::add<DamageOnContact, Behaviour>("DamageOnContact");
   TypeRegistry::add<Joystick, Behaviour>("Joystick");

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/viewer/AudioMixer.h"
+#include "app/viewer/DiskMix.h"
 #include "app/viewer/AudioOutput.h"
 #include "platform/present/AudioClip.h"
 #include "platform/runtime/Engine.h"
@@ -50,10 +51,8 @@ Loudness playFrom(Vector3 where, int sound = 1, float blend = 1) {
   f.loadText(scene);
   const auto folder = uniqueTempDir("mix");
   const auto raw = folder / "mix.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-  setenv("SDL_DISKAUDIODELAY", "2", 1);
   {
+    DiskMix ear(raw, 2);
     viewer::AudioOutput out;
     if (!out.available()) return {-1, -1};
     for (int i = 0; i < 12; ++i) {
@@ -62,19 +61,14 @@ Loudness playFrom(Vector3 where, int sound = 1, float blend = 1) {
       std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
   }
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  std::ifstream in(raw, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<float> mix = DiskMix::samples(raw);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   double l = 0, r = 0;
   std::size_t n = 0;
-  for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8, ++n) {
-    float a, b;
-    std::memcpy(&a, bytes.data() + i, 4);
-    std::memcpy(&b, bytes.data() + i + 4, 4);
-    l += a * a;
-    r += b * b;
+  for (std::size_t i = 0; i + 2 <= mix.size(); i += 2, ++n) {
+    l += mix[i] * mix[i];
+    r += mix[i + 1] * mix[i + 1];
   }
   if (n == 0) return {0, 0};
   return {std::sqrt(l / n), std::sqrt(r / n)};

@@ -13,11 +13,17 @@
 #include <vector>
 
 #include "app/viewer/FontAtlas.h"
+#include "combat/TargetScript.h"
+#include "combat/gunHandlerScriptEnemys.h"
+#include "combat/policeChaseTargetScript.h"
 #include "menu/MenuFixture.h"
+#include "platform/present/Camera.h"
+#include "platform/present/Rendering.h"
 #include "platform/present/Input.h"
 #include "platform/present/ui/UI.h"
 #include "platform/readymade/Joystick.h"
 #include "platform/readymade/Minimap.h"
+#include "support/Gunfire.h"
 
 namespace tri::test {
 namespace {
@@ -64,6 +70,7 @@ class UiFit : public MenuTest {
   }
 
   int screens_ = 0;
+  std::unique_ptr<viewer::FontAtlas> font_;
 
  private:
   void labelsFit(const std::string& screen, glm::vec2 size) {
@@ -194,7 +201,6 @@ class UiFit : public MenuTest {
       }
   }
 
-  std::unique_ptr<viewer::FontAtlas> font_;
 };
 
 TEST_F(UiFit, EveryMenuScreenFitsItsLabelsAndKeepsItsLivePanelsApart) {
@@ -277,6 +283,28 @@ TEST_F(UiFit, EveryMissionScreenFitsItsLabelsAndKeepsItsLivePanelsApart) {
   gameplay().GameCompleteforAdsCalling();
   f.stepSeconds(3.2f);
   check("complete dialog");
+  // The reward is shown as cash is everywhere else: the coin, then the amount beside it, both in the
+  // reward's box, at every screen size and for the widest reward (the last mission's).
+  object("Canvas/GameCompleteDialog/RewardCash").getComponent<Text>()->setText("5000");
+  for (glm::vec2 size : {glm::vec2(1280, 720), kPhone, glm::vec2(2400, 1080)}) {
+    SCOPED_TRACE(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)));
+    Input::setScreenSize(size.x, size.y);
+    auto box = UI::screenRect(object("Canvas/GameCompleteDialog/RewardBox"));
+    auto coin = UI::screenRect(object("Canvas/GameCompleteDialog/RewardBox/Coin"));
+    auto amount = UI::screenRect(object("Canvas/GameCompleteDialog/RewardCash"));
+    ASSERT_TRUE(box && coin && amount);
+    const Image& picture = *object("Canvas/GameCompleteDialog/RewardBox/Coin").getComponent<Image>();
+    EXPECT_TRUE(picture.enabled() && picture.sprite == "ui/coin");
+    const float scale = UI::canvasOf(object("Canvas/GameCompleteDialog"))->scaleFactor(size);
+    const float textWidth = font_->measure("5000", 40 * scale).x;
+    const float textLeft = amount->centre().x - textWidth / 2;
+    EXPECT_LT(coin->max.x, textLeft) << "the coin stands left of the amount, clear of it";
+    EXPECT_GT(textLeft - coin->max.x, 4 * scale) << "with a gap between";
+    EXPECT_LT(std::abs(coin->centre().y - amount->centre().y), 2) << "on the amount's line";
+    for (const UIRect* r : {&*coin, &*amount})
+      EXPECT_TRUE(r->min.x >= box->min.x && r->max.x <= box->max.x && r->min.y >= box->min.y && r->max.y <= box->max.y);
+  }
+  Input::setScreenSize(1280, 720);
   freshRun();
   store("SelectedMode", 2);
   loadGameplay();
@@ -284,6 +312,70 @@ TEST_F(UiFit, EveryMissionScreenFitsItsLabelsAndKeepsItsLivePanelsApart) {
   check("endless run's objective");
   EXPECT_EQ(text("Canvas/ObjectiveDialog/Objective").find("enem"), std::string::npos)
       << "the endless run tells its own goal: " << text("Canvas/ObjectiveDialog/Objective");
+}
+
+// An enemy's health bar as the gameplay camera draws it: a still enemy of each kind, hit once, in front of
+// the camera at a table of distances, on the reference screen and on a phone. Far off it is still a strip
+// a player can read; close by it keeps its own size; at every distance it stands clear above the
+// enemy's own drawing instead of over it.
+class EnemyBar : public MissionTest {};
+
+TEST_F(EnemyBar, StaysReadableFarOffKeepsItsSizeUpCloseAndNeverCoversItsEnemy) {
+  loadGameplay();
+  f.step();
+  click("Canvas/ObjectiveDialog/OkButton");
+  f.stepSeconds(0.5f);
+  Ptr<Camera> cam = Camera::main(f.scene());
+  ASSERT_TRUE(cam);
+  for (const char* kind : {"EnemyRobot", "EnemyVehicle"}) {
+    for (float distance : {6.0f, 25.0f, 60.0f}) {
+      for (glm::vec2 size : {glm::vec2(1280, 720), kPhone}) {
+        SCOPED_TRACE(std::string(kind) + " " + std::to_string(int(distance)) + " m, " + std::to_string(int(size.x)) +
+                     "x" + std::to_string(int(size.y)));
+        Input::setScreenSize(size.x, size.y);
+        const Transform& eye = cam->transform();
+        Vector3 ahead = eye.forward();
+        ahead.y = 0;
+        Vector3 at = eye.position() + glm::normalize(ahead) * distance;
+        at.y = 0;
+        GameObject& enemy = f.scene().instantiate(bulletTemplate(f, kind), at, eye.rotation());
+        enemy.getComponent<policeChaseTargetScript>()->setEnabled(false);
+        if (auto gun = enemy.getComponentInChildren<gunHandlerScriptEnemys>()) gun->setEnabled(false);
+        f.step();
+        enemy.getComponent<TargetScript>()->health -= 1;
+        f.step(2);
+        const Transform& bar = *enemy.transform().find("HealthBar");
+        const Transform& frame = *bar.find("Frame");
+        ASSERT_TRUE(frame.gameObject().getComponent<MeshRenderer>()->enabled()) << "a hit shows the bar";
+
+        RenderFrame shot = collectRenderFrame(f.scene(), size.x / size.y);
+        auto onScreen = [&](const Vector3& p) {
+          glm::vec4 c = shot.projection * shot.view * glm::vec4(p, 1);
+          return glm::vec2((c.x / c.w * 0.5f + 0.5f) * size.x, (c.y / c.w * 0.5f + 0.5f) * size.y);
+        };
+        const glm::vec2 lo = onScreen(frame.transformPoint({-0.5f, -0.5f, 0}));
+        const glm::vec2 hi = onScreen(frame.transformPoint({0.5f, 0.5f, 0}));
+        EXPECT_GE(hi.y - lo.y, size == kPhone ? 9.0f : 16.0f) << "the bar's height on the screen";
+        EXPECT_GE(hi.x - lo.x, size == kPhone ? 45.0f : 80.0f) << "the bar's width on the screen";
+        if (distance < 10) EXPECT_FLOAT_EQ(bar.worldScale().y, 1) << "close by the bar keeps its own size";
+
+        // The enemy's own drawing: the draw items of its renderers other than the bar's.
+        std::vector<Vector3> parts;
+        for (MeshRenderer* r : enemy.getComponentsInChildren<MeshRenderer>())
+          if (!r->transform().isChildOf(bar)) parts.push_back(r->transform().position());
+        const float barBottom = frame.transformPoint({0, -0.5f, 0}).y;
+        float enemyTop = -1e9f;
+        for (const DrawItem& item : shot.items)
+          for (const Vector3& p : parts)
+            if (glm::length(Vector3(item.model[3]) - p) < 1e-4f) enemyTop = std::max(enemyTop, item.boundsMax.y);
+        EXPECT_GT(enemyTop, 1) << "the enemy is drawn";
+        EXPECT_GE(barBottom, enemyTop) << "the bar stands above the enemy";
+        f.scene().destroy(enemy);
+        f.step();
+      }
+    }
+  }
+  Input::setScreenSize(1280, 720);
 }
 
 }  // namespace

@@ -15,10 +15,12 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "app/RunBinary.h"
+#include "app/viewer/DiskMix.h"
 #include "app/viewer/FontFile.h"
 #include "app/viewer/KeyBindings.h"
 #include "app/viewer/Overlay.h"
@@ -92,29 +94,12 @@ std::unique_ptr<desktop::Window> openWindow(Engine& engine, const WindowSetup& s
   vo.vsync = false;
   vo.audio = setup.audio;
   vo.renderer = setup.renderer;
-  if (setup.audio) {
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", setup.mixFile.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "1", 1);
-  }
+  std::optional<DiskMix> ear;
+  if (setup.audio) ear.emplace(setup.mixFile);
   std::string error;
   std::unique_ptr<desktop::Window> window = desktop::Window::open(engine, vo, &error);
-  // SDL reads the driver when the device opens; windows opened after this one get the silent one.
-  if (setup.audio) setenv("SDL_AUDIODRIVER", "dummy", 1);
   EXPECT_TRUE(window) << error;
   return window;
-}
-
-// Samples louder than `threshold` in a mix the disk driver wrote.
-std::size_t samplesAbove(const std::filesystem::path& mixFile, float threshold) {
-  std::string mixed = readWholeFile(mixFile);
-  std::size_t loud = 0;
-  for (std::size_t i = 0; i + 4 <= mixed.size(); i += 4) {
-    float v = 0;
-    std::memcpy(&v, mixed.data() + i, 4);
-    if (std::abs(v) > threshold) ++loud;
-  }
-  return loud;
 }
 
 // Tests that need a display skip without one.
@@ -183,38 +168,52 @@ class WindowTest : public NeedsDisplay {
     return {q[0], q[1], q[2]};
   }
 
-  // A left click as SDL delivers it from the mouse, at screen point `p`.
-  void mouseClick(glm::vec2 p) {
-    glm::ivec2 size = viewer->drawableSize();
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-      SDL_Event e{};
-      e.type = type;
+  // One event of the mouse's left button (a press, a release or a motion with it held) as SDL delivers
+  // it, at screen point `p` (origin bottom-left); then a frame.
+  void mouse(Uint32 type, glm::vec2 p) {
+    const glm::ivec2 size = viewer->drawableSize();
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.windowID = viewer->windowId();
+      e.motion.state = SDL_BUTTON_LMASK;
+      e.motion.x = static_cast<int>(p.x);
+      e.motion.y = size.y - static_cast<int>(p.y);
+    } else {
       e.button.windowID = viewer->windowId();
-      e.button.which = 0;
       e.button.button = SDL_BUTTON_LEFT;
       e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
       e.button.clicks = 1;
       e.button.x = static_cast<int>(p.x);
       e.button.y = size.y - static_cast<int>(p.y);
-      SDL_PushEvent(&e);
-      frames(1);
     }
+    SDL_PushEvent(&e);
+    frames(1);
+  }
+  // One touch event of a real finger as SDL delivers it (positions are fractions of the window, y
+  // down), at screen point `p`; then a frame.
+  void finger(Uint32 type, glm::vec2 p, SDL_FingerID id) {
+    const glm::vec2 size = viewer->drawableSize();
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 7;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = p.x / size.x;
+    e.tfinger.y = 1.0f - p.y / size.y;
+    e.tfinger.pressure = 1;
+    SDL_PushEvent(&e);
+    frames(1);
   }
 
-  // A tap of a real finger, as SDL delivers touches: positions are fractions of the window, y down.
+  // A left click at screen point `p`.
+  void mouseClick(glm::vec2 p) {
+    mouse(SDL_MOUSEBUTTONDOWN, p);
+    mouse(SDL_MOUSEBUTTONUP, p);
+  }
+  // A tap of a finger at screen point `p`.
   void fingerTap(glm::vec2 p) {
-    glm::vec2 size = viewer->drawableSize();
-    for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
-      SDL_Event e{};
-      e.type = type;
-      e.tfinger.touchId = 7;
-      e.tfinger.fingerId = 42;
-      e.tfinger.x = p.x / size.x;
-      e.tfinger.y = 1.0f - p.y / size.y;
-      e.tfinger.pressure = 1;
-      SDL_PushEvent(&e);
-      frames(1);
-    }
+    finger(SDL_FINGERDOWN, p, 42);
+    finger(SDL_FINGERUP, p, 42);
   }
 
   void key(SDL_Keycode k, bool down) {
@@ -237,48 +236,16 @@ class WindowTest : public NeedsDisplay {
 
   // A drag of the mouse's left button from `from` to `to` (screen points), in `steps` motions.
   void mouseDrag(glm::vec2 from, glm::vec2 to, int steps) {
-    glm::ivec2 size = viewer->drawableSize();
-    auto event = [&](Uint32 type, glm::vec2 p) {
-      SDL_Event e{};
-      e.type = type;
-      if (type == SDL_MOUSEMOTION) {
-        e.motion.windowID = viewer->windowId();
-        e.motion.state = SDL_BUTTON_LMASK;
-        e.motion.x = static_cast<int>(p.x);
-        e.motion.y = size.y - static_cast<int>(p.y);
-      } else {
-        e.button.windowID = viewer->windowId();
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = static_cast<int>(p.x);
-        e.button.y = size.y - static_cast<int>(p.y);
-      }
-      SDL_PushEvent(&e);
-      frames(1);
-    };
-    event(SDL_MOUSEBUTTONDOWN, from);
-    for (int i = 1; i <= steps; ++i) event(SDL_MOUSEMOTION, from + (to - from) * (static_cast<float>(i) / steps));
-    event(SDL_MOUSEBUTTONUP, to);
+    mouse(SDL_MOUSEBUTTONDOWN, from);
+    for (int i = 1; i <= steps; ++i) mouse(SDL_MOUSEMOTION, from + (to - from) * (static_cast<float>(i) / steps));
+    mouse(SDL_MOUSEBUTTONUP, to);
   }
 
-  // The same drag with a real finger (SDL touch events: fractions of the window, y down).
+  // The same drag with a real finger.
   void fingerDrag(glm::vec2 from, glm::vec2 to, int steps) {
-    glm::vec2 size = viewer->drawableSize();
-    auto event = [&](Uint32 type, glm::vec2 p) {
-      SDL_Event e{};
-      e.type = type;
-      e.tfinger.touchId = 7;
-      e.tfinger.fingerId = 43;
-      e.tfinger.x = p.x / size.x;
-      e.tfinger.y = 1.0f - p.y / size.y;
-      e.tfinger.pressure = 1;
-      SDL_PushEvent(&e);
-      frames(1);
-    };
-    event(SDL_FINGERDOWN, from);
-    for (int i = 1; i <= steps; ++i) event(SDL_FINGERMOTION, from + (to - from) * (static_cast<float>(i) / steps));
-    event(SDL_FINGERUP, to);
+    finger(SDL_FINGERDOWN, from, 43);
+    for (int i = 1; i <= steps; ++i) finger(SDL_FINGERMOTION, from + (to - from) * (static_cast<float>(i) / steps), 43);
+    finger(SDL_FINGERUP, to, 43);
   }
 
   // Presses a key and lets frames run until `path` is active (a form change ends), at most `most`.
@@ -474,7 +441,7 @@ class WindowAudioTest : public WindowTest {
     }
     viewer.reset();
     engine.reset();
-    return samplesAbove(raw, 0.01f);
+    return DiskMix::above(raw, 0.01f);
   }
 };
 
@@ -506,7 +473,7 @@ TEST_F(AudioMixing, ClipsShorterThanOneStepOfTheDeviceLoopWithinThemselves) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   v.reset();
-  EXPECT_GT(samplesAbove(raw, 0.1f), 1000u) << "the one-frame clip plays as a steady tone";
+  EXPECT_GT(DiskMix::above(raw, 0.1f), 1000u) << "the one-frame clip plays as a steady tone";
 }
 
 // A 1 m box 3 m in front of the camera wearing a 2x2 picture (red, blue / green, yellow), with full
@@ -636,6 +603,14 @@ TEST(FontFile, OnlyAWholeTrueTypeFileReachesTheRasteriser) {
     const std::size_t r = tableRecord(tag);
     return static_cast<std::size_t>(font[r + 8]) << 24 | font[r + 9] << 16 | font[r + 10] << 8 | font[r + 11];
   };
+  // The real font with one 16-bit field overwritten.
+  auto patched = [&](std::size_t at, unsigned value) {
+    return [&font, be16, at, value] {
+      auto b = font;
+      be16(b, at, value);
+      return b;
+    };
+  };
   struct Case {
     const char* what;
     std::function<std::vector<unsigned char>()> bytes;
@@ -656,34 +631,10 @@ TEST(FontFile, OnlyAWholeTrueTypeFileReachesTheRasteriser) {
        "cut off inside its table directory"},
       {"cut off in the tables", [&] { return std::vector<unsigned char>(font.begin(), font.begin() + 4000); },
        "a table lies outside the file"},
-      {"a table without its length",
-       [&] {
-         auto b = font;
-         be16(b, tableRecord("glyf") + 12, 0xffff);
-         return b;
-       },
-       "a table lies outside the file"},
-      {"more glyphs than its index holds",
-       [&] {
-         auto b = font;
-         be16(b, tableAt("maxp") + 4, 0xffff);
-         return b;
-       },
-       "glyph index is shorter"},
-      {"more metrics than it holds",
-       [&] {
-         auto b = font;
-         be16(b, tableAt("hhea") + 34, 0xffff);
-         return b;
-       },
-       "metrics are shorter"},
-      {"a character map pointing away",
-       [&] {
-         auto b = font;
-         be16(b, tableAt("cmap") + 8, 0x7fff);
-         return b;
-       },
-       "character map points outside"},
+      {"a table without its length", patched(tableRecord("glyf") + 12, 0xffff), "a table lies outside the file"},
+      {"more glyphs than its index holds", patched(tableAt("maxp") + 4, 0xffff), "glyph index is shorter"},
+      {"more metrics than it holds", patched(tableAt("hhea") + 34, 0xffff), "metrics are shorter"},
+      {"a character map pointing away", patched(tableAt("cmap") + 8, 0x7fff), "character map points outside"},
   };
   for (const auto& c : cases) {
     why.clear();
