@@ -23,7 +23,10 @@ dtCrowdAgentParams NavigationWorld::Impl::paramsFor(NavMeshAgent& a, float maxSp
   p.height = sanitized(a.height, settings.agentHeight, 0.01f);
   p.maxAcceleration = sanitized(a.acceleration, 8.0f, 0.0f);
   p.maxSpeed = maxSpeed;
-  p.collisionQueryRange = p.radius * kNeighbourRange;
+  // Without the look-ahead the neighbours only matter for separation and touching: those within
+  // reach of the largest agent are enough.
+  p.collisionQueryRange = a.sampling_ ? p.radius * kNeighbourRange
+                                      : std::min(p.radius * kNeighbourRange, p.radius + crowdRadius + kTouchMargin);
   p.pathOptimizationRange = p.radius * 30.0f;
   p.separationWeight = 2.0f;
   p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;

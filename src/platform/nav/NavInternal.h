@@ -38,6 +38,8 @@ inline constexpr double kMinReplanInterval = 0.25;
 inline constexpr float kAvoidanceReach = 20.0f;
 // How far (in agent radii) an agent looks for the neighbours it keeps apart from.
 inline constexpr float kNeighbourRange = 8.0f;
+// Agents that do not sample look for neighbours only this far (metres) past touching the largest one.
+inline constexpr float kTouchMargin = 0.5f;
 inline constexpr int kCornerBuffer = 64;
 inline constexpr int kQueryNodes = 2048;
 // Agents without avoidance: how many polygons of the shared field a plan looks ahead, how near a
@@ -104,6 +106,10 @@ struct NavigationWorld::Impl {
   };
   std::vector<PathField> fields;
   std::vector<float> polyCentres;  // x, y, z per polygon of the (single) tile
+  // Per polygon, its height when the whole polygon (detail included) is level, else NaN: a walker on
+  // level ground needs no height lookup.
+  std::vector<float> polyLevel;
+  void settle(dtPolyRef ref, float* pos) const;
   dtPolyRef polyBase = 0;
   std::vector<std::pair<float, int>> heap;  // kept between searches so a search does not allocate
   std::uint64_t fieldClock = 0;

@@ -25,6 +25,7 @@ int NavigationWorld::Impl::polyIndex(dtPolyRef ref) const {
 void NavigationWorld::Impl::preparePolygons() {
   fields.clear();
   polyCentres.clear();
+  polyLevel.clear();
   polyBase = 0;
   if (!mesh) return;
   const dtNavMesh* m = mesh.get();
@@ -39,6 +40,29 @@ void NavigationWorld::Impl::preparePolygons() {
       for (int axis = 0; axis < 3; ++axis) c[axis] += tile->verts[p.verts[k] * 3 + axis];
     for (int axis = 0; axis < 3; ++axis) c[axis] /= std::max<int>(1, p.vertCount);
   }
+  polyLevel.assign(static_cast<std::size_t>(tile->header->polyCount), std::numeric_limits<float>::quiet_NaN());
+  for (int i = 0; i < tile->header->polyCount; ++i) {
+    const dtPoly& p = tile->polys[i];
+    if (p.getType() != DT_POLYTYPE_GROUND || p.vertCount == 0 || !tile->detailMeshes) continue;
+    const float y = tile->verts[p.verts[0] * 3 + 1];
+    bool level = true;
+    for (int k = 1; k < p.vertCount && level; ++k) level = std::abs(tile->verts[p.verts[k] * 3 + 1] - y) <= 1e-4f;
+    const dtPolyDetail& d = tile->detailMeshes[i];
+    for (unsigned k = 0; k < d.vertCount && level; ++k)
+      level = std::abs(tile->detailVerts[(d.vertBase + k) * 3 + 1] - y) <= 1e-4f;
+    if (level) polyLevel[static_cast<std::size_t>(i)] = y;
+  }
+}
+
+// Puts `pos` (a point on polygon `ref`) at the polygon's surface height.
+void NavigationWorld::Impl::settle(dtPolyRef ref, float* pos) const {
+  const int i = polyIndex(ref);
+  if (i >= 0 && i < static_cast<int>(polyLevel.size()) && !std::isnan(polyLevel[static_cast<std::size_t>(i)])) {
+    pos[1] = polyLevel[static_cast<std::size_t>(i)];
+    return;
+  }
+  float h = 0;
+  if (dtStatusSucceed(query->getPolyHeight(ref, pos, &h))) pos[1] = h;
 }
 
 const NavigationWorld::Impl::PathField* NavigationWorld::Impl::fieldFor(dtPolyRef root) {

@@ -295,9 +295,8 @@ void NavigationWorld::Impl::applyMotion(NavMeshAgent& a, const Vector3& pos, con
   if (vx * vx + vz * vz > 1e-4f) {
     const Vector3 f = q * Vector3(0, 0, 1);
     if (f.x * f.x + f.z * f.z > 1e-8f) {
-      const float want = std::atan2(vx, vz) * math::kRadToDeg;
-      const float have = std::atan2(f.x, f.z) * math::kRadToDeg;
-      float delta = std::remainder(want - have, 360.0f);
+      // The signed angle about world up from where it faces to where it goes, in one arc tangent.
+      float delta = std::atan2(vx * f.z - vz * f.x, vx * f.x + vz * f.z) * math::kRadToDeg;
       const float maxStep = sanitized(a.angularSpeed, 0.0f, 0.0f) * dt;
       delta = std::clamp(delta, -maxStep, maxStep);
       if (std::abs(delta) > 1e-5f) {

@@ -210,8 +210,7 @@ void NavigationWorld::Impl::stepWalkers(float dt) {
       if (dtStatusSucceed(query->moveAlongSurface(w.ref, w.pos, to, &filter, result, visited, &count, 16)) &&
           count > 0) {
         w.ref = visited[count - 1];
-        float h = 0;
-        if (dtStatusSucceed(query->getPolyHeight(w.ref, result, &h))) result[1] = h;
+        settle(w.ref, result);
         dtVcopy(w.pos, result);
       }
     } else {
