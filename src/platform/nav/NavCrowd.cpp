@@ -117,6 +117,20 @@ void NavigationWorld::Impl::step(float dt) {
 }
 
 void NavigationWorld::Impl::stepCrowd(float dt, double now) {
+  int members = 0;
+  for (const NavMeshAgent* a : agents) members += a->crowdIndex_ >= 0;
+  if (members > everyFrameCrowd && crowdHeldDt == 0) {
+    crowdHeldDt = dt;
+    for (NavMeshAgent* a : agents) {
+      if (a->crowdIndex_ < 0) continue;
+      const dtCrowdAgent* ag = crowd->getAgent(a->crowdIndex_);
+      const Vector3 vel(ag->vel[0], ag->vel[1], ag->vel[2]);
+      applyMotion(*a, Vector3(ag->npos[0], ag->npos[1], ag->npos[2]) + vel * dt, vel, dt);
+    }
+    return;
+  }
+  const float crowdDt = dt + crowdHeldDt;
+  crowdHeldDt = 0;
   for (NavMeshAgent* a : agents) {
     if (a->crowdIndex_ < 0) continue;
     if (a->radius != a->appliedRadius_ || a->height != a->appliedHeight_ ||
@@ -146,7 +160,7 @@ void NavigationWorld::Impl::stepCrowd(float dt, double now) {
       pushParams(*a, speed);
     }
   }
-  crowd->update(dt, nullptr);
+  crowd->update(crowdDt, nullptr);
   for (NavMeshAgent* a : agents) {
     if (a->crowdIndex_ < 0) continue;
     refinePartialEnd(*a);

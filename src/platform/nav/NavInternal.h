@@ -36,6 +36,11 @@ inline constexpr double kMinReplanInterval = 0.25;
 // sampling velocities around their neighbours: they still keep apart (separation and the crowd's
 // push-apart of touching agents), but the costly look-ahead is spent where groups converge.
 inline constexpr float kAvoidanceReach = 20.0f;
+// A crowd of more agents than this ("navigation.everyFrameCrowd") steps every other frame, over both
+// frames' time; in the frame between, each agent goes on along the velocity the crowd gave it.
+// Steering at 30 steps a second looks the same in a horde and halves its cost; the missions' groups
+// stay far below it and step every frame.
+inline constexpr int kEveryFrameCrowd = 64;
 // How far (in agent radii) an agent looks for the neighbours it keeps apart from.
 inline constexpr float kNeighbourRange = 8.0f;
 // Agents that do not sample look for neighbours only this far (metres) past touching the largest one.
@@ -70,6 +75,8 @@ struct NavigationWorld::Impl {
   dtNavMeshQuery* query = nullptr;
   dtCrowd* crowd = nullptr;
   int crowdCapacity = 0;
+  int everyFrameCrowd = nav_detail::kEveryFrameCrowd;
+  float crowdHeldDt = 0;  // time of the frame a large crowd has not stepped yet
   float crowdRadius = 0;
   dtQueryFilter filter;
   std::string error;

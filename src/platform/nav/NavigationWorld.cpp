@@ -53,6 +53,8 @@ nav::BuildResult NavigationWorld::Impl::buildOrLoad(const nav::Geometry& g, bool
 bool NavigationWorld::Impl::buildNow(bool useCache) {
   release();
   settings = nav::settingsFromEngine();
+  if (EngineCore* engine = EngineCore::tryCurrent())
+    everyFrameCrowd = engine->settings().getInt("navigation.everyFrameCrowd", nav_detail::kEveryFrameCrowd);
   nav::Geometry g = gather();
   if (g.ground.empty()) {
     error = "no walkable surface: mark the ground's static box colliders walkable";

@@ -50,6 +50,66 @@ float flatDistance(const Vector3& a, const Vector3& b) { return glm::length(Vect
 
 bool insideWall(const Vector3& p, float margin) { return std::abs(p.x) < 10 + margin && std::abs(p.z) < 0.5f + margin; }
 
+// A horde larger than the crowd steps every frame for: it steps every other frame and its agents go
+// on along their velocity in between. Each still moves smoothly every frame (no halt and double
+// step), and the horde keeps as far apart and gets as close to its goal as one stepped every frame.
+TEST(NavMeshAgentsWithAvoidance, AHordeSteppedEveryOtherFrameMovesSmoothlyAndKeepsApart) {
+  struct Run {
+    int steps = 0, stutters = 0;
+    float spacing = 0;     // mean distance to the nearest other agent, gathered round the point
+    float nearTarget = 0;  // mean distance to the point, gathered
+  };
+  auto run = [](int everyFrameCrowd) {
+    test::EngineFixture f({"Test"}, R"({"navigation": {"everyFrameCrowd": )" + std::to_string(everyFrameCrowd) + "}}");
+    std::string objects = R"({"name": "Target", "position": [0, 0, 12]})";
+    for (int i = 0; i < 80; ++i)
+      objects += R"(, {"name": "Agent", "position": [)" + std::to_string(-15 + 2.0f * (i % 16)) + ", 0, " +
+                 std::to_string(-18 + 1.5f * (i / 16)) +
+                 R"(], "components": [ {"type": "NavMeshAgent", "speed": 4, "acceleration": 12, "radius": 0.5, "avoidance": true} ]})";
+    Scene& s = f.loadText(sceneWith(objects));
+    const Vector3 target = s.findObject("Target")->transform().position();
+    std::vector<NavMeshAgent*> agents = s.findAll<NavMeshAgent>();
+    EXPECT_EQ(agents.size(), 80u);
+    std::vector<Vector3> last(agents.size());
+    std::vector<float> lastStep(agents.size(), 0);
+    Run r;
+    int samples = 0;
+    for (int frame = 0; frame < 60 * 16; ++frame) {
+      for (NavMeshAgent* a : agents) a->setDestination(target);
+      f.step();
+      for (std::size_t i = 0; i < agents.size(); ++i) {
+        const Vector3 p = agents[i]->transform().position();
+        const float step = flatDistance(p, last[i]);
+        // Cruising, before the horde bunches up: each frame carries an agent about as far as the last.
+        if (frame > 60 && frame < 60 * 3 && lastStep[i] > 0.04f) {
+          ++r.steps;
+          if (step < 0.5f * lastStep[i] || step > 2.0f * lastStep[i]) ++r.stutters;
+        }
+        last[i] = p;
+        lastStep[i] = step;
+        if (frame < 60 * 12 || frame % 30 != 0) continue;
+        float nearest = 1e9f;
+        for (std::size_t j = 0; j < agents.size(); ++j)
+          if (j != i) nearest = std::min(nearest, flatDistance(p, agents[j]->transform().position()));
+        r.spacing += nearest;
+        r.nearTarget += flatDistance(p, target);
+        ++samples;
+      }
+    }
+    r.spacing /= static_cast<float>(samples);
+    r.nearTarget /= static_cast<float>(samples);
+    return r;
+  };
+  const Run everyFrame = run(1000);
+  const Run halved = run(64);
+  EXPECT_GT(halved.steps, 80 * 60);
+  EXPECT_LE(halved.stutters, halved.steps / 100) << halved.stutters << " of " << halved.steps << " frames halted or jumped";
+  EXPECT_EQ(everyFrame.stutters, 0);
+  EXPECT_GT(halved.spacing, 0.9f * everyFrame.spacing) << "stepping every other frame let the horde bunch up";
+  EXPECT_LT(halved.nearTarget, 1.1f * everyFrame.nearTarget + 0.2f) << "stepping every other frame kept the horde back";
+  EXPECT_GT(everyFrame.spacing, 0.8f) << "agents of radius 0.5 keep about a body's width apart";
+}
+
 }  // namespace
 
 TEST_P(NavMeshAgents, ChaseAMovingTargetAroundAnObstacleAtTheirSpeed) {
