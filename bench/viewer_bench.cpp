@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 #include <filesystem>
+#include <sys/resource.h>
 
 #include "app/viewer/Overlay.h"
 #include "app/viewer/SceneRenderer.h"
@@ -77,7 +78,7 @@ struct WindowBench {
 // The frame's parts over every timed frame, reported as medians: a frame that another process on the
 // machine delays says nothing about the renderer.
 struct PartTimes {
-  std::vector<double> frame, engine, scene, shadow, opaque, sky, translucent, particles, ui, present;
+  std::vector<double> frame, engine, scene, collect, prepare, shadow, opaque, sky, translucent, particles, ui, present;
   SteadyClock::time_point last = SteadyClock::now();
   void add(const desktop::Window& w) {
     const viewer::FrameParts& p = w.parts();
@@ -87,6 +88,8 @@ struct PartTimes {
     last = now;
     engine.push_back(p.engineMs);
     scene.push_back(p.sceneMs);
+    collect.push_back(p.collectMs);
+    prepare.push_back(t.prepareMs);
     shadow.push_back(p.shadowMs);
     opaque.push_back(t.opaqueMs);
     sky.push_back(t.skyMs);
@@ -107,6 +110,8 @@ void report(benchmark::State& state, const desktop::Window& w, const PartTimes& 
   state.counters["frameMedianMs"] = PartTimes::median(times.frame);
   state.counters["engineMs"] = PartTimes::median(times.engine);
   state.counters["sceneMs"] = PartTimes::median(times.scene);
+  state.counters["collectMs"] = PartTimes::median(times.collect);
+  state.counters["prepareMs"] = PartTimes::median(times.prepare);
   state.counters["shadowMs"] = PartTimes::median(times.shadow);
   state.counters["opaqueMs"] = PartTimes::median(times.opaque);
   state.counters["skyMs"] = PartTimes::median(times.sky);
@@ -124,8 +129,13 @@ void report(benchmark::State& state, const desktop::Window& w, const PartTimes& 
   state.counters["triangles"] = static_cast<double>(st.triangles);
   state.counters["shadowTris"] = static_cast<double>(st.shadowTriangles);
   state.counters["far"] = static_cast<double>(st.farItems);
+  state.counters["distant"] = static_cast<double>(st.distantItems);
   state.counters["casters"] = static_cast<double>(st.casters);
   state.counters["msaa"] = w.samples();
+  // The process's peak so far: run one case per process for a figure of that case alone.
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peakRSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // The mission running after the objective dialog, as the player sees it.
@@ -152,6 +162,17 @@ void addCrowd(Engine& e, int count) {
                   math::kIdentity);
 }
 
+// TRIMORPH_BENCH_FRAMES=N times exactly N frames of each window case (the reports use 600), else 2 s.
+void frames(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond);
+  const char* n = std::getenv("TRIMORPH_BENCH_FRAMES");
+  long count = n ? std::strtol(n, nullptr, 10) : 0;
+  if (count > 0)
+    b->Iterations(count);
+  else
+    b->MinTime(2.0);
+}
+
 }  // namespace
 
 static void BM_WindowFrame(benchmark::State& state, const char* scene, const char* renderer) {
@@ -170,13 +191,16 @@ static void BM_WindowFrame(benchmark::State& state, const char* scene, const cha
     times.add(*b.window);
   }
   report(state, *b.window, times);
+  if (const char* dir = std::getenv("TRIMORPH_BENCH_SHOTS"); dir && *dir) {
+    b.window->screenshotAfter(b.frame, std::filesystem::path(dir) / ("frame-" + std::string(scene) + "-" +
+                                                                     renderer + ".png"));
+    b.step(1);
+  }
 }
-BENCHMARK_CAPTURE(BM_WindowFrame, Gameplay/full, "Gameplay", "full")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_WindowFrame, Gameplay/primitives, "Gameplay", "primitives")
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_WindowFrame, MBL/full, "MBL", "full")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_WindowFrame, MBL/primitives, "MBL", "primitives")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_WindowFrame, Gameplay/full, "Gameplay", "full")->Apply(frames);
+BENCHMARK_CAPTURE(BM_WindowFrame, Gameplay/primitives, "Gameplay", "primitives")->Apply(frames);
+BENCHMARK_CAPTURE(BM_WindowFrame, MBL/full, "MBL", "full")->Apply(frames);
+BENCHMARK_CAPTURE(BM_WindowFrame, MBL/primitives, "MBL", "primitives")->Apply(frames);
 
 static void BM_WindowDrawCrowd(benchmark::State& state, const char* renderer) {
   LogCapture quiet;
@@ -195,14 +219,15 @@ static void BM_WindowDrawCrowd(benchmark::State& state, const char* renderer) {
     times.add(*b.window);
   }
   report(state, *b.window, times);
+  // TRIMORPH_BENCH_SHOTS=DIR keeps a picture of each crowd, to judge what a lever costs the look.
+  if (const char* dir = std::getenv("TRIMORPH_BENCH_SHOTS"); dir && *dir) {
+    b.window->screenshotAfter(b.frame, std::filesystem::path(dir) / ("crowd-" + std::string(renderer) + "-" +
+                                                                     std::to_string(state.range(0)) + ".png"));
+    b.step(1);
+  }
 }
-BENCHMARK_CAPTURE(BM_WindowDrawCrowd, full, "full")->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_WindowDrawCrowd, primitives, "primitives")
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_WindowDrawCrowd, full, "full")->Arg(10)->Arg(100)->Arg(1000)->Apply(frames);
+BENCHMARK_CAPTURE(BM_WindowDrawCrowd, primitives, "primitives")->Arg(10)->Arg(100)->Arg(1000)->Apply(frames);
 
 // Loading a mission as a player does: the game is running at its menu in an open window (a fresh engine
 // and window each time, untimed), then the mission scene loads (its models, materials, templates,

@@ -106,6 +106,7 @@ FrameRenderer::FrameRenderer(Engine& engine, const FrameRendererOptions& options
     rs.shadowMapSize = static_cast<int>(floatSetting(settings, "shadowMapSize", cheap_ ? 512 : 1024, 256, 4096));
     rs.shadowTaps = cheap_ ? 1 : 4;
     rs.shadowRadius = floatSetting(settings, "shadowRadius", rs.shadowRadius, 5, 500);
+    rs.shadowDistance = floatSetting(settings, "shadowDistance", rs.shadowDistance, 5, 1000);
     rs.timePasses = options.timePasses;
     scene_ = std::make_unique<SceneRenderer>(rs);
   } else {
@@ -128,6 +129,7 @@ void FrameRenderer::draw(int width, int height, FrameParts& parts) {
     frame_ = RenderFrame{};
   }
   parts.renderItems = frame_.items.size();
+  parts.collectMs = msSince(t);
   if (scene_) {
     if (s) {
       effects_.update(*s, Time::timeAsDouble());

@@ -25,22 +25,36 @@ void bindInstanceAttributes() {
   attribute(14, 2, offsetof(GpuInstance, uvScale));
 }
 
+void bindVertexAttributes() {
+  auto stride = static_cast<GLsizei>(sizeof(BakedVertex));
+  auto attribute = [&](GLuint loc, GLint n, std::size_t offset) {
+    glEnableVertexAttribArray(loc);
+    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+  };
+  attribute(0, 3, offsetof(BakedVertex, position));
+  attribute(1, 3, offsetof(BakedVertex, normal));
+  attribute(2, 2, offsetof(BakedVertex, uv));
+  attribute(3, 4, offsetof(BakedVertex, color));
+  attribute(4, 4, offsetof(BakedVertex, emissiveRoughness));
+}
+
 namespace {
 constexpr PrimitiveShape kShapes[] = {PrimitiveShape::Box, PrimitiveShape::Sphere, PrimitiveShape::Capsule,
                                       PrimitiveShape::Cylinder, PrimitiveShape::Plane};
 constexpr float kPrimitiveRoughness = 0.7f;
-// Cells of the far version's grid along the longest side of a model's box, and the share of the
-// triangles it must at most keep to be worth a mesh of its own.
-constexpr float kFarCells = 5;
+// Cells of the far and distant versions' grids along the longest side of a model's box, and the share
+// of the triangles each must at most keep (of the near one's, of the far one's) to be worth a mesh.
+constexpr int kFarCells = 5;
+constexpr int kDistantCells = 2;
 constexpr float kFarWorthIt = 0.7f;
 
 // The far version of a baked mesh by vertex clustering: every corner moves to the mean of the corners in
 // its cell of a grid over the mesh's box; triangles whose corners meet in one cell vanish (and so do
 // repeats), and every one left is drawn flat with its own material, as it was. `groups` are index
-// lists over `vertices`; false when the result would not save enough to be worth it.
+// lists over `vertices`; false when the result keeps more than `keepAtMost` triangles.
 template <class V>
-bool clusterFar(const std::vector<V>& vertices, const std::vector<std::vector<std::uint32_t>>& groups,
-                std::vector<V>& outVertices, std::vector<std::vector<std::uint32_t>>& outGroups) {
+bool clusterFar(const std::vector<V>& vertices, const std::vector<std::vector<std::uint32_t>>& groups, int cells,
+                bool eachAxis, float keepAtMost, std::vector<V>& outVertices, std::vector<std::vector<std::uint32_t>>& outGroups) {
   if (vertices.empty()) return false;
   glm::vec3 lo(vertices[0].position[0], vertices[0].position[1], vertices[0].position[2]), hi = lo;
   for (const V& v : vertices) {
@@ -51,11 +65,15 @@ bool clusterFar(const std::vector<V>& vertices, const std::vector<std::vector<st
   glm::vec3 extent = hi - lo;
   float longest = std::max({extent.x, extent.y, extent.z});
   if (!(longest > 1e-6f) || !std::isfinite(longest)) return false;
-  float cell = longest / kFarCells;
+  const auto cellsAlong = static_cast<float>(cells);
+  // Cubic cells, or (`eachAxis`) the box cut into as many slices along every axis, so that thin parts
+  // keep their thickness.
+  glm::vec3 cell(longest / cellsAlong);
+  if (eachAxis) cell = glm::max(extent / cellsAlong, glm::vec3(longest * 1e-3f));
   auto cellOf = [&](const V& v) {
     std::uint64_t key = 0;
     for (int a = 0; a < 3; ++a) {
-      auto i = static_cast<std::uint64_t>(std::clamp((v.position[a] - lo[a]) / cell, 0.0f, kFarCells - 0.5f));
+      auto i = static_cast<std::uint64_t>(std::clamp((v.position[a] - lo[a]) / cell[a], 0.0f, cellsAlong - 0.5f));
       key = key * 16 + i;
     }
     return key;
@@ -114,7 +132,7 @@ bool clusterFar(const std::vector<V>& vertices, const std::vector<std::vector<st
       ++after;
     }
   }
-  return after > 0 && static_cast<float>(after) <= kFarWorthIt * static_cast<float>(before);
+  return after > 0 && static_cast<float>(after) <= keepAtMost;
 }
 }  // namespace
 
@@ -146,6 +164,7 @@ MeshCache::~MeshCache() {
   for (auto& kv : models_) {
     drop(kv.second.near);
     if (kv.second.far) drop(*kv.second.far);
+    if (kv.second.distant) drop(*kv.second.distant);
   }
 }
 
@@ -158,6 +177,11 @@ const GpuMesh& MeshCache::model(const std::shared_ptr<const Model>& model, const
 const GpuMesh& MeshCache::farModel(const std::shared_ptr<const Model>& model, const ModelPartList& parts) {
   Baked& b = bake(model, parts);
   return b.far ? *b.far : b.near;
+}
+
+const GpuMesh& MeshCache::distantModel(const std::shared_ptr<const Model>& model, const ModelPartList& parts) {
+  Baked& b = bake(model, parts);
+  return b.distant ? *b.distant : b.far ? *b.far : b.near;
 }
 
 MeshCache::Baked& MeshCache::bake(const std::shared_ptr<const Model>& model, const ModelPartList& parts) {
@@ -228,9 +252,15 @@ MeshCache::Baked& MeshCache::bake(const std::shared_ptr<const Model>& model, con
   };
   Baked baked;
   baked.near = mesh(vertices, lists);
-  std::vector<Vertex> farVertices;
-  std::vector<std::vector<std::uint32_t>> farLists;
-  if (clusterFar(vertices, lists, farVertices, farLists)) baked.far = mesh(farVertices, farLists);
+  std::vector<Vertex> farVertices, distantVertices;
+  std::vector<std::vector<std::uint32_t>> farLists, distantLists;
+  const auto nearTriangles = static_cast<float>(baked.near.triangles);
+  if (clusterFar(vertices, lists, kFarCells, false, kFarWorthIt * nearTriangles, farVertices, farLists))
+    baked.far = mesh(farVertices, farLists);
+  // From the near mesh too: clustering a clustered mesh again would move its corners twice.
+  const auto farTriangles = static_cast<float>(baked.far ? baked.far->triangles : baked.near.triangles);
+  if (clusterFar(vertices, lists, kDistantCells, true, kFarWorthIt * farTriangles, distantVertices, distantLists))
+    baked.distant = mesh(distantVertices, distantLists);
   return models_.emplace(&parts, std::move(baked)).first->second;
 }
 
@@ -251,16 +281,7 @@ GpuMesh MeshCache::upload(const std::vector<Vertex>& vertices, const std::vector
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
                indices.data(), GL_STATIC_DRAW);
-  auto stride = static_cast<GLsizei>(sizeof(Vertex));
-  auto attr = [&](GLuint loc, GLint n, std::size_t offset) {
-    glEnableVertexAttribArray(loc);
-    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
-  };
-  attr(0, 3, offsetof(Vertex, position));
-  attr(1, 3, offsetof(Vertex, normal));
-  attr(2, 2, offsetof(Vertex, uv));
-  attr(3, 4, offsetof(Vertex, color));
-  attr(4, 4, offsetof(Vertex, emissiveRoughness));
+  bindVertexAttributes();
   glBindBuffer(GL_ARRAY_BUFFER, instances_);
   bindInstanceAttributes();
   glBindVertexArray(0);

@@ -4,7 +4,8 @@
 // glow and roughness in the vertices, so a model of many parts and colours is one draw call per texture
 // it uses (one for the usual untextured model), instanced over every renderer that shows it. Each model
 // also gets a far version with fewer triangles (its vertices merged on a coarse grid), drawn where it
-// covers few pixels. Buffers live as long as the cache; the cache holds the models it baked, so their
+// covers few pixels, and a distant one coarser still (a part reduced to about its box) for where it is a
+// speck: a crowd far away is thousands of them. Buffers live as long as the cache; the cache holds the models it baked, so their
 // addresses stay its keys.
 #include <map>
 #include <optional>
@@ -40,6 +41,9 @@ struct BakedVertex {
   float emissiveRoughness[4];
 };
 
+// Points attribute locations 0-4 of the bound vertex array at BakedVertex records in the bound array buffer.
+void bindVertexAttributes();
+
 struct GpuMesh {
   struct Group {
     GLsizei count = 0;       // indices
@@ -69,13 +73,16 @@ class MeshCache {
   const GpuMesh& model(const std::shared_ptr<const Model>& model, const ModelPartList& parts);
   // The far version of model(): the same mesh when merging would not save enough triangles.
   const GpuMesh& farModel(const std::shared_ptr<const Model>& model, const ModelPartList& parts);
+  // The distant version, coarser than the far one: the far one when it would not save enough over it.
+  const GpuMesh& distantModel(const std::shared_ptr<const Model>& model, const ModelPartList& parts);
   std::size_t modelMeshes() const { return models_.size(); }
 
  private:
   using Vertex = BakedVertex;
   struct Baked {
     GpuMesh near;
-    std::optional<GpuMesh> far;  // none: the near one serves
+    std::optional<GpuMesh> far;      // none: the near one serves
+    std::optional<GpuMesh> distant;  // none: the far one serves
   };
   Baked& bake(const std::shared_ptr<const Model>& model, const ModelPartList& parts);
   GpuMesh upload(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices,

@@ -18,6 +18,7 @@ OpaquePass::Program OpaquePass::build(bool textured, int shadowTaps) {
   p.shadowMap = loc("uShadowMap");
   p.shadowTexel = loc("uShadowTexel");
   p.shadowOn = loc("uShadowOn");
+  p.shadowFade = loc("uShadowFade");
   p.sunDir = loc("uSunDirection");
   p.sunColor = loc("uSunColor");
   p.skyTop = loc("uSkyTop");
@@ -54,6 +55,7 @@ void OpaquePass::setUniforms(const Program& p, const RenderFrame& frame, const F
   glUniform1i(p.shadowMap, 1);
   glUniform1f(p.shadowTexel, m.shadowTexel);
   glUniform1f(p.shadowOn, m.shadows ? 1.0f : 0.0f);
+  glUniform2f(p.shadowFade, m.shadowFade.x, m.shadowFade.y);
   glUniform3fv(p.sunDir, 1, glm::value_ptr(l.sunDirection));
   glUniform3fv(p.sunColor, 1, glm::value_ptr(l.sunColor));
   glUniform3fv(p.skyTop, 1, glm::value_ptr(l.skyTop));

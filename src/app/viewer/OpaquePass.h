@@ -25,7 +25,7 @@ class OpaquePass {
  private:
   struct Program {
     GLuint id = 0;
-    GLint viewProj = -1, lightViewProj = -1, texture = -1, shadowMap = -1, shadowTexel = -1, shadowOn = -1;
+    GLint viewProj = -1, lightViewProj = -1, texture = -1, shadowMap = -1, shadowTexel = -1, shadowOn = -1, shadowFade = -1;
     GLint sunDir = -1, sunColor = -1, skyTop = -1, skyHorizon = -1, ground = -1, ambient = -1;
     GLint camera = -1, fogColor = -1, fogRange = -1;
   };

@@ -20,6 +20,7 @@ struct FrameParts {
   double frameMs = 0;    // wall time of the whole last frame
   double engineMs = 0;   // the engine's frame (input, Start, fixed steps, Update, LateUpdate, end)
   double sceneMs = 0;    // drawing the 3D scene (all its passes, with the draw list's building)
+  double collectMs = 0;  // of which building the draw list from the scene
   double shadowMs = 0;   // of which the sun's shadow map
   double particlesMs = 0;  // of which the particles and tracers
   double uiMs = 0;       // drawing the canvases

@@ -65,6 +65,7 @@ struct FrameMatrices {
   bool shadows = false;
   GLuint shadowMap = 0;
   float shadowTexel = 0;  // one texel of the shadow map in its texture coordinates
+  glm::vec2 shadowFade{1e9f, 1e9f};  // shadows fade out from x to y metres from the camera
 };
 
 }  // namespace tri::viewer

@@ -21,10 +21,13 @@ using Clock = std::chrono::steady_clock;
 constexpr float kShadowReach = 40;
 // A caster smaller than this on screen (box radius in pixels) casts a shadow too small to be seen.
 constexpr float kShadowMinPixels = 6;
+// A caster smaller than this (box radius, metres) beyond the shadow distance casts none: a crowd far
+// off. Larger ones (a building, a wall) may throw their shadow back towards the camera.
+constexpr float kSmallCaster = 3;
 // Boxes larger than this (radius, metres: the ground, a backdrop) go after everything in front of them,
 // whatever the distance of their centre.
 constexpr float kBackdropRadius = 30;
-// A far version is worth a draw call of its own only when it saves at least this many triangles.
+// A far version is worth a draw call of its own only when it saves at least this many triangles (or half).
 constexpr std::size_t kFarSaving = 24;
 // A mesh shown by at most this many renderers goes into the frame's merged mesh rather than a call.
 constexpr std::size_t kMergeAtMost = 4;
@@ -100,16 +103,7 @@ MergedMesh::MergedMesh() {
   glGenBuffers(1, &identity_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
-  auto stride = static_cast<GLsizei>(sizeof(BakedVertex));
-  auto attr = [&](GLuint loc, GLint n, std::size_t offset) {
-    glEnableVertexAttribArray(loc);
-    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
-  };
-  attr(0, 3, offsetof(BakedVertex, position));
-  attr(1, 3, offsetof(BakedVertex, normal));
-  attr(2, 2, offsetof(BakedVertex, uv));
-  attr(3, 4, offsetof(BakedVertex, color));
-  attr(4, 4, offsetof(BakedVertex, emissiveRoughness));
+  bindVertexAttributes();
   GpuInstance identity{};
   glm::mat4 one(1.0f);
   glm::mat3 n(1.0f);
@@ -178,6 +172,7 @@ GLsizei MergedMesh::upload() {
 SceneRenderer::SceneRenderer(RendererSettings settings)
     : settings_(settings), meshes_(stream_.buffer(), textures_) {
   settings_.shadowMapSize = std::clamp(settings_.shadowMapSize, 256, 4096);
+  settings_.shadowDistance = std::max(settings_.shadowDistance, 1.0f);
   shadow_ = std::make_unique<ShadowPass>(settings_.shadowMapSize, settings_.shadowRadius);
   merged_ = std::make_unique<MergedMesh>();
   mergedCasters_ = std::make_unique<MergedMesh>();
@@ -218,17 +213,21 @@ void SceneRenderer::batch(const RenderFrame& frame, const glm::mat4& light, floa
     // A large flat slab (the ground) has nothing under it to shade; filling the map with it costs a pass.
     glm::vec3 size = item.boundsMax - item.boundsMin;
     bool slab = radius > kBackdropRadius && size.y * 50 < std::min(size.x, size.z);
-    bool caster = settings_.shadows && item.castsShadow && !slab && pixels >= kShadowMinPixels && insideLightBox(light, item) &&
-                  (item.visible || shadowReachesView(view, frame.lighting.sunDirection, item));
+    bool nearEnough = radius >= kSmallCaster || distance - radius <= settings_.shadowDistance;
+    bool caster = settings_.shadows && item.castsShadow && !slab && nearEnough && pixels >= kShadowMinPixels &&
+                  insideLightBox(light, item) && (item.visible || shadowReachesView(view, frame.lighting.sunDirection, item));
     if (!item.visible && !caster) continue;
     const GpuMesh* mesh = &meshes_.primitive(item.shape);
     if (item.parts) {
       mesh = &meshes_.model(item.modelAsset, *item.parts);
       if (pixels <= settings_.farPixels) {
-        const GpuMesh* far = &meshes_.farModel(item.modelAsset, *item.parts);
-        if (far->triangles + kFarSaving <= mesh->triangles) {
+        bool distant = pixels <= settings_.distantPixels;
+        const GpuMesh* far = distant ? &meshes_.distantModel(item.modelAsset, *item.parts)
+                                     : &meshes_.farModel(item.modelAsset, *item.parts);
+        if (far->triangles + kFarSaving <= mesh->triangles || far->triangles * 2 <= mesh->triangles) {
           mesh = far;
           ++stats_.farItems;
+          if (distant && far != &meshes_.farModel(item.modelAsset, *item.parts)) ++stats_.distantItems;
         }
       }
     }
@@ -310,7 +309,9 @@ void SceneRenderer::draw(RenderFrame& frame, int width, int height) {
   m.shadows = settings_.shadows;
   m.shadowMap = shadow_->depthTexture();
   m.shadowTexel = shadow_->texel();
+  m.shadowFade = {settings_.shadowDistance * 0.8f, settings_.shadowDistance};
   batch(frame, m.lightViewProjection, frame.projection[1][1] * static_cast<float>(height) * 0.5f);
+  lap(times_.prepareMs);
 
   if (settings_.shadows) {
     shadowCalls_ = shadow_->draw(batches_, *mergedCasters_, m.lightViewProjection, stream_);

@@ -26,9 +26,12 @@ class ParticlePass;
 struct RendererSettings {
   bool shadows = true;
   int shadowMapSize = 1024;   // pixels square
-  float shadowRadius = 45;    // metres around the shadow's centre
+  float shadowRadius = 40;    // metres around the shadow's centre
+  // Shadows fade out towards this distance from the camera (metres); small casters beyond it cast none.
+  float shadowDistance = 50;
   int shadowTaps = 4;         // filtered compares per lit pixel: 4 (soft edges) or 1
   float farPixels = 14;       // a model whose box is at most this many pixels in radius is drawn far
+  float distantPixels = 5;    // and at most this many, in its distant version
   bool timePasses = false;    // wait for the GPU after each pass so passTimes() are true (benchmarks)
 };
 
@@ -36,12 +39,14 @@ struct RendererSettings {
 struct SceneStats {
   std::size_t triangles = 0;        // of the lit passes, every instance counted
   std::size_t shadowTriangles = 0;  // of the shadow pass
-  std::size_t farItems = 0;         // renderers drawn in their far version
+  std::size_t farItems = 0;         // renderers drawn in their far (or distant) version
+  std::size_t distantItems = 0;     // of them in their distant version
   std::size_t casters = 0;          // renderers drawn into the shadow map
 };
 
 // Wall time of each pass of the last frame, milliseconds (with timePasses; else the CPU's share only).
 struct PassTimes {
+  double prepareMs = 0;  // culling, choosing meshes and batching on the CPU, before anything is sent
   double shadowMs = 0, opaqueMs = 0, skyMs = 0, translucentMs = 0, particlesMs = 0;
 };
 

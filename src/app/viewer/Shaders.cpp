@@ -93,6 +93,7 @@ in vec4 vLight;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
 uniform float uShadowOn;
+uniform vec2 uShadowFade;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
 uniform vec3 uSkyTop;
@@ -136,6 +137,8 @@ void main() {
   vec3 toEye = eye / max(eyeDistance, 1e-4);
   float ndl = max(dot(n, toLight), 0.0);
   float shadow = ndl > 0.0 ? sunShadow(n) : 0.0;
+  // Towards the shadow distance, where the far crowd casts none, the shade fades out rather than stops.
+  shadow = mix(shadow, 1.0, smoothstep(uShadowFade.x, uShadowFade.y, eyeDistance));
   // Hemisphere ambient: the sky's light from above, the ground's bounce from below.
   vec3 sky = mix(uSkyHorizon, uSkyTop, clamp(n.y, 0.0, 1.0));
   vec3 ambient = mix(uGround, sky, n.y * 0.5 + 0.5) * uAmbient;

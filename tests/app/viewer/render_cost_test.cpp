@@ -90,8 +90,9 @@ TEST(SoftwareRenderer, TheRenderersThatRunOnTheCpuAreKnownByName) {
   for (const auto& c : cases) EXPECT_EQ(viewer::isSoftwareRenderer(c.name), c.software) << c.name;
 }
 
-// A row of signs of 200 triangles each far down the view and one close by: the far ones go out in
-// their far version (fewer triangles) and still show in their colour.
+// A row of signs of 200 triangles each far down the view, a row farther still where they are specks, and
+// one close by: the far ones go out in their far version, the farthest in their distant one (fewer
+// triangles still), and both rows still show in their colour.
 TEST(FullRenderer, ModelsFarAwayAreDrawnWithFewerTrianglesAndStillSeen) {
   if (!haveDisplay()) GTEST_SKIP() << "no display (run under scripts/with-display.sh)";
   test::EngineFixture f;
@@ -115,8 +116,10 @@ TEST(FullRenderer, ModelsFarAwayAreDrawnWithFewerTrianglesAndStillSeen) {
   f.writeAsset("models/grid.glb", b.bytes());
   std::string objects;
   for (int i = 0; i < 10; ++i)
-    objects += R"(, {"name": "Far)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i * 6 - 27) +
-               R"(, 0, 150], "scale": [2, 2, 2], "components": [ {"type": "MeshRenderer", "model": "asset:models/grid.glb"} ]})";
+    for (int z : {150, 300})
+      objects += R"(, {"name": "Far)" + std::to_string(i) + "-" + std::to_string(z) + R"(", "position": [)" +
+                 std::to_string(i * 6 - 27) + ", 0, " + std::to_string(z) +
+                 R"(], "scale": [2, 2, 2], "components": [ {"type": "MeshRenderer", "model": "asset:models/grid.glb"} ]})";
   f.loadText(R"({"objects": [
       {"name": "Sun", "components": [ {"type": "Environment", "fogStart": 600, "fogEnd": 900} ]},
       {"name": "Cam", "tag": "MainCamera", "position": [0, 1, -10], "components": [ {"type": "Camera", "fieldOfView": 60} ]},
@@ -126,19 +129,23 @@ TEST(FullRenderer, ModelsFarAwayAreDrawnWithFewerTrianglesAndStillSeen) {
   Shot shot;
   ASSERT_TRUE(shot.take(f));
   viewer::SceneStats stats = shot.window->sceneStats();
-  EXPECT_EQ(stats.farItems, 10u);
-  EXPECT_LT(stats.triangles, 200u + 10u * 100u) << "the far signs are drawn with at most half their triangles";
+  EXPECT_EQ(stats.farItems, 20u);
+  EXPECT_EQ(stats.distantItems, 10u) << "the row at 300 m";
+  EXPECT_LT(stats.triangles, 200u + 10u * 100u + 10u * 20u)
+      << "the far signs are drawn with at most half their triangles, the distant ones with a tenth";
   Pixel near = shot.at({-3, 1, 0});
   EXPECT_GT(near.r, near.g + 60);
-  for (int i = 0; i < 10; ++i) {
-    Pixel far = shot.at({static_cast<float>(i * 6 - 27), 1, 150});
-    EXPECT_GT(far.r, far.g + 60) << "far sign " << i << " shows red";
-  }
+  for (int i = 0; i < 10; ++i)
+    for (float z : {150.0f, 300.0f}) {
+      Pixel far = shot.at({static_cast<float>(i * 6 - 27), 1, z});
+      EXPECT_GT(far.r, far.g + 60) << "far sign " << i << " at " << z << " m shows red";
+    }
 }
 
 // The sun shines straight down. A box high over the ground ahead is out of the picture but its shadow
 // lies on the ground in it: it is drawn into the shadow map. A box behind the camera casts where nothing
-// is seen: it is not.
+// is seen: it is not. Beyond the shadow distance a small box (one of a far crowd) casts nothing, while a
+// large one (a building) still does.
 TEST(FullRenderer, CastersAreDrawnExactlyWhenTheirShadowCanFallIntoTheView) {
   if (!haveDisplay()) GTEST_SKIP() << "no display (run under scripts/with-display.sh)";
   test::EngineFixture f;
@@ -147,10 +154,12 @@ TEST(FullRenderer, CastersAreDrawnExactlyWhenTheirShadowCanFallIntoTheView) {
       {"name": "Cam", "tag": "MainCamera", "position": [0, 2, -10], "components": [ {"type": "Camera", "fieldOfView": 60} ]},
       {"name": "Ground", "components": [ {"type": "MeshRenderer", "shape": "plane"} ], "scale": [3, 1, 3]},
       {"name": "Overhead", "position": [0, 30, 8], "scale": [4, 1, 4], "components": [ {"type": "MeshRenderer"} ]},
-      {"name": "Behind", "position": [0, 1, -30], "scale": [2, 2, 2], "components": [ {"type": "MeshRenderer"} ]} ]})");
+      {"name": "Behind", "position": [0, 1, -30], "scale": [2, 2, 2], "components": [ {"type": "MeshRenderer"} ]},
+      {"name": "FarSmall", "position": [30, 1, 45], "scale": [2, 2, 2], "components": [ {"type": "MeshRenderer"} ]},
+      {"name": "FarLarge", "position": [-30, 4, 45], "scale": [8, 8, 8], "components": [ {"type": "MeshRenderer"} ]} ]})");
   Shot shot;
   ASSERT_TRUE(shot.take(f));
-  EXPECT_EQ(shot.window->sceneStats().casters, 2u) << "the ground and the box overhead";
+  EXPECT_EQ(shot.window->sceneStats().casters, 3u) << "the ground, the box overhead and the large far box";
   Pixel shade = shot.at({0, 0, 8});
   Pixel lit = shot.at({6, 0, 8});
   EXPECT_LT(shade.sum() * 10, lit.sum() * 7) << "the box overhead shades the ground (" << shade.sum() << " vs "
