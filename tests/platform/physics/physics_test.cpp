@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/GameObject.h"
@@ -606,6 +608,24 @@ TEST_F(Physics3D, AColliderMovedEveryFrameWithoutABodyIsFoundWhereItStandsByEver
   EXPECT_EQ(&Physics::raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 50)->object(), &walker);
 }
 
+// One ray cast by the engine's own walk (the default layers) and by Bullet's (every layer: a far
+// body on layer 2 sends those through Bullet's walk). Gives both hits when both name the same
+// collider, nothing when both miss, and counts a disagreement in `differ`.
+struct BothWays {
+  int hits = 0, differ = 0;
+  std::optional<std::pair<RaycastHit, RaycastHit>> cast(const Vector3& from, const Vector3& dir) {
+    auto mine = Physics::raycast(from, dir, 30);
+    auto theirs = Physics::raycast(from, dir, 30, kAllLayers);
+    if (mine.has_value() != theirs.has_value() || (mine && mine->collider != theirs->collider)) {
+      ++differ;
+      return std::nullopt;
+    }
+    if (!mine) return std::nullopt;
+    ++hits;
+    return std::make_pair(*mine, *theirs);
+  }
+};
+
 TEST_F(Physics3D, ABoxOffFromItsBodysOriginIsHitOnItsSurfaceByTheTreesAsByBullet) {
   // Enemies stand on their feet: the box sits above the body's origin (a compound in Bullet), and
   // a body of two boxes says which of them was hit.
@@ -621,18 +641,15 @@ TEST_F(Physics3D, ABoxOffFromItsBodysOriginIsHitOnItsSurfaceByTheTreesAsByBullet
   }
   ball("far", Vector3(500, 0, 500)).setLayer(2);
   steps(1);
-  int hits = 0, differ = 0, offSurface = 0, farApart = 0;
+  BothWays rays;
+  int offSurface = 0, farApart = 0;
   for (int i = 0; i < 3000; ++i) {
     const Vector3 from(rng.nextFloat() * 50 - 25, rng.nextFloat() * 4, rng.nextFloat() * 50 - 25);
     const Vector3 dir(rng.nextFloat() * 2 - 1, rng.nextFloat() * 0.4f - 0.2f, rng.nextFloat() * 2 - 1);
-    auto mine = Physics::raycast(from, dir, 30);
-    auto theirs = Physics::raycast(from, dir, 30, kAllLayers);
-    if (mine.has_value() != theirs.has_value() || (mine && mine->collider != theirs->collider)) {
-      ++differ;
-      continue;
-    }
-    if (!mine) continue;
-    ++hits;
+    const auto both = rays.cast(from, dir);
+    if (!both) continue;
+    const RaycastHit* mine = &both->first;
+    const RaycastHit* theirs = &both->second;
     const Transform& t = mine->collider->transform();
     const auto* c = static_cast<BoxCollider*>(mine->collider);
     const Vector3 local = glm::inverse(t.rotation()) * (mine->point - t.transformPoint(c->center));
@@ -640,9 +657,9 @@ TEST_F(Physics3D, ABoxOffFromItsBodysOriginIsHitOnItsSurfaceByTheTreesAsByBullet
     if (std::abs(std::max({out.x, out.y, out.z})) > 1e-4f) ++offSurface;
     if (std::abs(mine->distance - theirs->distance) > 0.02f) ++farApart;
   }
-  EXPECT_GT(hits, 200);
-  EXPECT_LE(farApart, hits / 25) << "Bullet's convex cast may stop a few centimetres short on a grazing ray";
-  EXPECT_LE(differ, hits / 25) << "only rays that graze an edge within Bullet's tolerance may differ";
+  EXPECT_GT(rays.hits, 200);
+  EXPECT_LE(farApart, rays.hits / 25) << "Bullet's convex cast may stop a few centimetres short on a grazing ray";
+  EXPECT_LE(rays.differ, rays.hits / 25) << "only rays that graze an edge within Bullet's tolerance may differ";
   EXPECT_EQ(offSurface, 0);
 }
 
@@ -668,23 +685,20 @@ TEST_F(Physics3D, TheEnginesOwnRayWalkFindsWhatBulletsFindsWithPointsExactlyOnTh
   }
   ball("far", Vector3(500, 0, 500)).setLayer(2);
   steps(1);
-  int hits = 0, otherCollider = 0, offSurface = 0, farApart = 0;
+  BothWays rays;
+  int offSurface = 0, farApart = 0;
   for (int i = 0; i < 4000; ++i) {
     const Vector3 from(rng.nextFloat() * 60 - 30, rng.nextFloat() * 14 - 2, rng.nextFloat() * 60 - 30);
     const Vector3 dir(rng.nextFloat() * 2 - 1, rng.nextFloat() * 2 - 1, rng.nextFloat() * 2 - 1);
-    auto mine = Physics::raycast(from, dir, 30);
-    auto theirs = Physics::raycast(from, dir, 30, kAllLayers);
-    if (mine.has_value() != theirs.has_value() || (mine && mine->collider != theirs->collider)) {
-      ++otherCollider;
-      continue;
-    }
-    if (!mine) continue;
-    ++hits;
+    const auto both = rays.cast(from, dir);
+    if (!both) continue;
+    const RaycastHit* mine = &both->first;
+    const RaycastHit* theirs = &both->second;
     if (std::abs(surfaceGap(*mine)) > 1e-4f) ++offSurface;
     if (std::abs(surfaceGap(*theirs)) > 0.015f) ++farApart;
   }
-  EXPECT_GT(hits, 300);
-  EXPECT_LE(otherCollider, hits / 25) << "only rays that graze an edge within Bullet's tolerance may differ";
+  EXPECT_GT(rays.hits, 300);
+  EXPECT_LE(rays.differ, rays.hits / 25) << "only rays that graze an edge within Bullet's tolerance may differ";
   EXPECT_EQ(offSurface, 0);
   EXPECT_EQ(farApart, 0) << "both name the same surface";
 }
@@ -730,7 +744,8 @@ TEST_F(Physics3D, BodiesMovedAddedAndRemovedBetweenRaysAreFoundWhereTheyStandAsB
   }
   ball("far", Vector3(500, 0, 500)).setLayer(2);
   steps(1);
-  int hits = 0, differ = 0, farApart = 0, offSurface = 0;
+  BothWays rays;
+  int farApart = 0, offSurface = 0;
   for (int round = 0; round < 16; ++round) {
     SCOPED_TRACE(round);
     if (round % 4 == 3)
@@ -742,23 +757,19 @@ TEST_F(Physics3D, BodiesMovedAddedAndRemovedBetweenRaysAreFoundWhereTheyStandAsB
       }
       const Vector3 from = somewhere() + Vector3(0, rng.nextFloat() * 2 - 0.5f, 0);
       const Vector3 dir(rng.nextFloat() * 2 - 1, rng.nextFloat() * 0.6f - 0.3f, rng.nextFloat() * 2 - 1);
-      auto mine = Physics::raycast(from, dir, 30);
-      auto theirs = Physics::raycast(from, dir, 30, kAllLayers);
-      if (mine.has_value() != theirs.has_value() || (mine && mine->collider != theirs->collider)) {
-        ++differ;
-        continue;
-      }
-      if (!mine) continue;
-      ++hits;
+      const auto both = rays.cast(from, dir);
+      if (!both) continue;
+      const RaycastHit* mine = &both->first;
+      const RaycastHit* theirs = &both->second;
       if (std::abs(mine->distance - theirs->distance) > 0.02f) ++farApart;
       const float gap = dynamic_cast<BoxCollider*>(mine->collider) ? surfaceGap(*mine) : roundGap(*mine);
       if (std::abs(gap) > 3e-4f) ++offSurface;  // float rounding at up to 30 m
     }
     if (round % 2) steps(1);
   }
-  EXPECT_GT(hits, 300);
-  EXPECT_LE(differ, hits / 25) << "only rays that graze a surface within Bullet's tolerance may differ";
-  EXPECT_LE(farApart, hits / 25) << "Bullet's convex cast may stop a few centimetres short on a grazing ray";
+  EXPECT_GT(rays.hits, 300);
+  EXPECT_LE(rays.differ, rays.hits / 25) << "only rays that graze a surface within Bullet's tolerance may differ";
+  EXPECT_LE(farApart, rays.hits / 25) << "Bullet's convex cast may stop a few centimetres short on a grazing ray";
   EXPECT_EQ(offSurface, 0);
 }
 
