@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 #include "platform/physics/PhysicsInternal.h"
@@ -281,11 +281,15 @@ namespace {
 struct RaySlabs {
   RaySlabs(const btVector3& from, const btVector3& inverse)
 #if defined(__SSE2__)
-      : o(_mm_setr_ps(from[0], from[1], from[2], 0)), inv(_mm_setr_ps(inverse[0], inverse[1], inverse[2], 0)) {
+      : o(_mm_setr_ps(from[0], from[1], from[2], 0)), inv(_mm_setr_ps(inverse[0], inverse[1], inverse[2], 0)),
+        xyz(_mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0))) {
   }
   btScalar enter(const btScalar* lo, const btScalar* hi, btScalar limit) const {
-    const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(lo), o), inv);
-    const __m128 t2 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(hi), o), inv);
+    // The fourth lane is cleared by a bit mask before any arithmetic: in the body tree it holds an
+    // integer (a child or member index), which read as a float is subnormal, and every subnormal
+    // operand costs the processor a slow assist.
+    const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_and_ps(_mm_loadu_ps(lo), xyz), o), inv);
+    const __m128 t2 = _mm_mul_ps(_mm_sub_ps(_mm_and_ps(_mm_loadu_ps(hi), xyz), o), inv);
     const __m128 a = _mm_min_ps(t1, t2), b = _mm_max_ps(t1, t2);
     // Lanes x, y and z only: the fourth holds whatever follows the bounds.
     __m128 near = _mm_max_ss(_mm_max_ss(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(a, a));
@@ -295,7 +299,7 @@ struct RaySlabs {
     const btScalar n = _mm_cvtss_f32(near), f = _mm_cvtss_f32(far);
     return n <= f ? n : -1;
   }
-  __m128 o, inv;
+  __m128 o, inv, xyz;
 #else
       : from(from), inverse(inverse) {
   }
