@@ -133,7 +133,17 @@ void NavigationWorld::Impl::stepCrowd(float dt, double now) {
     crowdDt = crowdHeldDt[half];
     crowdHeldDt[half] = 0;
   } else {
-    // Every frame for all; a crowd that just shrank drops at most a frame of its waiting half.
+    // Every frame for all, from where each agent's object stands: a crowd that has just shrunk
+    // carries its waiting half on to there first (else that half would halt for a frame).
+    for (int h = 0; h < 2; ++h) {
+      const float extra = crowdHeldDt[h] - dt;
+      if (!(extra > 0)) continue;
+      for (NavMeshAgent* a : agents) {
+        if (a->crowdIndex_ < 0 || (a->crowdIndex_ & 1) != h) continue;
+        dtCrowdAgent* ag = crowd->getEditableAgent(a->crowdIndex_);
+        if (ag->state == DT_CROWDAGENT_STATE_WALKING) dtVmad(ag->npos, ag->npos, ag->vel, extra);
+      }
+    }
     crowdHeldDt[0] = crowdHeldDt[1] = 0;
   }
   for (NavMeshAgent* a : agents) {
