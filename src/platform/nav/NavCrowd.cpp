@@ -190,6 +190,12 @@ void NavigationWorld::Impl::stepCrowd(float dt, double now) {
       ag->state = DT_CROWDAGENT_STATE_INVALID;
     }
   }
+  // In a large crowd each agent shortcuts its corridor over what it can see on every other step
+  // of its own (15 times a second): the path is the same, the shortcut comes a step later.
+  if (half >= 0)
+    for (NavMeshAgent* a : agents)
+      if (a->crowdIndex_ >= 0 && (a->crowdIndex_ & 1) == half)
+        crowd->getEditableAgent(a->crowdIndex_)->params.updateFlags ^= DT_CROWD_OPTIMIZE_VIS;
   crowd->update(crowdDt, nullptr);
   for (const Waiting& w : waiting) {
     dtCrowdAgent* ag = crowd->getEditableAgent(w.agent->crowdIndex_);
