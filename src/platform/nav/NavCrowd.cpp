@@ -134,18 +134,21 @@ void NavigationWorld::Impl::stepCrowd(float dt, double now) {
     crowdHeldDt[half] = 0;
   } else {
     // Every frame for all, from where each agent's object stands: a crowd that has just shrunk
-    // carries its waiting half on to there first (else that half would halt for a frame).
-    for (int h = 0; h < 2; ++h) {
-      const float extra = crowdHeldDt[h] - dt;
-      if (!(extra > 0)) continue;
+    // carries its waiting half on to there first (else that half would halt for a frame), and
+    // every agent shortcuts its corridor on every step again.
+    if (crowdSplit) {
+      const float heldDt[2] = {crowdHeldDt[0] - dt, crowdHeldDt[1] - dt};
       for (NavMeshAgent* a : agents) {
-        if (a->crowdIndex_ < 0 || (a->crowdIndex_ & 1) != h) continue;
+        if (a->crowdIndex_ < 0) continue;
         dtCrowdAgent* ag = crowd->getEditableAgent(a->crowdIndex_);
-        if (ag->state == DT_CROWDAGENT_STATE_WALKING) dtVmad(ag->npos, ag->npos, ag->vel, extra);
+        ag->params.updateFlags |= DT_CROWD_OPTIMIZE_VIS;
+        const float extra = heldDt[a->crowdIndex_ & 1];
+        if (extra > 0 && ag->state == DT_CROWDAGENT_STATE_WALKING) dtVmad(ag->npos, ag->npos, ag->vel, extra);
       }
     }
     crowdHeldDt[0] = crowdHeldDt[1] = 0;
   }
+  crowdSplit = half >= 0;
   for (NavMeshAgent* a : agents) {
     if (a->crowdIndex_ < 0 || (half >= 0 && (a->crowdIndex_ & 1) != half)) continue;
     if (a->radius != a->appliedRadius_ || a->height != a->appliedHeight_ ||

@@ -79,6 +79,7 @@ struct NavigationWorld::Impl {
   int everyFrameCrowd = nav_detail::kEveryFrameCrowd;
   float crowdHeldDt[2] = {0, 0};  // per half of a large crowd (slot parity): time since it stepped
   int crowdParity = 0;             // the half that stepped last
+  bool crowdSplit = false;         // the last step was of one half
   // The half of a large crowd that waits during the update, with its own place.
   struct Waiting {
     NavMeshAgent* agent;
