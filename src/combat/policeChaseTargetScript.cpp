@@ -1,5 +1,7 @@
 #include "combat/policeChaseTargetScript.h"
 
+#include <cmath>
+
 #include "forms/ControlSwitchScript.h"
 #include "platform/core/Scene.h"
 #include "platform/nav/NavMeshAgent.h"
@@ -45,10 +47,16 @@ void policeChaseTargetScript::Update() {
   GameObject* player = MyControl->PlayerActive.get();
   if (!player) return;
   const Vector3 target = player->transform().position();
-  nav->setDestination(target);
+  const Vector3 toTarget = target - transform().position();
+  const Vector3 moved = target - chased_;
+  const float reach = kRetargetFraction * kRetargetFraction * glm::dot(toTarget, toTarget);
+  if (!nav->hasDestination() || glm::dot(moved, moved) > reach) {
+    nav->setDestination(target);
+    chased_ = target;
+  }
   if (Robo) {
     ObjectOfRotation->transform().lookAt(target);
-    const float d = glm::distance(transform().position(), target);
+    const float d = std::sqrt(glm::dot(toTarget, toTarget));
     if (!animator_) animator_ = getComponent<Animator>();
     Animator& animator = *animator_;
     if (d < kIdleBelow) {

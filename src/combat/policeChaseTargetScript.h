@@ -21,6 +21,9 @@ class policeChaseTargetScript : public Behaviour {
   static constexpr float kSlowSpeed = 5;
   static constexpr float kSlowSquaredVelocity = 20;
   static constexpr float kFullSpeedPathLeft = 20;
+  // The player's position is handed on again once it has moved more than this fraction of the
+  // distance to it: far off, a metre or two of it does not change the way there.
+  static constexpr float kRetargetFraction = 0.02f;
 
   Handle<GameObject> ObjectOfRotation;
   bool Robo = false;
@@ -34,6 +37,7 @@ class policeChaseTargetScript : public Behaviour {
  private:
   Handle<ControlSwitchScript> MyControl;
   Handle<Animator> animator_;  // the object's first Animator, looked up again once it is gone
+  Vector3 chased_{0, 0, 0};     // the player's position as last handed to the agent
 
  public:
   static void describe(Describe<policeChaseTargetScript>& d);
