@@ -78,6 +78,33 @@ TEST_F(ChasingEnemy, AVehicleCreepsOffTheMarkAndTakesItsSpeedOnceUnderWayWithALo
   EXPECT_GT(glm::dot(nav.velocity(), nav.velocity()), 20);
 }
 
+// Far off, the chase follows the player in steps of a fiftieth of the distance: a player creeping
+// a little each frame is still followed (the creep adds up), and a jump is followed at once.
+TEST_F(ChasingEnemy, TheDestinationFollowsThePlayerWithinAFiftiethOfTheDistance) {
+  loadGameplay();
+  f.stepSeconds(0.5f);
+  Transform& player = object("Player/RoboPlayer").transform();
+  GameObject& e = spawn(*this, "EnemyVehicle", player.position() + Vector3(0, 0, 50), 180, true, false);
+  NavMeshAgent& nav = *e.getComponent<NavMeshAgent>();
+  e.getComponent<policeChaseTargetScript>()->speed = 0;
+  nav.setStopped(true);
+  f.step();
+  const Vector3 start = player.position();
+  bool moved = false;
+  for (int i = 1; i <= 60; ++i) {
+    player.setPosition(start + Vector3(0.05f * i, 0, 0));
+    f.step();
+    const float lag = glm::distance(nav.destination(), player.position());
+    const float allowed = 0.02f * glm::distance(e.transform().position(), player.position()) + 0.6f;
+    ASSERT_LE(lag, allowed) << "frame " << i;
+    moved = moved || nav.destination().x > start.x + 0.5f;
+  }
+  EXPECT_TRUE(moved) << "a creep of 5 cm a frame is followed once it adds up";
+  player.setPosition(start + Vector3(-6, 0, 0));
+  f.step();
+  EXPECT_NEAR(nav.destination().x, start.x - 6, 0.6f) << "a jump is followed the next frame";
+}
+
 TEST_F(EnemyGun, ItTurnsAndFiresOnlyWithinFiftyUnitsWhileItsMuzzleRayMeetsThePlayer) {
   struct Case {
     float distance;
