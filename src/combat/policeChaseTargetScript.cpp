@@ -77,9 +77,10 @@ void policeChaseTargetScript::Update() {
     }
   } else {
     const Vector3 v = nav->velocity();
+    // The path is walked only when its length can change the speed.
     if (glm::dot(v, v) <= kSlowSquaredVelocity)
       nav->speed = kSlowSpeed;
-    else if (nav->remainingDistance() > kFullSpeedPathLeft)
+    else if (nav->speed != speed && nav->remainingDistance() > kFullSpeedPathLeft)
       nav->speed = speed;
   }
 }

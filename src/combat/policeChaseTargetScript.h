@@ -37,7 +37,7 @@ class policeChaseTargetScript : public Behaviour {
  private:
   Handle<ControlSwitchScript> MyControl;
   Handle<Animator> animator_;  // the object's first Animator, looked up again once it is gone
-  Vector3 chased_{0, 0, 0};     // the player's position as last handed to the agent
+  Vector3 chased_{0, 0, 0};    // the player's position as last handed to the agent
 
  public:
   static void describe(Describe<policeChaseTargetScript>& d);
