@@ -157,10 +157,10 @@ bool gunHandlerScript::gatherBlockers(const Vector3& eye) {
   if (!engine || &engine->scene() != &scene()) return false;
   scene().findAll(bodies_);
   blockers_.clear();
-  enemyBodies_.clear();
+  enemiesInOrder_.clear();
   for (Rigidbody* body : bodies_) {
     if (body->gameObject().compareTag("Enemy")) {
-      enemyBodies_.push_back({&body->gameObject(), body});
+      enemiesInOrder_.push_back({&body->gameObject(), body});
       continue;
     }
     if (!Physics::raycastCanHit(*body, eye, kRayLength * 1.001f + 0.001f)) continue;
@@ -168,9 +168,14 @@ bool gunHandlerScript::gatherBlockers(const Vector3& eye) {
     blockers_.push_back(body);
   }
   // Sorted by object, so each ray finds its enemy's body without a search of its components (any
-  // enemy's body hit serves, so which of two on one object is found does not matter).
-  std::sort(enemyBodies_.begin(), enemyBodies_.end(),
-                   [](const EnemyBody& a, const EnemyBody& b) { return std::less<>()(a.object, b.object); });
+  // enemy's body hit serves, so which of two on one object is found does not matter); sorted again
+  // only when the enemies' bodies changed, as they seldom do from one step to the next.
+  if (enemiesInOrder_ != enemiesSortedFrom_) {
+    enemiesSortedFrom_ = enemiesInOrder_;
+    enemyBodies_ = enemiesInOrder_;
+    std::sort(enemyBodies_.begin(), enemyBodies_.end(),
+              [](const EnemyBody& a, const EnemyBody& b) { return std::less<>()(a.object, b.object); });
+  }
   return true;
 }
 

@@ -84,8 +84,11 @@ class gunHandlerScript : public Behaviour {
   struct EnemyBody {
     const GameObject* object;
     Rigidbody* body;
+    bool operator==(const EnemyBody&) const = default;
   };
-  std::vector<EnemyBody> enemyBodies_;  // of them, the enemies' own, by object
+  std::vector<EnemyBody> enemiesInOrder_;     // of them, the enemies' own, in scene order
+  std::vector<EnemyBody> enemiesSortedFrom_;  // the list enemyBodies_ was last sorted from
+  std::vector<EnemyBody> enemyBodies_;        // the enemies' own, by object
   bool crossRested_ = false;     // this aim step's own ray left the rest pose
 };
 
