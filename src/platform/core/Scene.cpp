@@ -642,6 +642,7 @@ void Scene::reviveNode(const GameObject& src, Transform* parent) {
     tr.parent_ = parent;
     parent->children_.push_back(&tr);
     parent->hierarchyChanged();
+    if (tr.listenedBelow_) Transform::markListened(parent);
   }
   o.tag_ = src.tag_;
   o.layer_ = src.layer_;

@@ -34,7 +34,14 @@ void Transform::changed(TransformListener* except) {
   worldDirty_ = true;
   for (TransformListener* l : listeners_)
     if (l != except) l->transformChanged(*this);
-  for (Transform* c : children_) c->changed(except);
+  // A child already dirty has every descendant dirty too (a refresh cleans its ancestors first), so
+  // where no one below listens there is nothing left to do: the enemies' parts are mostly in that state.
+  for (Transform* c : children_)
+    if (!c->worldDirty_ || c->listenedBelow_) c->changed(except);
+}
+
+void Transform::markListened(Transform* from) {
+  for (Transform* t = from; t && !t->listenedBelow_; t = t->parent_) t->listenedBelow_ = true;
 }
 
 Vector3 Transform::position() const {
@@ -166,6 +173,7 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
   if (newParent) {
     newParent->children_.push_back(this);
     newParent->hierarchyChanged();
+    if (listenedBelow_) markListened(newParent);
   }
   if (worldPositionStays) {
     if (parent_) {
@@ -259,7 +267,9 @@ Vector3 Transform::inverseTransformVector(const Vector3& world) const {
 }
 
 void Transform::addListener(TransformListener* l) {
-  if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) listeners_.push_back(l);
+  if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) return;
+  listeners_.push_back(l);
+  markListened(this);
 }
 
 void Transform::removeListener(TransformListener* l) {

@@ -103,6 +103,8 @@ class Transform : public Component {
   void refreshWorld() const;
   void detachFromParent();
   void hierarchyChanged();
+  // Marks `from` and its ancestors as having a listener at or below them.
+  static void markListened(Transform* from);
 
   Vector3 localPosition_{0, 0, 0};
   Quaternion localRotation_{1, 0, 0, 0};
@@ -111,6 +113,10 @@ class Transform : public Component {
   std::vector<Transform*> children_;
   std::vector<TransformListener*> listeners_;
   std::uint64_t hierarchyVersion_ = 0;
+  // A listener sits (or once sat) at or below this transform. Set on every ancestor when a listener
+  // arrives or a listened subtree moves in, never cleared: it may claim listeners that have left, but
+  // never misses one. A change walks into a child only where it could tell someone or clean something.
+  bool listenedBelow_ = false;
 
   mutable bool worldDirty_ = true;
   mutable glm::mat4 world_{1.0f};
