@@ -30,6 +30,134 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy
            stillSolid(static_cast<const btCollisionObject*>(b->m_clientObject)));
 }
 
+namespace {
+// Bullet's pair maker for tree walks: leaf against leaf, never a leaf with itself.
+struct LeafPairer : btDbvt::ICollide {
+  btDbvtBroadphase& bp;
+  btDbvtProxy* proxy;
+  LeafPairer(btDbvtBroadphase& b, btDbvtProxy* p) : bp(b), proxy(p) {}
+  void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+    if (a == b) return;
+    bp.m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(a->data), static_cast<btDbvtProxy*>(b->data));
+    ++bp.m_newpairs;
+  }
+  void Process(const btDbvtNode* n) override { Process(n, proxy->leaf); }
+};
+
+struct RayLeaves : btDbvt::ICollide {
+  btBroadphaseRayCallback& cb;
+  explicit RayLeaves(btBroadphaseRayCallback& c) : cb(c) {}
+  void Process(const btDbvtNode* leaf) override { cb.process(static_cast<btBroadphaseProxy*>(leaf->data)); }
+};
+
+struct BoxLeaves : btDbvt::ICollide {
+  btBroadphaseAabbCallback& cb;
+  explicit BoxLeaves(btBroadphaseAabbCallback& c) : cb(c) {}
+  void Process(const btDbvtNode* leaf) override { cb.process(static_cast<btBroadphaseProxy*>(leaf->data)); }
+};
+
+void unlink(btDbvtProxy* p, btDbvtProxy*& root) {
+  if (p->links[0])
+    p->links[0]->links[1] = p->links[1];
+  else
+    root = p->links[1];
+  if (p->links[1]) p->links[1]->links[0] = p->links[0];
+  p->links[0] = p->links[1] = nullptr;
+}
+
+void linkFirst(btDbvtProxy* p, btDbvtProxy*& root) {
+  p->links[0] = nullptr;
+  p->links[1] = root;
+  if (root) root->links[0] = p;
+  root = p;
+}
+}  // namespace
+
+void Broadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& lo, const btVector3& hi, btDispatcher* d) {
+  auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+  const bool solid = stillSolid(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  if (proxy->stage != kMovingSolid && !solid) return btDbvtBroadphase::setAabb(absproxy, lo, hi, d);
+  btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+  if (!solid) {
+    // No longer a solid that pairs with no solid (made dynamic or a trigger in place): back among
+    // the moving proxies, whose walk next step finds its pairs.
+    solids.remove(proxy->leaf);
+    proxy->leaf = m_sets[0].insert(box, proxy);
+    proxy->stage = m_stageCurrent;
+    linkFirst(proxy, m_stageRoots[m_stageCurrent]);
+    proxy->m_aabbMin = lo;
+    proxy->m_aabbMax = hi;
+    m_needcleanup = true;
+    return;
+  }
+  bool reinserted = true;
+  if (proxy->stage != kMovingSolid) {
+    m_sets[proxy->stage == STAGECOUNT ? 1 : 0].remove(proxy->leaf);
+    unlink(proxy, m_stageRoots[proxy->stage]);
+    proxy->leaf = solids.insert(box, proxy);
+    proxy->stage = kMovingSolid;
+  } else if (Intersect(proxy->leaf->volume, box)) {
+    // The leaf reaches ahead along the motion, as Bullet's moving leaves do.
+    const btVector3 delta = lo - proxy->m_aabbMin;
+    btVector3 ahead((proxy->m_aabbMax - proxy->m_aabbMin) / 2 * m_prediction);
+    for (int i = 0; i < 3; ++i)
+      if (delta[i] < 0) ahead[i] = -ahead[i];
+    reinserted = solids.update(proxy->leaf, box, ahead);
+  } else {
+    solids.update(proxy->leaf, box);
+  }
+  proxy->m_aabbMin = lo;
+  proxy->m_aabbMax = hi;
+  if (!reinserted) return;
+  m_needcleanup = true;
+  LeafPairer pairer(*this, proxy);
+  m_sets[1].collideTVNoStackAlloc(m_sets[1].m_root, proxy->leaf->volume, walkStack, pairer);
+}
+
+void Broadphase::destroyProxy(btBroadphaseProxy* absproxy, btDispatcher* d) {
+  auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+  if (proxy->stage != kMovingSolid) return btDbvtBroadphase::destroyProxy(absproxy, d);
+  solids.remove(proxy->leaf);
+  m_paircache->removeOverlappingPairsContainingProxy(proxy, d);
+  btAlignedFree(proxy);
+  m_needcleanup = true;
+}
+
+void Broadphase::calculateOverlappingPairs(btDispatcher* d) {
+  // Before Bullet's own pass, which drops parted pairs (as many as were found this step, at least).
+  solids.optimizeIncremental(1);
+  LeafPairer pairer(*this, nullptr);
+  m_sets[0].collideTTpersistentStack(m_sets[0].m_root, solids.m_root, pairer);
+  collide(d);
+  performDeferredRemoval(d);
+}
+
+void Broadphase::rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& cb, const btVector3& lo,
+                         const btVector3& hi) {
+  btDbvtBroadphase::rayTest(from, to, cb, lo, hi);
+  RayLeaves leaves(cb);
+  solids.rayTestInternal(solids.m_root, from, to, cb.m_rayDirectionInverse, cb.m_signs, cb.m_lambda_max, lo, hi,
+                         m_rayTestStacks[0], leaves);
+}
+
+void Broadphase::aabbTest(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& cb) {
+  btDbvtBroadphase::aabbTest(lo, hi, cb);
+  BoxLeaves leaves(cb);
+  solids.collideTVNoStackAlloc(solids.m_root, btDbvtVolume::FromMM(lo, hi), walkStack, leaves);
+}
+
+void Broadphase::getBroadphaseAabb(btVector3& lo, btVector3& hi) const {
+  btDbvtBroadphase::getBroadphaseAabb(lo, hi);
+  if (solids.empty()) return;
+  if (m_sets[0].empty() && m_sets[1].empty()) {
+    lo = solids.m_root->volume.Mins();
+    hi = solids.m_root->volume.Maxs();
+    return;
+  }
+  lo.setMin(solids.m_root->volume.Mins());
+  hi.setMax(solids.m_root->volume.Maxs());
+}
+
 LayerMatrix readLayerMatrix(const Settings& settings) {
   LayerMatrix m;
   const std::vector<std::string> names = settings.getStringList("physics.layers");

@@ -295,12 +295,40 @@ namespace physics_detail {
 struct DynamicsWorld : btDiscreteDynamicsWorld {
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   void saveKinematicState(btScalar) override {}
+  // Swept contacts are made only for bodies with a motion threshold, and no body here sets one;
+  // Bullet would still predict every awake body's next pose to compare it with none.
+  void createPredictiveContacts(btScalar dt) override;
   void updateAabbs() override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* b = m_nonStaticRigidBodies[i];
       if (b->isActive() && !b->isStaticOrKinematicObject()) updateSingleAabb(b);
     }
   }
+};
+}  // namespace physics_detail
+
+namespace physics_detail {
+// Bullet's broadphase keeps what moved lately in one tree and walks that tree against itself and
+// against the tree of what stands still, every step. A static or kinematic solid pairs with nothing
+// of its kind (PairFilter), so once it moves it goes to a third tree, of moving solids, which is
+// never walked against itself: a walking enemy costs its leaf's update, never a place in the
+// self-walk beside every other walker. Each step the moving tree is walked against this one too,
+// for its pairs with what moves; its pairs with what rests (sleeping bodies, static triggers) are
+// looked up in the still tree when its leaf is re-inserted, the only time it can newly overlap
+// something there (a leaf that comes to rest only shrinks to its tight bounds). Queries of the
+// broadphase walk all three.
+struct Broadphase : btDbvtBroadphase {
+  static constexpr int kMovingSolid = STAGECOUNT + 1;  // a proxy's stage while in `solids`
+  btDbvt solids;
+  btNodeStack walkStack;  // kept, so the look-ups do not allocate
+
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* d) override;
+  void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* d) override;
+  void calculateOverlappingPairs(btDispatcher* d) override;
+  void rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& cb, const btVector3& lo,
+               const btVector3& hi) override;
+  void aabbTest(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& cb) override;
+  void getBroadphaseAabb(btVector3& lo, btVector3& hi) const override;
 };
 }  // namespace physics_detail
 
@@ -374,7 +402,7 @@ struct PhysicsWorld::Impl {
   bool tornDown = false;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  physics_detail::Broadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   physics_detail::DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 

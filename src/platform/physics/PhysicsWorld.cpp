@@ -147,6 +147,14 @@ int PhysicsWorld::Impl::queryMask(QueryTriggers q) const {
   return pd::kStaticSolid | pd::kBodySolid | (triggers ? pd::kStaticTrigger | pd::kBodyTrigger : 0);
 }
 
+void pd::DynamicsWorld::createPredictiveContacts(btScalar dt) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0)
+      return btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+  releasePredictiveContacts();
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
+}
+
 // ---- PhysicsWorld -----------------------------------------------------------------------
 
 namespace {

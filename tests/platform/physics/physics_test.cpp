@@ -456,6 +456,79 @@ TEST_F(Physics3D, KinematicLampReleasedByACollisionFallsOver) {
   EXPECT_GT(math::angle(lamp.transform().rotation(), math::kIdentity), 20);
 }
 
+TEST_F(Physics3D, ASolidMovedWithoutBeingDynamicMeetsSleepersTriggersAndBulletsOnItsWay) {
+  // Each walker, a kinematic body and a bare collider, starts still (long enough to count as
+  // standing), then walks through a trigger zone, is caught by a fast ball from behind, and runs
+  // into a crate that fell asleep long ago; then it is destroyed in the middle of its move.
+  struct Case {
+    std::string tag;
+    bool withBody;
+  };
+  const std::vector<Case> cases{{"K", true}, {"B", false}};
+  box(object("ground", Vector3(0, -0.5f, 0)), Vector3(200, 1, 200));
+  struct Walker {
+    GameObject* walker;
+    GameObject* crate;
+    GameObject* ball;
+  };
+  std::vector<Walker> walkers;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const float x = 40.0f * static_cast<float>(i);
+    GameObject& zone = object("zone" + cases[i].tag, Vector3(x, 1, 4));
+    box(zone, Vector3(2, 2, 2), true);
+    zone.addComponent<EventLog>();
+    GameObject& crate = object("crate" + cases[i].tag, Vector3(x, 0.5f, 10));
+    box(crate, Vector3(1, 1, 1));
+    body(crate, 1, true);
+    crate.addComponent<EventLog>();
+    GameObject& walker = object("walker" + cases[i].tag, Vector3(x, 0.5f, 0));
+    box(walker, Vector3(1, 1, 1));
+    if (cases[i].withBody) body(walker).setKinematic(true);
+    walker.addComponent<EventLog>();
+    walkers.push_back({&walker, &crate, nullptr});
+  }
+  steps(200);  // the crates come to rest and sleep
+  take();
+  for (int k = 1; k <= 110; ++k) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      Walker& w = walkers[i];
+      w.walker->transform().setPosition(Vector3(40.0f * static_cast<float>(i), 0.5f, 0.1f * static_cast<float>(k)));
+      if (k == 75) {
+        w.ball = &ball("ball" + cases[i].tag, Vector3(40.0f * static_cast<float>(i), 0.5f, 5.5f), 0.2f);
+        w.ball->getComponent<Rigidbody>()->setVelocity(Vector3(0, 0, 20));
+        w.ball->addComponent<EventLog>();
+      }
+    }
+    steps(1);
+  }
+  const std::vector<std::string> events = take();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].tag);
+    const std::string& t = cases[i].tag;
+    using ::testing::Contains;
+    using ::testing::Not;
+    if (cases[i].withBody) {
+      EXPECT_THAT(events, Contains("zone" + t + ":enter:walker" + t));
+      EXPECT_THAT(events, Contains("zone" + t + ":exit:walker" + t));
+    } else {
+      EXPECT_THAT(events, Not(Contains("zone" + t + ":enter:walker" + t))) << "no body in the pair";
+    }
+    EXPECT_THAT(events, Contains("ball" + t + ":hit:walker" + t));
+    // A bare collider moved into a sleeping body does not wake it (it counts as static there).
+    if (!cases[i].withBody) continue;
+    EXPECT_THAT(events, Contains("crate" + t + ":hit:walker" + t));
+    EXPECT_GT(walkers[i].crate->transform().position().z, 11) << "the sleeping crate was pushed along";
+  }
+  for (Walker& w : walkers) scene->destroy(*w.walker);
+  steps(2);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const float x = 40.0f * static_cast<float>(i);
+    auto hit = Physics::raycast(Vector3(x, 0.5f, 0), Vector3(0, 0, 1), 50, kAllLayers);
+    ASSERT_TRUE(hit);
+    EXPECT_NE(hit->object().name(), "walker" + cases[i].tag) << "a destroyed walker leaves the broadphase";
+  }
+}
+
 // ---- scene files ------------------------------------------------------------------------
 
 TEST_F(Physics3D, SceneFilesSetEveryPhysicsFieldByName) {
