@@ -298,6 +298,32 @@ struct DynamicsWorld : btDiscreteDynamicsWorld {
   // Swept contacts are made only for bodies with a motion threshold, and no body here sets one;
   // Bullet would still predict every awake body's next pose to compare it with none.
   void createPredictiveContacts(btScalar dt) override;
+  // A body that does not turn (a bullet in flight) keeps its rotation: Bullet would still rebuild
+  // it through a quaternion and back, and the world inertia from it, twice a step. Such a body
+  // only has its position carried along its velocity; one that turns takes Bullet's own path.
+  // Whoever sets a dynamic body's pose brings its world inertia up to date, since this step no
+  // longer does so for a body at rest in its turning.
+  // A body that turns is predicted twice a step by Bullet, before the solver and after it, from
+  // its pose and velocities; one that met nothing has the same ones both times, so the second
+  // prediction is the first one again and is taken from it. The damping factors are the same
+  // powers each step for every body of one drag: computed once for each.
+  void predictUnconstraintMotion(btScalar dt) override;
+  void integrateTransforms(btScalar dt) override;
+
+  struct Prediction {
+    const btRigidBody* body = nullptr;  // null: its interpolation pose is not Bullet's prediction
+    btVector3 linear, angular;
+    btTransform from;
+  };
+  std::vector<Prediction> predictions;  // by index in m_nonStaticRigidBodies, this step
+  struct Power {
+    btScalar base = -1, exponent = 0, value = 1;
+    btScalar of(btScalar b, btScalar e) {
+      if (b != base || e != exponent) base = b, exponent = e, value = btPow(b, e);
+      return value;
+    }
+  };
+  Power linearDamping, angularDamping;
   void updateAabbs() override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* b = m_nonStaticRigidBodies[i];
