@@ -9,7 +9,9 @@
 #include <recastnavigation/Recast.h>
 
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +33,12 @@
 
 // Steady state: no allocation per frame, and the heap's bytes in use do not grow frame over frame.
 static long heapInUse() { return static_cast<long>(mallinfo2().uordblks); }
+
+static double threadCpuMs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 namespace {
 
@@ -140,11 +148,26 @@ void EngineCrowdChase(benchmark::State& state) {
     bench.engine().frame(kFrame);
   };
   for (int i = 0; i < kWarmupFrames; ++i) one();
+  // Each frame's own CPU time as well: a crowd that did all its work every other frame would show
+  // as a mean that hides a spike every other frame.
+  std::vector<double> frameMs;
+  frameMs.reserve(1 << 16);
   const long before = heapInUse();
   const long allocsBefore = benchAllocations();
-  for (auto _ : state) one();
+  for (auto _ : state) {
+    const double t0 = threadCpuMs();
+    one();
+    if (frameMs.size() < frameMs.capacity()) frameMs.push_back(threadCpuMs() - t0);
+  }
   state.counters["heapGrowth/frame"] = double(heapInUse() - before) / double(state.iterations());
   state.counters["allocs/frame"] = double(benchAllocations() - allocsBefore) / double(state.iterations());
+  if (!frameMs.empty()) {
+    std::sort(frameMs.begin(), frameMs.end());
+    state.counters["frame_ms_min"] = frameMs.front();
+    state.counters["frame_ms_median"] = frameMs[frameMs.size() / 2];
+    state.counters["frame_ms_p90"] = frameMs[frameMs.size() * 9 / 10];
+    state.counters["frame_ms_max"] = frameMs.back();
+  }
   int onMesh = 0;
   for (NavMeshAgent* a : agents) onMesh += a->isOnNavMesh();
   state.counters["onMesh"] = onMesh;

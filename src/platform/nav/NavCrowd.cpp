@@ -119,20 +119,38 @@ void NavigationWorld::Impl::step(float dt) {
 void NavigationWorld::Impl::stepCrowd(float dt, double now) {
   int members = 0;
   for (const NavMeshAgent* a : agents) members += a->crowdIndex_ >= 0;
-  if (members > everyFrameCrowd && crowdHeldDt == 0) {
-    crowdHeldDt = dt;
-    for (NavMeshAgent* a : agents) {
-      if (a->crowdIndex_ < 0) continue;
-      const dtCrowdAgent* ag = crowd->getAgent(a->crowdIndex_);
-      const Vector3 vel(ag->vel[0], ag->vel[1], ag->vel[2]);
-      applyMotion(*a, Vector3(ag->npos[0], ag->npos[1], ag->npos[2]) + vel * dt, vel, dt);
+  crowdHeldDt[0] += dt;
+  crowdHeldDt[1] += dt;
+  // A large crowd steps its two halves (by slot parity) on alternate frames, each over the time
+  // since its own last step, so every frame carries about half the crowd's work instead of all of
+  // it every other frame. The half that waits stays in the crowd, placed where it has got to, so
+  // the stepping half still steers round it and pushes off it.
+  int half = -1;
+  float crowdDt = dt;
+  if (members > everyFrameCrowd) {
+    crowdParity ^= 1;
+    half = crowdParity;
+    crowdDt = crowdHeldDt[half];
+    crowdHeldDt[half] = 0;
+  } else {
+    // Every frame for all, from where each agent's object stands: a crowd that has just shrunk
+    // carries its waiting half on to there first (else that half would halt for a frame), and
+    // every agent shortcuts its corridor on every step again.
+    if (crowdSplit) {
+      const float heldDt[2] = {crowdHeldDt[0] - dt, crowdHeldDt[1] - dt};
+      for (NavMeshAgent* a : agents) {
+        if (a->crowdIndex_ < 0) continue;
+        dtCrowdAgent* ag = crowd->getEditableAgent(a->crowdIndex_);
+        ag->params.updateFlags |= DT_CROWD_OPTIMIZE_VIS;
+        const float extra = heldDt[a->crowdIndex_ & 1];
+        if (extra > 0 && ag->state == DT_CROWDAGENT_STATE_WALKING) dtVmad(ag->npos, ag->npos, ag->vel, extra);
+      }
     }
-    return;
+    crowdHeldDt[0] = crowdHeldDt[1] = 0;
   }
-  const float crowdDt = dt + crowdHeldDt;
-  crowdHeldDt = 0;
+  crowdSplit = half >= 0;
   for (NavMeshAgent* a : agents) {
-    if (a->crowdIndex_ < 0) continue;
+    if (a->crowdIndex_ < 0 || (half >= 0 && (a->crowdIndex_ & 1) != half)) continue;
     if (a->radius != a->appliedRadius_ || a->height != a->appliedHeight_ ||
         a->acceleration != a->appliedAcceleration_) {
       if (!ensureCrowd(static_cast<int>(agents.size()), sanitized(a->radius, settings.agentRadius, 0.01f))) continue;
@@ -160,9 +178,37 @@ void NavigationWorld::Impl::stepCrowd(float dt, double now) {
       pushParams(*a, speed);
     }
   }
+  // The waiting half: the crowd skips every agent that is not walking but still counts it as a
+  // neighbour, so for the update each is marked so and moved on along its velocity to where its
+  // object stands now; afterwards its own place and state come back.
+  waiting.clear();
+  if (half >= 0) {
+    const float heldDt = crowdHeldDt[half ^ 1];
+    for (NavMeshAgent* a : agents) {
+      if (a->crowdIndex_ < 0 || (a->crowdIndex_ & 1) == half) continue;
+      dtCrowdAgent* ag = crowd->getEditableAgent(a->crowdIndex_);
+      if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+      waiting.push_back({a, {ag->npos[0], ag->npos[1], ag->npos[2]}});
+      dtVmad(ag->npos, ag->npos, ag->vel, heldDt);
+      ag->state = DT_CROWDAGENT_STATE_INVALID;
+    }
+  }
+  // In a large crowd each agent shortcuts its corridor over what it can see on every other step
+  // of its own (15 times a second): the path is the same, the shortcut comes a step later.
+  if (half >= 0)
+    for (NavMeshAgent* a : agents)
+      if (a->crowdIndex_ >= 0 && (a->crowdIndex_ & 1) == half)
+        crowd->getEditableAgent(a->crowdIndex_)->params.updateFlags ^= DT_CROWD_OPTIMIZE_VIS;
   crowd->update(crowdDt, nullptr);
+  for (const Waiting& w : waiting) {
+    dtCrowdAgent* ag = crowd->getEditableAgent(w.agent->crowdIndex_);
+    const Vector3 vel(ag->vel[0], ag->vel[1], ag->vel[2]);
+    applyMotion(*w.agent, Vector3(ag->npos[0], ag->npos[1], ag->npos[2]), vel, dt);
+    dtVcopy(ag->npos, w.pos);
+    ag->state = DT_CROWDAGENT_STATE_WALKING;
+  }
   for (NavMeshAgent* a : agents) {
-    if (a->crowdIndex_ < 0) continue;
+    if (a->crowdIndex_ < 0 || (half >= 0 && (a->crowdIndex_ & 1) != half)) continue;
     refinePartialEnd(*a);
     turnAndWrite(*a, dt);
   }

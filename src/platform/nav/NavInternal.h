@@ -36,8 +36,9 @@ inline constexpr double kMinReplanInterval = 0.25;
 // sampling velocities around their neighbours: they still keep apart (separation and the crowd's
 // push-apart of touching agents), but the costly look-ahead is spent where groups converge.
 inline constexpr float kAvoidanceReach = 20.0f;
-// A crowd of more agents than this ("navigation.everyFrameCrowd") steps every other frame, over both
-// frames' time; in the frame between, each agent goes on along the velocity the crowd gave it.
+// A crowd of more agents than this ("navigation.everyFrameCrowd") steps each agent every other frame,
+// half of them on one frame and half on the next, each over both frames' time; in the frame between,
+// an agent goes on along the velocity the crowd gave it.
 // Steering at 30 steps a second looks the same in a horde and halves its cost; the missions' groups
 // stay far below it and step every frame.
 inline constexpr int kEveryFrameCrowd = 64;
@@ -76,7 +77,15 @@ struct NavigationWorld::Impl {
   dtCrowd* crowd = nullptr;
   int crowdCapacity = 0;
   int everyFrameCrowd = nav_detail::kEveryFrameCrowd;
-  float crowdHeldDt = 0;  // time of the frame a large crowd has not stepped yet
+  float crowdHeldDt[2] = {0, 0};  // per half of a large crowd (slot parity): time since it stepped
+  int crowdParity = 0;             // the half that stepped last
+  bool crowdSplit = false;         // the last step was of one half
+  // The half of a large crowd that waits during the update, with its own place.
+  struct Waiting {
+    NavMeshAgent* agent;
+    float pos[3];
+  };
+  std::vector<Waiting> waiting;
   float crowdRadius = 0;
   dtQueryFilter filter;
   std::string error;

@@ -50,8 +50,8 @@ float flatDistance(const Vector3& a, const Vector3& b) { return glm::length(Vect
 
 bool insideWall(const Vector3& p, float margin) { return std::abs(p.x) < 10 + margin && std::abs(p.z) < 0.5f + margin; }
 
-// A horde larger than the crowd steps every frame for: it steps every other frame and its agents go
-// on along their velocity in between. Each still moves smoothly every frame (no halt and double
+// A horde larger than the crowd steps every frame for: each agent steps every other frame, half the
+// horde on one frame and half on the next, and goes on along its velocity in between. Each still moves smoothly every frame (no halt and double
 // step), and the horde keeps as far apart and gets as close to its goal as one stepped every frame.
 TEST(NavMeshAgentsWithAvoidance, AHordeSteppedEveryOtherFrameMovesSmoothlyAndKeepsApart) {
   struct Run {
@@ -108,6 +108,55 @@ TEST(NavMeshAgentsWithAvoidance, AHordeSteppedEveryOtherFrameMovesSmoothlyAndKee
   EXPECT_GT(halved.spacing, 0.9f * everyFrame.spacing) << "stepping every other frame let the horde bunch up";
   EXPECT_LT(halved.nearTarget, 1.1f * everyFrame.nearTarget + 0.2f) << "stepping every other frame kept the horde back";
   EXPECT_GT(everyFrame.spacing, 0.8f) << "agents of radius 0.5 keep about a body's width apart";
+}
+
+// A horde that grows past the crowd's every-frame size, or shrinks below it, changes between
+// stepping all of itself every frame and half of itself each frame; no agent halts or jumps for a
+// frame at the change.
+TEST(NavMeshAgentsWithAvoidance, AHordeCrossingTheEveryFrameSizeKeepsMovingEvenly) {
+  struct Case {
+    const char* name;
+    bool grows;
+  };
+  for (const Case c : {Case{"grows", true}, Case{"shrinks", false}}) {
+    SCOPED_TRACE(c.name);
+    test::EngineFixture f({"Test"}, R"({"navigation": {"everyFrameCrowd": 64}})");
+    std::string objects = R"({"name": "Target", "position": [0, 0, 18]})";
+    for (int i = 0; i < 72; ++i)
+      objects += R"(, {"name": "Agent", "position": [)" + std::to_string(-17 + 2.5f * (i % 12)) + ", 0, " +
+                 std::to_string(-5 - 2.5f * (i / 12)) +
+                 R"(], "components": [ {"type": "NavMeshAgent", "speed": 3, "acceleration": 12, "radius": 0.4, "avoidance": true} ]})";
+    Scene& s = f.loadText(sceneWith(objects));
+    const Vector3 target = s.findObject("Target")->transform().position();
+    std::vector<NavMeshAgent*> agents = s.findAll<NavMeshAgent>();
+    ASSERT_EQ(agents.size(), 72u);
+    // The last rows, at the back, come or go at the change: 56 agents on one side of 64, 72 on the other.
+    const std::size_t steady = 56;
+    if (c.grows)
+      for (std::size_t i = steady; i < agents.size(); ++i) agents[i]->gameObject().setActive(false);
+    std::vector<Vector3> last(steady);
+    std::vector<float> lastStep(steady, 0);
+    int steps = 0, stutters = 0;
+    for (int frame = 0; frame < 150; ++frame) {
+      if (frame == 90)
+        for (std::size_t i = steady; i < agents.size(); ++i) agents[i]->gameObject().setActive(c.grows);
+      for (NavMeshAgent* a : agents)
+        if (a->gameObject().activeInHierarchy()) a->setDestination(target);
+      f.step();
+      for (std::size_t i = 0; i < steady; ++i) {
+        const Vector3 p = agents[i]->transform().position();
+        const float step = flatDistance(p, last[i]);
+        if (frame > 60 && lastStep[i] > 0.03f) {
+          ++steps;
+          if (step < 0.6f * lastStep[i] || step > 1.6f * lastStep[i]) ++stutters;
+        }
+        last[i] = p;
+        lastStep[i] = step;
+      }
+    }
+    EXPECT_GT(steps, static_cast<int>(steady) * 80);
+    EXPECT_EQ(stutters, 0) << stutters << " of " << steps << " frames halted or jumped";
+  }
 }
 
 }  // namespace
