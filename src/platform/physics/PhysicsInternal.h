@@ -298,15 +298,13 @@ struct DynamicsWorld : btDiscreteDynamicsWorld {
   // Swept contacts are made only for bodies with a motion threshold, and no body here sets one;
   // Bullet would still predict every awake body's next pose to compare it with none.
   void createPredictiveContacts(btScalar dt) override;
-  // A body that does not turn (a bullet in flight) keeps its rotation: Bullet would still rebuild
-  // it through a quaternion and back, and the world inertia from it, twice a step. Such a body
-  // only has its position carried along its velocity; one that turns takes Bullet's own path.
-  // Whoever sets a dynamic body's pose brings its world inertia up to date, since this step no
-  // longer does so for a body at rest in its turning.
-  // A body that turns is predicted twice a step by Bullet, before the solver and after it, from
-  // its pose and velocities; one that met nothing has the same ones both times, so the second
-  // prediction is the first one again and is taken from it. The damping factors are the same
-  // powers each step for every body of one drag: computed once for each.
+  // Bullet predicts every awake body's pose twice a step, before the solver and after it, each
+  // time rebuilding its rotation through a quaternion and then its world inertia. A body that met
+  // nothing has the same pose and velocities both times, so its second prediction is its first
+  // one again and is taken from it. A body that does not turn (a bullet in flight) only has its
+  // position carried along: its rotation stays as it is, and so does its world inertia, which is
+  // why whoever sets a dynamic body's pose brings that up to date itself. Damping powers are the
+  // same each step for every body of one drag, so each is computed once.
   void predictUnconstraintMotion(btScalar dt) override;
   void integrateTransforms(btScalar dt) override;
 
