@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "combat/TargetScript.h"
+#include "platform/core/EngineCore.h"
 #include "platform/core/ListChecks.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Template.h"
@@ -146,6 +148,55 @@ bool gunHandlerScript::pullsCommute() const {
   return true;
 }
 
+// The rigid bodies that are no enemy and that a sight ray from the eye could reach; false when they are too
+// many for testing each one on every ray to beat a ray through the crowd, or when the rays would
+// be cast in another scene than the one gathered from.
+bool gunHandlerScript::gatherBlockers(const Vector3& eye) {
+  constexpr std::size_t kMostBlockers = 16;
+  EngineCore* engine = EngineCore::tryCurrent();
+  if (!engine || &engine->scene() != &scene()) return false;
+  scene().findAll(bodies_);
+  blockers_.clear();
+  enemiesInOrder_.clear();
+  for (Rigidbody* body : bodies_) {
+    if (body->gameObject().compareTag("Enemy")) {
+      enemiesInOrder_.push_back({&body->gameObject(), body});
+      continue;
+    }
+    if (!Physics::raycastCanHit(*body, eye, kRayLength * 1.001f + 0.001f)) continue;
+    if (blockers_.size() == kMostBlockers) return false;
+    blockers_.push_back(body);
+  }
+  // Sorted by object, so each ray finds its enemy's body without a search of its components (any
+  // enemy's body hit serves, so which of two on one object is found does not matter); sorted again
+  // only when the enemies' bodies changed, as they seldom do from one step to the next.
+  if (enemiesInOrder_ != enemiesSortedFrom_) {
+    enemiesSortedFrom_ = enemiesInOrder_;
+    enemyBodies_ = enemiesInOrder_;
+    std::sort(enemyBodies_.begin(), enemyBodies_.end(),
+              [](const EnemyBody& a, const EnemyBody& b) { return std::less<>()(a.object, b.object); });
+  }
+  return true;
+}
+
+// Whether an enemy's sight ray surely ends on an enemy, told without a walk through the crowd:
+// the ray hits the enemy's own body, and nothing that is no enemy (the world without bodies, the
+// blockers) lies on the ray as far as that hit and a little beyond. The first hit is then this
+// enemy or one before it, as the full ray finds. The little beyond leaves a near tie, which the
+// full ray's box tests might settle either way at a rounding's distance, to the full ray, as it
+// does a miss of the enemy's own body.
+bool gunHandlerScript::surelySeen(TargetScript& enemy, const Vector3& eye, const Vector3& way) {
+  const GameObject* object = &enemy.gameObject();
+  auto at = std::lower_bound(enemyBodies_.begin(), enemyBodies_.end(), object,
+                             [](const EnemyBody& e, const GameObject* o) { return std::less<>()(e.object, o); });
+  if (at == enemyBodies_.end() || at->object != object) return false;
+  Rigidbody* own = at->body;
+  const auto onIt = Physics::raycastBodies({&own, 1}, eye, way, kRayLength);
+  if (!onIt) return false;
+  const float reach = onIt->distance * 1.001f + 0.001f;
+  return !Physics::raycastWithoutBodies(eye, way, reach, kDefaultRaycastLayers, QueryTriggers::UseGlobal, blockers_);
+}
+
 // Each enemy in range and in sight pulls the barrels, each blocked one restores the rest pose, in the
 // order of the list: the last of them wins each piece of the pose. So the enemies are taken from the
 // end of the list, each one's sight ray cast, until every piece has its last writer (the crosshair and
@@ -178,15 +229,21 @@ void gunHandlerScript::pullByEveryEnemy(const Vector3& gunPosition) {
     return;
   }
   const Vector3 eye = Eye->position();
+  const bool quick = gatherBlockers(eye);
   bool crossOpen = !crossRested_;
   bool barrel0Open = true;
   bool barrel1Open = twoBarrels();
   lastPulls_.clear();
   for (auto it = inRange_.rbegin(); it != inRange_.rend() && (crossOpen || barrel0Open || barrel1Open); ++it) {
     const Vector3 aimPoint = (*it)->transform().getChild(0).position();
-    auto sight = Physics::raycast(eye, aimPoint - gunPosition, kRayLength);
-    if (!sight) continue;
-    if (sight->object().compareTag("Enemy")) {
+    const Vector3 way = aimPoint - gunPosition;
+    bool seen = quick && surelySeen(**it, eye, way);
+    if (!seen) {
+      auto sight = Physics::raycast(eye, way, kRayLength);
+      if (!sight) continue;
+      seen = sight->object().compareTag("Enemy");
+    }
+    if (seen) {
       if (barrel0Open || barrel1Open) lastPulls_.push_back({true, aimPoint});
       barrel0Open = barrel1Open = false;
     } else {

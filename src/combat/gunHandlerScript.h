@@ -12,6 +12,7 @@ namespace tri {
 
 class AudioClip;
 class ParticleSystem;
+class Rigidbody;
 class TargetScript;
 
 // A player form's gun. Every frame it aims: the first muzzle's ray places the crosshair and the
@@ -66,6 +67,8 @@ class gunHandlerScript : public Behaviour {
   void pullToward(const Vector3& aimPoint);
   void pullByEveryEnemy(const Vector3& gunPosition);
   bool pullsCommute() const;
+  bool gatherBlockers(const Vector3& eye);
+  bool surelySeen(TargetScript& enemy, const Vector3& eye, const Vector3& way);
   bool twoBarrels() const { return TotalGuns >= 2; }
   Transform& barrel(int i);
   bool checkScene(std::string& error);
@@ -76,6 +79,16 @@ class gunHandlerScript : public Behaviour {
     Vector3 aimPoint;
   };
   std::vector<Pull> lastPulls_;  // the pulls that decide the pose, latest first
+  std::vector<Rigidbody*> bodies_;    // this step's rigid bodies, kept to reuse its storage
+  std::vector<Rigidbody*> blockers_;  // of them, those that could stop a sight ray and are no enemy
+  struct EnemyBody {
+    const GameObject* object;
+    Rigidbody* body;
+    bool operator==(const EnemyBody&) const = default;
+  };
+  std::vector<EnemyBody> enemiesInOrder_;     // of them, the enemies' own, in scene order
+  std::vector<EnemyBody> enemiesSortedFrom_;  // the list enemyBodies_ was last sorted from
+  std::vector<EnemyBody> enemyBodies_;        // the enemies' own, by object
   bool crossRested_ = false;     // this aim step's own ray left the rest pose
 };
 

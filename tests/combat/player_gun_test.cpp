@@ -285,28 +285,38 @@ TEST_F(PlayerGun, ABlockedLineOfSightRestoresTheRestPoseEvenAfterTheAimRayFoundA
 }
 
 // The gun needs only the last enemies of the list that decide its pose, so it casts their rays
-// alone. A barrel that carries a collider (here one no ray sees) could change what later rays hit,
-// so that gun walks every enemy in order: the two must end every frame in the same pose, to the bit.
+// alone, and tells most of them in sight without a ray through the crowd. A barrel that carries a
+// collider (here one no ray sees) could change what later rays hit, so that gun walks every enemy
+// in order with full rays: the two must end every frame in the same pose, to the bit, whatever
+// stands in the way (a wall of the world, a body that is no enemy, a wall moved by hand, another
+// enemy).
 TEST_F(PlayerGun, ThePoseFromTheLastDecidingEnemiesIsThePoseOfTheWholeWalk) {
   struct Case {
     bool lookAt;
     int guns;
     bool aimOnEnemy;  // an enemy straight ahead, first in the list: the aim ray finds it
-    const char* order;  // the enemies in range after it, in list order: V in sight, B behind the wall
+    // The enemies in range after it, in list order: V in sight, B behind the wall, H behind the
+    // first enemy in sight (its ray ends on that enemy).
+    const char* order;
   } cases[] = {
       {true, 2, true, "VB"},   {true, 2, true, "BV"},   {true, 2, false, "BV"},  {true, 2, false, "VV"},
       {true, 1, true, "BVB"},  {false, 2, true, "VB"},  {false, 2, false, "BV"}, {false, 1, true, "BV"},
       {false, 2, false, "B"},  {false, 2, true, "VVB"}, {true, 2, true, ""},     {false, 2, false, "BB"},
+      {true, 2, true, "VHB"},  {false, 2, false, "BVH"},
   };
+  enum class Wall { World, Body, MovedByHand };
   const Vector3 inSight[] = {{-15, 0, 15}, {-25, 0, 5}, {-20, 0, 28}};
   const Vector3 behindWall[] = {{15, 0, 15}, {13, 0, 17}};
+  const Vector3 hidden(-30, 0, 30);
   struct Pose {
     Quaternion barrel0, barrel1;
     Vector3 cross, look;
   };
+  for (Wall kind : {Wall::World, Wall::Body, Wall::MovedByHand})
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.lookAt ? "look-at mode, " : "without look-at mode, ") + std::to_string(c.guns) +
-                 " barrels, aim ray " + (c.aimOnEnemy ? "on an enemy, " : "free, ") + "enemies '" + c.order + "'");
+                 " barrels, aim ray " + (c.aimOnEnemy ? "on an enemy, " : "free, ") + "enemies '" + c.order +
+                 "', wall " + (kind == Wall::World ? "of the world" : kind == Wall::Body ? "a body" : "moved by hand"));
     Pose pose[2];
     for (int walkAll = 0; walkAll < 2; ++walkAll) {
       freshRun();
@@ -326,10 +336,15 @@ TEST_F(PlayerGun, ThePoseFromTheLastDecidingEnemiesIsThePoseOfTheWholeWalk) {
       wall.transform().setPosition({7, 1.5f, 7});
       wall.transform().setRotation(math::euler(0, 45, 0));
       wall.addComponent<BoxCollider>().size = Vector3(6, 3, 0.3f);
+      if (kind == Wall::Body) wall.addComponent<Rigidbody>().setKinematic(true);
       if (c.aimOnEnemy) stillEnemy({0, 0, 20}, 100, 10);
       int seen = 0, blocked = 0;
-      for (const char* k = c.order; *k; ++k) stillEnemy(*k == 'V' ? inSight[seen++] : behindWall[blocked++], 100, 10);
-      f.step(3);
+      for (const char* k = c.order; *k; ++k)
+        stillEnemy(*k == 'V' ? inSight[seen++] : *k == 'H' ? hidden : behindWall[blocked++], 100, 10);
+      for (int frame = 0; frame < 3; ++frame) {
+        if (kind == Wall::MovedByHand) wall.transform().setPosition({7 + 0.01f * static_cast<float>(frame), 1.5f, 7});
+        f.step();
+      }
       Transform& gt = gunObject.transform();
       pose[walkAll] = {gt.getChild(0).localRotation(), gt.getChild(1).localRotation(),
                        object("Player/RoboPlayer/Crosshair").transform().localPosition(),

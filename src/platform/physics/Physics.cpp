@@ -6,9 +6,11 @@
 
 #include "platform/core/EngineCore.h"
 #include "platform/physics/PhysicsInternal.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace tri {
 
+using physics_detail::BodyData;
 using physics_detail::ColliderData;
 using physics_detail::toBt;
 using physics_detail::toGlm;
@@ -47,7 +49,8 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     if (!allHits && r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
     const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     ColliderData* c = world.colliderOf(r.m_collisionObject, child);
-    if (!c || !onLayer(layerMask, c->layer()) || c->contains(from)) return m_closestHitFraction;
+    if (!c || (withoutBodies && c->body) || !onLayer(layerMask, c->layer()) || c->contains(from))
+      return m_closestHitFraction;
     btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
                                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     if (normal.length2() > 0) normal.normalize();
@@ -72,6 +75,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   int layerMask;
   std::vector<RaycastHit>* allHits;
   RaycastHit best;
+  bool withoutBodies = false;  // colliders with a rigid body are never hits
 };
 
 bool rayEnds(const Vector3& origin, const Vector3& direction, float maxDistance, btVector3& from, btVector3& to) {
@@ -115,6 +119,26 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   std::vector<Collider*> found;
 };
 
+// The bodies' colliders against the ray, in batches, so the ray is set up once for many bodies
+// without a list on the heap. `dataOf` reads a body's data (which only the world may).
+template <class DataOf>
+void castRayAtBodies(PhysicsWorld::Impl& world, std::span<Rigidbody* const> bodies, DataOf dataOf,
+                     const btVector3& from, const btVector3& to, int layerMask,
+                     btCollisionWorld::RayResultCallback& cb) {
+  BodyData* batch[32];
+  std::size_t n = 0;
+  for (Rigidbody* r : bodies) {
+    BodyData* b = r ? dataOf(r) : nullptr;
+    if (!b) continue;
+    batch[n++] = b;
+    if (n == std::size(batch)) {
+      world.castRayAt({batch, n}, from, to, layerMask, cb);
+      n = 0;
+    }
+  }
+  if (n) world.castRayAt({batch, n}, from, to, layerMask, cb);
+}
+
 }  // namespace
 
 GameObject& RaycastHit::object() const {
@@ -152,6 +176,58 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Ve
   return hits;
 }
 
+std::optional<RaycastHit> PhysicsWorld::raycastWithoutBodies(const Vector3& origin, const Vector3& direction,
+                                                            float maxDistance, int layerMask, QueryTriggers triggers,
+                                                            std::span<Rigidbody* const> butThese) {
+  btVector3 from, to;
+  if (!impl_ || !rayEnds(origin, direction, maxDistance, from, to)) return std::nullopt;
+  impl_->sync();
+  RayCallback cb(*impl_, from, to, layerMask, impl_->queryMask(triggers), nullptr);
+  // The named bodies first: walked with their hit as the limit, the world costs less.
+  castRayAtBodies(*impl_, butThese, [](Rigidbody* r) { return r->data_.get(); }, from, to, layerMask, cb);
+  cb.withoutBodies = true;
+  impl_->castRay(from, to, layerMask, cb, true);
+  if (!cb.hasHit()) return std::nullopt;
+  return cb.best;
+}
+
+std::optional<RaycastHit> PhysicsWorld::raycastBodies(std::span<Rigidbody* const> bodies, const Vector3& origin,
+                                                     const Vector3& direction, float maxDistance, int layerMask,
+                                                     QueryTriggers triggers) {
+  btVector3 from, to;
+  if (!impl_ || bodies.empty() || !rayEnds(origin, direction, maxDistance, from, to)) return std::nullopt;
+  impl_->sync();
+  RayCallback cb(*impl_, from, to, layerMask, impl_->queryMask(triggers), nullptr);
+  castRayAtBodies(*impl_, bodies, [](Rigidbody* r) { return r->data_.get(); }, from, to, layerMask, cb);
+  if (!cb.hasHit()) return std::nullopt;
+  return cb.best;
+}
+
+bool PhysicsWorld::raycastCanHit(const Rigidbody& body, const Vector3& origin, float reach, int layerMask,
+                                 QueryTriggers triggers) {
+  if (!impl_ || !body.data_ || body.data_->world != impl_.get() || !finite(origin) || !(reach >= 0)) return false;
+  impl_->sync();
+  const BodyData& b = *body.data_;
+  const btVector3 o = toBt(origin);
+  // Within reach of its Bullet object's bounds, which hold every collider it reports as hit.
+  auto near = [&](const btCollisionObject* object) {
+    if (!object) return false;
+    btVector3 lo, hi;
+    object->getCollisionShape()->getAabb(object->getWorldTransform(), lo, hi);
+    const btVector3 out(std::max({lo.x() - o.x(), o.x() - hi.x(), btScalar(0)}),
+                        std::max({lo.y() - o.y(), o.y() - hi.y(), btScalar(0)}),
+                        std::max({lo.z() - o.z(), o.z() - hi.z(), btScalar(0)}));
+    return out.length2() <= btScalar(reach) * btScalar(reach);
+  };
+  if (b.inWorld && near(b.rb.get()))
+    for (const ColliderData* c : b.solids)
+      if (onLayer(layerMask, c->layer())) return true;
+  if (impl_->queryMask(triggers) & pd::kBodyTrigger)
+    for (const ColliderData* c : b.triggers)
+      if (onLayer(layerMask, c->layer()) && near(c->object.get())) return true;
+  return false;
+}
+
 std::vector<Collider*> PhysicsWorld::overlapSphere(const Vector3& centre, float radius, int layerMask,
                                                    QueryTriggers triggers) {
   if (!impl_ || !finite(centre) || !(radius > 0) || !std::isfinite(radius)) return {};
@@ -170,6 +246,26 @@ std::optional<RaycastHit> Physics::raycast(const Vector3& origin, const Vector3&
                                            int layerMask, QueryTriggers triggers) {
   PhysicsWorld* w = currentWorld();
   return w ? w->raycast(origin, direction, maxDistance, layerMask, triggers) : std::nullopt;
+}
+
+std::optional<RaycastHit> Physics::raycastWithoutBodies(const Vector3& origin, const Vector3& direction,
+                                                       float maxDistance, int layerMask, QueryTriggers triggers,
+                                                       std::span<Rigidbody* const> butThese) {
+  PhysicsWorld* w = currentWorld();
+  return w ? w->raycastWithoutBodies(origin, direction, maxDistance, layerMask, triggers, butThese) : std::nullopt;
+}
+
+std::optional<RaycastHit> Physics::raycastBodies(std::span<Rigidbody* const> bodies, const Vector3& origin,
+                                                const Vector3& direction, float maxDistance, int layerMask,
+                                                QueryTriggers triggers) {
+  PhysicsWorld* w = currentWorld();
+  return w ? w->raycastBodies(bodies, origin, direction, maxDistance, layerMask, triggers) : std::nullopt;
+}
+
+bool Physics::raycastCanHit(const Rigidbody& body, const Vector3& origin, float reach, int layerMask,
+                            QueryTriggers triggers) {
+  PhysicsWorld* w = currentWorld();
+  return w && w->raycastCanHit(body, origin, reach, layerMask, triggers);
 }
 
 std::vector<RaycastHit> Physics::raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,

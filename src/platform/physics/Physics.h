@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -59,6 +60,29 @@ class Physics {
   static std::optional<RaycastHit> raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
                                            int layerMask = kDefaultRaycastLayers,
                                            QueryTriggers triggers = QueryTriggers::UseGlobal);
+  // The closest hit raycast would find if the world held no rigid body but those of `butThese`:
+  // on the static world, on colliders without a Rigidbody that are moved by hand, and on those
+  // bodies (see raycastBodies). With a mask that leaves out layer 2 it never walks the crowd of
+  // bodies, whatever their number.
+  static std::optional<RaycastHit> raycastWithoutBodies(const Vector3& origin, const Vector3& direction,
+                                                        float maxDistance, int layerMask = kDefaultRaycastLayers,
+                                                        QueryTriggers triggers = QueryTriggers::UseGlobal,
+                                                        std::span<Rigidbody* const> butThese = {});
+  // The closest hit raycast would find if the world held only these bodies (their solid colliders
+  // and triggers, skipped or kept as raycast keeps them), for a few tests each: the same hit, to
+  // the last bit of its distance, that raycast reports when the hit is on one of them. So a caller
+  // that wants to know whether a ray's first hit is one thing rather than another can ask each
+  // part apart. Null entries, and bodies not enabled in the current scene, are skipped.
+  static std::optional<RaycastHit> raycastBodies(std::span<Rigidbody* const> bodies, const Vector3& origin,
+                                                 const Vector3& direction, float maxDistance,
+                                                 int layerMask = kDefaultRaycastLayers,
+                                                 QueryTriggers triggers = QueryTriggers::UseGlobal);
+  // Whether a ray from `origin` no longer than `reach` on `layerMask` could hit `body` now: false
+  // when none of its colliders is on a layer of the mask (or, if the query leaves triggers out,
+  // none is solid), or all of them lie farther away; so a caller that casts many rays from one
+  // spot against a list of bodies can drop these from it once.
+  static bool raycastCanHit(const Rigidbody& body, const Vector3& origin, float reach,
+                            int layerMask = kDefaultRaycastLayers, QueryTriggers triggers = QueryTriggers::UseGlobal);
   // Every hit along the ray, nearest first, under the same rules.
   static std::vector<RaycastHit> raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
                                             int layerMask = kDefaultRaycastLayers,

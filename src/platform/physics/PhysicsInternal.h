@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <span>
 #include <vector>
 
 #include "platform/core/Compat.h"
@@ -95,12 +96,17 @@ struct BodyQueryTree {
     QueryLeaf* leaf;
     btVector3 lo, hi;
     int node;  // its leaf in `nodes`, or -1 while added since the last build (then in `loose`)
+    bool bare;  // a collider without a rigid body (one moved by hand)
   };
   std::vector<Member> members;
   std::vector<int> loose;  // members added since the last build
   std::vector<Node> nodes;
   std::vector<int> parents;  // of each node; -1 for the root
   std::vector<int> order;    // member indices, grouped by leaf
+  // Of each node: whether it may hold a bare member, so a query that leaves the rigid bodies out
+  // skips every group of bodies at its box (true for a node that once held one, until a refit).
+  std::vector<std::uint8_t> holdsBare;
+  int bareMembers = 0;  // bare members in the tree
   int removed = 0;
   bool changed = false;          // a member moved, came or went since the last build
   std::uint64_t builtStep = ~0ull;     // the world's step count at the last build
@@ -111,8 +117,9 @@ struct BodyQueryTree {
   float builtVisitsPerRay = 0;
   bool worn = false;
 
-  // Adds the object or refreshes its bounds from where its shape now stands.
-  void set(btCollisionObject* o, QueryLeaf& leaf);
+  // Adds the object or refreshes its bounds from where its shape now stands; `bare` when it is a
+  // collider without a rigid body.
+  void set(btCollisionObject* o, QueryLeaf& leaf, bool bare);
   void remove(QueryLeaf& leaf);
   bool empty() const { return members.size() == static_cast<std::size_t>(removed); }
   // Builds the tree again if anything changed and the world has stepped since the last build, or
@@ -419,7 +426,14 @@ struct PhysicsWorld::Impl {
   std::vector<FlatStackEntry> flatStack;
   void indexBody(BodyData& b);
   // The ray from→to through the trees or Bullet's broadphase, whichever the layer mask allows.
-  void castRay(const btVector3& from, const btVector3& to, int layerMask, btCollisionWorld::RayResultCallback& cb);
+  // `withoutBodies` leaves every collider with a rigid body out (the callback must reject them too:
+  // Bullet's broadphase, walked for some masks, holds them all).
+  void castRay(const btVector3& from, const btVector3& to, int layerMask, btCollisionWorld::RayResultCallback& cb,
+               bool withoutBodies = false);
+  // The same ray against these bodies' colliders alone, each tested as castRay would test it where
+  // it meets it.
+  void castRayAt(std::span<physics_detail::BodyData* const> bodies, const btVector3& from, const btVector3& to,
+                 int layerMask, btCollisionWorld::RayResultCallback& cb);
   void indexBodyObject(btCollisionObject* o, physics_detail::QueryLeaf& leaf);
   void unindexLeaf(physics_detail::QueryLeaf& leaf);
   void refreshBodyLayers();

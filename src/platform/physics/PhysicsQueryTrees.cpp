@@ -52,7 +52,9 @@ void PhysicsWorld::Impl::indexBodyObject(btCollisionObject* o, pd::QueryLeaf& le
   const bool wanted =
       proxy && proxy->m_collisionFilterMask != 0 && ((group & pd::kLayerPerChild) || pd::layerOfGroup(group) != 2);
   if (!wanted) return unindexLeaf(leaf);
-  bodyTree.set(o, leaf);
+  // A collider's own object without a body is a bare one (a body's triggers have one too).
+  const bool bare = o->getUserIndex() == pd::kKindCollider && !static_cast<ColliderData*>(o->getUserPointer())->body;
+  bodyTree.set(o, leaf, bare);
 }
 
 void PhysicsWorld::Impl::indexBody(BodyData& b) {
@@ -356,20 +358,25 @@ void walkTree(const btDbvtNode* root, const RaySlabs& slabs, btScalar length, Tr
 
 // The same walk over the body tree, then the members added since it was built, each by its own
 // bounds.
+// With `bareOnly` it takes in the bare colliders alone and skips every node without one; such
+// walks are left out of the counts that decide a rebuild, as they see a different tree.
 void walkBodyTree(pd::BodyQueryTree& tree, const RaySlabs& slabs, btScalar length, TreeRayWalk& walk,
-                  std::vector<PhysicsWorld::Impl::FlatStackEntry>& entries) {
+                  std::vector<PhysicsWorld::Impl::FlatStackEntry>& entries, bool bareOnly) {
   using Node = pd::BodyQueryTree::Node;
   const std::vector<Node>& nodes = tree.nodes;
   if (!nodes.empty()) {
-    ++tree.rays;
-    auto enter = [&](const Node& n, btScalar limit) { return slabs.enter(n.lo, n.hi, limit); };
-    const btScalar first = enter(nodes[0], length);
+    if (!bareOnly) ++tree.rays;
+    const std::uint8_t* bare = tree.holdsBare.data();
+    auto enter = [&](std::size_t i, btScalar limit) {
+      return bareOnly && !bare[i] ? btScalar(-1) : slabs.enter(nodes[i].lo, nodes[i].hi, limit);
+    };
+    const btScalar first = enter(0, length);
     entries.clear();
     if (first >= 0) entries.push_back({0, first});
     while (!entries.empty()) {
       const PhysicsWorld::Impl::FlatStackEntry e = entries.back();
       entries.pop_back();
-      ++tree.visits;
+      if (!bareOnly) ++tree.visits;
       const btScalar limit = walk.cb.m_closestHitFraction * length;
       if (e.enter > limit) continue;
       const Node& n = nodes[static_cast<std::size_t>(e.node)];
@@ -378,12 +385,12 @@ void walkBodyTree(pd::BodyQueryTree& tree, const RaySlabs& slabs, btScalar lengt
           const pd::BodyQueryTree::Member& m = tree.members[static_cast<std::size_t>(tree.order[static_cast<std::size_t>(i)])];
           // Each member by its own bounds first: a leaf holds a few, and most rays that enter it
           // pass by all but one.
-          if (m.object && slabs.enter(&m.lo[0], &m.hi[0], limit) >= 0) walk.test(m.object);
+          if (m.object && (!bareOnly || m.bare) && slabs.enter(&m.lo[0], &m.hi[0], limit) >= 0) walk.test(m.object);
         }
         continue;
       }
-      const btScalar a = enter(nodes[static_cast<std::size_t>(n.first)], limit);
-      const btScalar b = enter(nodes[static_cast<std::size_t>(n.first) + 1], limit);
+      const btScalar a = enter(static_cast<std::size_t>(n.first), limit);
+      const btScalar b = enter(static_cast<std::size_t>(n.first) + 1, limit);
       if (a >= 0 && b >= 0) {
         entries.push_back({n.first + (a < b ? 1 : 0), a < b ? b : a});
         entries.push_back({n.first + (a < b ? 0 : 1), a < b ? a : b});
@@ -396,9 +403,8 @@ void walkBodyTree(pd::BodyQueryTree& tree, const RaySlabs& slabs, btScalar lengt
   }
   for (int index : tree.loose) {
     const pd::BodyQueryTree::Member& m = tree.members[static_cast<std::size_t>(index)];
-    if (m.object && slabs.enter(&m.lo[0], &m.hi[0], walk.cb.m_closestHitFraction * length) >= 0) {
-walk.test(m.object);
-    }
+    if (m.object && (!bareOnly || m.bare) && slabs.enter(&m.lo[0], &m.hi[0], walk.cb.m_closestHitFraction * length) >= 0)
+      walk.test(m.object);
   }
 }
 
@@ -413,7 +419,7 @@ btScalar halfArea(const btVector3& lo, const btVector3& hi) {
 }
 }  // namespace
 
-void BodyQueryTree::set(btCollisionObject* o, QueryLeaf& leaf) {
+void BodyQueryTree::set(btCollisionObject* o, QueryLeaf& leaf, bool bare) {
   btVector3 lo, hi;
   o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
   changed = true;
@@ -422,7 +428,8 @@ void BodyQueryTree::set(btCollisionObject* o, QueryLeaf& leaf) {
     // rays in between would otherwise only ever grow.
     if (removed > 64 && static_cast<std::size_t>(removed) * 2 > members.size()) build();
     leaf.index = static_cast<int>(members.size());
-    members.push_back({o, &leaf, lo, hi, -1});
+    members.push_back({o, &leaf, lo, hi, -1, bare});
+    bareMembers += bare;
     loose.push_back(leaf.index);
     return;
   }
@@ -430,6 +437,13 @@ void BodyQueryTree::set(btCollisionObject* o, QueryLeaf& leaf) {
   m.object = o;
   m.lo = lo;
   m.hi = hi;
+  if (m.bare != bare) {
+    bareMembers += bare ? 1 : -1;
+    m.bare = bare;
+  }
+  if (bare)
+    for (int n = m.node; n >= 0 && !holdsBare[static_cast<std::size_t>(n)]; n = parents[static_cast<std::size_t>(n)])
+      holdsBare[static_cast<std::size_t>(n)] = 1;
   // Grow its leaf and the boxes above it until one already holds the new bounds.
   for (int n = m.node; n >= 0; n = parents[static_cast<std::size_t>(n)]) {
     Node& node = nodes[static_cast<std::size_t>(n)];
@@ -453,6 +467,8 @@ void BodyQueryTree::remove(QueryLeaf& leaf) {
   Member& m = members[static_cast<std::size_t>(leaf.index)];
   m.object = nullptr;
   m.leaf = nullptr;
+  bareMembers -= m.bare;
+  m.bare = false;
   ++removed;
   changed = true;
   leaf.index = -1;
@@ -488,17 +504,20 @@ void BodyQueryTree::refit() {
   for (std::size_t i = nodes.size(); i-- > 0;) {
     Node& n = nodes[i];
     btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    std::uint8_t bare = 0;
     if (n.count > 0) {
       for (int k = n.first; k < n.first + n.count; ++k) {
         const Member& m = members[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])];
         if (!m.object) continue;
         lo.setMin(m.lo);
         hi.setMax(m.hi);
+        bare |= m.bare;
       }
       // A leaf whose members have all gone keeps its inside-out box, which no parent takes in.
     } else {
       for (int c = 0; c < 2; ++c) {
         const Node& child = nodes[static_cast<std::size_t>(n.first + c)];
+        bare |= holdsBare[static_cast<std::size_t>(n.first + c)];
         if (child.lo[0] > child.hi[0]) continue;
         lo.setMin(btVector3(child.lo[0], child.lo[1], child.lo[2]));
         hi.setMax(btVector3(child.hi[0], child.hi[1], child.hi[2]));
@@ -508,6 +527,7 @@ void BodyQueryTree::refit() {
       n.lo[a] = lo[a];
       n.hi[a] = hi[a];
     }
+    holdsBare[i] = bare;
   }
 }
 
@@ -521,11 +541,14 @@ void BodyQueryTree::build() {
   members.resize(kept);
   loose.clear();
   removed = 0;
+  bareMembers = 0;
+  for (const Member& m : members) bareMembers += m.bare;
   changed = worn = false;
   builtVisitsPerRay = 0;
   visits = rays = 0;
   nodes.clear();
   parents.clear();
+  holdsBare.clear();
   if (kept == 0) return;
   order.resize(kept);
   centres.resize(kept);
@@ -537,6 +560,7 @@ void BodyQueryTree::build() {
   parents.reserve(2 * kept);
   nodes.push_back({});
   parents.push_back(-1);
+  holdsBare.push_back(0);
   buildNode(0, 0, static_cast<int>(kept));
 
 }
@@ -559,7 +583,13 @@ void BodyQueryTree::buildNode(int node, int begin, int end) {
     }
     n.first = begin;
     n.count = end - begin;
-    for (int i = begin; i < end; ++i) members[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])].node = node;
+    std::uint8_t bare = 0;
+    for (int i = begin; i < end; ++i) {
+      Member& m = members[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
+      m.node = node;
+      bare |= m.bare;
+    }
+    holdsBare[static_cast<std::size_t>(node)] = bare;
   };
   const int count = end - begin;
   if (count <= 2) return makeLeaf();
@@ -627,6 +657,8 @@ void BodyQueryTree::buildNode(int node, int begin, int end) {
   nodes.push_back({});
   parents.push_back(node);
   parents.push_back(node);
+  holdsBare.push_back(0);
+  holdsBare.push_back(0);
   Node& n = nodes[static_cast<std::size_t>(node)];
   for (int a = 0; a < 3; ++a) {
     n.lo[a] = lo[a];
@@ -636,12 +668,25 @@ void BodyQueryTree::buildNode(int node, int begin, int end) {
   n.count = 0;
   buildNode(first, begin, mid);
   buildNode(first + 1, mid, end);
+  holdsBare[static_cast<std::size_t>(node)] =
+      holdsBare[static_cast<std::size_t>(first)] | holdsBare[static_cast<std::size_t>(first) + 1];
 }
 
 }  // namespace physics_detail
 
+namespace {
+// A zero component becomes a vanishing one: its slabs then give +-huge (never NaN) distances.
+btVector3 inverseDirection(const btVector3& from, const btVector3& to, btScalar& length) {
+  btVector3 dir = to - from;
+  length = dir.length();
+  dir /= length;
+  auto inv = [](btScalar d) { return 1 / (std::abs(d) < 1e-20f ? (d < 0 ? -1e-20f : 1e-20f) : d); };
+  return btVector3(inv(dir[0]), inv(dir[1]), inv(dir[2]));
+}
+}  // namespace
+
 void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, int layerMask,
-                                 btCollisionWorld::RayResultCallback& cb) {
+                                 btCollisionWorld::RayResultCallback& cb, bool withoutBodies) {
   refreshBodyLayers();
   const std::uint32_t bodyLayers =
       bodySolidLayers | ((cb.m_collisionFilterMask & pd::kBodyTrigger) ? bodyTriggerLayers : 0u);
@@ -651,12 +696,8 @@ void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, int
     world.rayTest(from, to, cb);
     return;
   }
-  btVector3 dir = to - from;
-  const btScalar length = dir.length();
-  dir /= length;
-  // A zero component becomes a vanishing one: its slabs then give +-huge (never NaN) distances.
-  auto inv = [](btScalar d) { return 1 / (std::abs(d) < 1e-20f ? (d < 0 ? -1e-20f : 1e-20f) : d); };
-  const btVector3 inverse(inv(dir[0]), inv(dir[1]), inv(dir[2]));
+  btScalar length;
+  const btVector3 inverse = inverseDirection(from, to, length);
   if (!staticTreeSettled) {
     // Leaves inserted one at a time make a lopsided tree; a static world changes seldom, so
     // rebalancing it whole at the first query after a change pays for itself at once.
@@ -666,11 +707,48 @@ void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, int
   TreeRayWalk walk(from, to, cb);
   const RaySlabs slabs(from, inverse);
   // Bodies first: a sight ray mostly ends on one, and the static world is then walked only up to it.
-  if (bodies) {
+  if (bodies && !(withoutBodies && bodyTree.bareMembers == 0)) {
     bodyTree.settle(steps);
-    walkBodyTree(bodyTree, slabs, length, walk, flatStack);
+    walkBodyTree(bodyTree, slabs, length, walk, flatStack, withoutBodies);
   }
   walkTree(staticTree.m_root, slabs, length, walk, rayStack);
+}
+
+void PhysicsWorld::Impl::castRayAt(std::span<BodyData* const> list, const btVector3& from, const btVector3& to,
+                                   int layerMask, btCollisionWorld::RayResultCallback& cb) {
+  refreshBodyLayers();
+  const std::uint32_t bodyLayers =
+      bodySolidLayers | ((cb.m_collisionFilterMask & pd::kBodyTrigger) ? bodyTriggerLayers : 0u);
+  if ((static_cast<std::uint32_t>(layerMask) & bodyLayers) == 0) return;  // castRay walks no body
+  if (layerMask & (1 << 2)) {
+    // castRay walks Bullet's broadphase, which tests each object by Bullet's own test.
+    flushBounds();
+    const btTransform start(btQuaternion::getIdentity(), from), end(btQuaternion::getIdentity(), to);
+    auto bullet = [&](btCollisionObject* o) {
+      if (!o || !o->getBroadphaseHandle() || !cb.needsCollision(o->getBroadphaseHandle())) return;
+      btCollisionWorld::rayTestSingle(start, end, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+    };
+    for (BodyData* b : list) {
+      if (b->world != this) continue;
+      if (b->inWorld) bullet(b->rb.get());
+      for (ColliderData* c : b->triggers) bullet(c->object.get());
+    }
+    return;
+  }
+  // The body tree's walk: each member by its bounds there, then by the walk's own test.
+  btScalar length;
+  const RaySlabs slabs(from, inverseDirection(from, to, length));
+  TreeRayWalk walk(from, to, cb);
+  auto tree = [&](const pd::QueryLeaf& leaf) {
+    if (!leaf) return;
+    const pd::BodyQueryTree::Member& m = bodyTree.members[static_cast<std::size_t>(leaf.index)];
+    if (m.object && slabs.enter(&m.lo[0], &m.hi[0], cb.m_closestHitFraction * length) >= 0) walk.test(m.object);
+  };
+  for (BodyData* b : list) {
+    if (b->world != this) continue;
+    tree(b->queryLeaf);
+    for (const ColliderData* c : b->triggers) tree(c->bodyLeaf);
+  }
 }
 
 }  // namespace tri

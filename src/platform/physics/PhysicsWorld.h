@@ -28,6 +28,16 @@ class PhysicsWorld : public SceneSystem {
   std::vector<RaycastHit> raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
                                      int layerMask = kDefaultRaycastLayers,
                                      QueryTriggers triggers = QueryTriggers::UseGlobal);
+  std::optional<RaycastHit> raycastWithoutBodies(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                                 int layerMask = kDefaultRaycastLayers,
+                                                 QueryTriggers triggers = QueryTriggers::UseGlobal,
+                                                 std::span<Rigidbody* const> butThese = {});
+  std::optional<RaycastHit> raycastBodies(std::span<Rigidbody* const> bodies, const Vector3& origin,
+                                          const Vector3& direction, float maxDistance,
+                                          int layerMask = kDefaultRaycastLayers,
+                                          QueryTriggers triggers = QueryTriggers::UseGlobal);
+  bool raycastCanHit(const Rigidbody& body, const Vector3& origin, float reach, int layerMask = kDefaultRaycastLayers,
+                     QueryTriggers triggers = QueryTriggers::UseGlobal);
   std::vector<Collider*> overlapSphere(const Vector3& centre, float radius, int layerMask = kAllLayers,
                                        QueryTriggers triggers = QueryTriggers::UseGlobal);
   bool queriesHitTriggers() const { return queriesHitTriggers_; }

@@ -12,12 +12,11 @@ Vector3 reach(const Vector3& from, const Vector3& to, float margin) {
   const float length = glm::length(way);
   if (!(length > 1e-4f)) return to;
   // The margin also reaches past the wanted spot: a camera right against a wall sees through it.
-  for (const RaycastHit& hit : Physics::raycastAll(from, way, length + margin)) {
-    if (hit.rigidbody) continue;
-    const float keep = std::clamp(hit.distance - margin, 0.0f, length);
-    return from + way / length * keep;
-  }
-  return to;
+  // Bodies never hold the camera back, so the crowd of them is left out of the ray.
+  const auto hit = Physics::raycastWithoutBodies(from, way, length + margin);
+  if (!hit) return to;
+  const float keep = std::clamp(hit->distance - margin, 0.0f, length);
+  return from + way / length * keep;
 }
 
 }  // namespace tri::camera_clearance

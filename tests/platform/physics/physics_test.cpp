@@ -1101,3 +1101,105 @@ TEST_F(Physics3D, ASphereTouchingABoxGetsTheContactBulletsOwnConvexTestGives) {
   }
   EXPECT_GT(touching, 100);
 }
+
+// A ray split in parts: the world without its bodies, with some bodies put back, or some bodies
+// alone. Each part must be exactly what the full ray sees of it (the same collider, the same
+// distance to the bit), whether the engine's trees answer (default layers) or Bullet's walk (every
+// layer, with a ball on layer 2), among kinematic bodies, a body trigger and colliders moved by
+// hand between the bodies.
+TEST_F(Physics3D, TheWorldWithoutBodiesAndBodiesAloneAreExactlyTheirPartsOfTheFullRay) {
+  Random rng(7);
+  auto somewhere = [&] { return Vector3(rng.nextFloat() * 40 - 20, rng.nextFloat() * 2, rng.nextFloat() * 40 - 20); };
+  box(object("ground", Vector3(0, -0.5f, 0)), Vector3(60, 1, 60));
+  for (int i = 0; i < 6; ++i) box(object("pillar", somewhere()), Vector3(1, 4, 1));
+  std::vector<Rigidbody*> bodies, some;
+  for (int i = 0; i < 60; ++i) {
+    GameObject& o = object("body", somewhere());
+    if (i % 4 == 0) {
+      box(o, Vector3(1, 2, 1));
+    } else {
+      auto& c = o.addComponent<CapsuleCollider>();
+      c.radius = 0.4f;
+      c.height = 2;
+      if (i % 2) c.center = Vector3(0, 1, 0);
+    }
+    if (i == 5) box(o, Vector3(3, 3, 3), true);  // a body's trigger, for rays that hit triggers
+    bodies.push_back(&body(o));
+    bodies.back()->setKinematic(true);
+    if (i % 2) some.push_back(bodies.back());
+  }
+  // Enough of them that the body tree is built anew with them among its nodes.
+  std::vector<GameObject*> byHand;
+  for (int i = 0; i < 45; ++i) {
+    byHand.push_back(&object("by hand", somewhere()));
+    box(*byHand.back(), Vector3(0.6f, 2, 0.3f));
+  }
+  ball("far", Vector3(500, 0, 500)).setLayer(2);
+  steps(1);
+  auto first = [](const std::vector<RaycastHit>& all, auto wanted) -> std::optional<RaycastHit> {
+    for (const RaycastHit& h : all)
+      if (wanted(h)) return h;
+    return std::nullopt;
+  };
+  auto in = [](const std::vector<Rigidbody*>& list, const Rigidbody* r) {
+    return std::find(list.begin(), list.end(), r) != list.end();
+  };
+  int differ = 0, hits = 0;
+  auto same = [&](const std::optional<RaycastHit>& got, const std::optional<RaycastHit>& want) {
+    if (got.has_value() != want.has_value() || (got && (got->collider != want->collider || got->distance != want->distance)))
+      ++differ;
+    hits += want.has_value();
+  };
+  for (int frame = 0; frame < 12; ++frame) {
+    for (GameObject* o : byHand) o->transform().setPosition(o->transform().position() + Vector3(0.2f, 0, -0.1f));
+    if (frame % 3 == 2) bodies[static_cast<std::size_t>(frame)]->transform().setPosition(somewhere());
+    for (int ray = 0; ray < 40; ++ray) {
+      const Vector3 from = somewhere() + Vector3(0, 0.5f, 0);
+      const Vector3 dir(rng.nextFloat() * 2 - 1, rng.nextFloat() * 0.4f - 0.3f, rng.nextFloat() * 2 - 1);
+      for (int mask : {kDefaultRaycastLayers, kAllLayers}) {
+        for (QueryTriggers t : {QueryTriggers::UseGlobal, QueryTriggers::Collide}) {
+          const auto all = Physics::raycastAll(from, dir, 30, mask, t);
+          same(Physics::raycastWithoutBodies(from, dir, 30, mask, t),
+               first(all, [](const RaycastHit& h) { return !h.rigidbody; }));
+          same(Physics::raycastWithoutBodies(from, dir, 30, mask, t, some),
+               first(all, [&](const RaycastHit& h) { return !h.rigidbody || in(some, h.rigidbody); }));
+          same(Physics::raycastBodies(some, from, dir, 30, mask, t),
+               first(all, [&](const RaycastHit& h) { return h.rigidbody && in(some, h.rigidbody); }));
+          const auto full = Physics::raycast(from, dir, 30, mask, t);
+          if (full && full->rigidbody) {
+            Rigidbody* only[] = {full->rigidbody};
+            same(Physics::raycastBodies(only, from, dir, 30, mask, t), full);
+          }
+        }
+      }
+    }
+    steps(1);
+  }
+  EXPECT_GT(hits, 1500);
+  EXPECT_EQ(differ, 0);
+}
+
+TEST_F(Physics3D, ABodyARayCannotReachIsDroppedByLayerTriggerOrDistance) {
+  GameObject& near = ball("near", Vector3(0, 0, 5));
+  GameObject& onTwo = ball("on two", Vector3(0, 0, 6));
+  onTwo.setLayer(2);
+  GameObject& far = ball("far", Vector3(0, 0, 80));
+  GameObject& sensor = object("sensor", Vector3(0, 0, 7));
+  box(sensor, Vector3(1, 1, 1), true);
+  body(sensor);
+  steps(1);
+  const Vector3 o(0, 0, 0);
+  auto can = [&](GameObject& g, float reach, int mask = kDefaultRaycastLayers, QueryTriggers t = QueryTriggers::UseGlobal) {
+    return Physics::raycastCanHit(*g.getComponent<Rigidbody>(), o, reach, mask, t);
+  };
+  EXPECT_TRUE(can(near, 5));
+  EXPECT_FALSE(can(near, 4)) << "its bounds begin 4.5 m away";
+  EXPECT_FALSE(can(onTwo, 50));
+  EXPECT_TRUE(can(onTwo, 50, kAllLayers));
+  EXPECT_FALSE(can(far, 50));
+  EXPECT_TRUE(can(far, 100));
+  EXPECT_FALSE(can(sensor, 50)) << "a trigger alone, for rays that leave triggers out";
+  EXPECT_TRUE(can(sensor, 50, kDefaultRaycastLayers, QueryTriggers::Collide));
+  near.getComponent<Rigidbody>()->setEnabled(false);
+  EXPECT_FALSE(can(near, 50));
+}
