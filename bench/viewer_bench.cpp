@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <utility>
 #include <cstdlib>
 #include <vector>
 #include <filesystem>
@@ -78,7 +80,25 @@ struct WindowBench {
 // The frame's parts over every timed frame, reported as medians: a frame that another process on the
 // machine delays says nothing about the renderer.
 struct PartTimes {
-  std::vector<double> frame, engine, scene, collect, prepare, shadow, opaque, sky, translucent, particles, ui, present;
+  struct Part {
+    const char* counter;
+    double (*read)(const viewer::FrameParts&, const viewer::PassTimes&);
+  };
+  static constexpr Part kParts[] = {
+      {"engineMs", [](const viewer::FrameParts& p, const viewer::PassTimes&) { return p.engineMs; }},
+      {"sceneMs", [](const viewer::FrameParts& p, const viewer::PassTimes&) { return p.sceneMs; }},
+      {"collectMs", [](const viewer::FrameParts& p, const viewer::PassTimes&) { return p.collectMs; }},
+      {"prepareMs", [](const viewer::FrameParts&, const viewer::PassTimes& t) { return t.prepareMs; }},
+      {"shadowMs", [](const viewer::FrameParts& p, const viewer::PassTimes&) { return p.shadowMs; }},
+      {"opaqueMs", [](const viewer::FrameParts&, const viewer::PassTimes& t) { return t.opaqueMs; }},
+      {"skyMs", [](const viewer::FrameParts&, const viewer::PassTimes& t) { return t.skyMs; }},
+      {"translucentMs", [](const viewer::FrameParts&, const viewer::PassTimes& t) { return t.translucentMs; }},
+      {"particlesMs", [](const viewer::FrameParts& p, const viewer::PassTimes&) { return p.particlesMs; }},
+      {"uiMs", [](const viewer::FrameParts& p, const viewer::PassTimes&) { return p.uiMs; }},
+      {"presentMs", [](const viewer::FrameParts& p, const viewer::PassTimes&) { return p.presentMs; }},
+  };
+  std::vector<double> frame;
+  std::vector<double> parts[std::size(kParts)];
   SteadyClock::time_point last = SteadyClock::now();
   void add(const desktop::Window& w) {
     const viewer::FrameParts& p = w.parts();
@@ -86,17 +106,7 @@ struct PartTimes {
     auto now = SteadyClock::now();
     frame.push_back(std::chrono::duration<double, std::milli>(now - last).count());
     last = now;
-    engine.push_back(p.engineMs);
-    scene.push_back(p.sceneMs);
-    collect.push_back(p.collectMs);
-    prepare.push_back(t.prepareMs);
-    shadow.push_back(p.shadowMs);
-    opaque.push_back(t.opaqueMs);
-    sky.push_back(t.skyMs);
-    translucent.push_back(t.translucentMs);
-    particles.push_back(p.particlesMs);
-    ui.push_back(p.uiMs);
-    present.push_back(p.presentMs);
+    for (std::size_t i = 0; i < std::size(kParts); ++i) parts[i].push_back(kParts[i].read(p, t));
   }
   static double median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -106,32 +116,26 @@ struct PartTimes {
 };
 
 void report(benchmark::State& state, const desktop::Window& w, const PartTimes& times) {
-  const viewer::FrameParts& p = w.parts();
   state.counters["frameMedianMs"] = PartTimes::median(times.frame);
-  state.counters["engineMs"] = PartTimes::median(times.engine);
-  state.counters["sceneMs"] = PartTimes::median(times.scene);
-  state.counters["collectMs"] = PartTimes::median(times.collect);
-  state.counters["prepareMs"] = PartTimes::median(times.prepare);
-  state.counters["shadowMs"] = PartTimes::median(times.shadow);
-  state.counters["opaqueMs"] = PartTimes::median(times.opaque);
-  state.counters["skyMs"] = PartTimes::median(times.sky);
-  state.counters["translucentMs"] = PartTimes::median(times.translucent);
-  state.counters["particlesMs"] = PartTimes::median(times.particles);
-  state.counters["uiMs"] = PartTimes::median(times.ui);
-  state.counters["presentMs"] = PartTimes::median(times.present);
-  state.counters["sceneDrawCalls"] = p.sceneDrawCalls;
-  state.counters["shadowDrawCalls"] = p.shadowDrawCalls;
-  state.counters["uiDrawCalls"] = p.uiDrawCalls;
-  state.counters["renderers"] = static_cast<double>(p.renderItems);
-  state.counters["visible"] = static_cast<double>(p.visibleItems);
-  state.counters["sprites"] = static_cast<double>(p.particles);
+  for (std::size_t i = 0; i < std::size(PartTimes::kParts); ++i)
+    state.counters[PartTimes::kParts[i].counter] = PartTimes::median(times.parts[i]);
+  const viewer::FrameParts& p = w.parts();
   const viewer::SceneStats st = w.sceneStats();
-  state.counters["triangles"] = static_cast<double>(st.triangles);
-  state.counters["shadowTris"] = static_cast<double>(st.shadowTriangles);
-  state.counters["far"] = static_cast<double>(st.farItems);
-  state.counters["distant"] = static_cast<double>(st.distantItems);
-  state.counters["casters"] = static_cast<double>(st.casters);
-  state.counters["msaa"] = w.samples();
+  const std::pair<const char*, double> counts[] = {
+      {"sceneDrawCalls", p.sceneDrawCalls},
+      {"shadowDrawCalls", p.shadowDrawCalls},
+      {"uiDrawCalls", p.uiDrawCalls},
+      {"renderers", static_cast<double>(p.renderItems)},
+      {"visible", static_cast<double>(p.visibleItems)},
+      {"sprites", static_cast<double>(p.particles)},
+      {"triangles", static_cast<double>(st.triangles)},
+      {"shadowTris", static_cast<double>(st.shadowTriangles)},
+      {"far", static_cast<double>(st.farItems)},
+      {"distant", static_cast<double>(st.distantItems)},
+      {"casters", static_cast<double>(st.casters)},
+      {"msaa", static_cast<double>(w.samples())},
+  };
+  for (const auto& [name, value] : counts) state.counters[name] = value;
   // The process's peak so far: run one case per process for a figure of that case alone.
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

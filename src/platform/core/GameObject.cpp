@@ -23,6 +23,7 @@ void GameObject::setName(std::string name) {
   if (name == name_) return;
   std::string old = std::move(name_);
   name_ = std::move(name);
+  if (transform_.parent_) transform_.parent_->hierarchyChanged();
   scene_->nameChanged(*this, old);
 }
 

@@ -65,6 +65,7 @@ GameObject& Scene::createObject(std::string name, Transform* parent) {
   if (parent) {
     o.transform_.parent_ = parent;
     parent->children_.push_back(&o.transform_);
+    parent->hierarchyChanged();
   }
   if (live() && building_ == 0) o.activeInHierarchy_ = !parent || parent->gameObject().activeInHierarchy_;
   return o;
@@ -640,6 +641,8 @@ void Scene::reviveNode(const GameObject& src, Transform* parent) {
   if (parent) {
     tr.parent_ = parent;
     parent->children_.push_back(&tr);
+    parent->hierarchyChanged();
+    if (tr.listenedBelow_) Transform::markListened(parent);
   }
   o.tag_ = src.tag_;
   o.layer_ = src.layer_;

@@ -14,8 +14,11 @@ Transform::~Transform() = default;
 
 void Transform::refreshWorld() const {
   if (!worldDirty_) return;
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                    glm::scale(glm::mat4(1.0f), localScale_);
+  // translate * rotate * scale written out: the two products with mostly-zero matrices cost more than
+  // the rest of the refresh, and add nothing but zeros to the same values.
+  const glm::mat3 r = glm::mat3_cast(localRotation_);
+  glm::mat4 local(glm::vec4(r[0] * localScale_.x, 0), glm::vec4(r[1] * localScale_.y, 0),
+                  glm::vec4(r[2] * localScale_.z, 0), glm::vec4(localPosition_, 1));
   if (parent_) {
     parent_->refreshWorld();
     world_ = parent_->world_ * local;
@@ -31,7 +34,14 @@ void Transform::changed(TransformListener* except) {
   worldDirty_ = true;
   for (TransformListener* l : listeners_)
     if (l != except) l->transformChanged(*this);
-  for (Transform* c : children_) c->changed(except);
+  // A child already dirty has every descendant dirty too (a refresh cleans its ancestors first), so
+  // where no one below listens there is nothing left to do: the enemies' parts are mostly in that state.
+  for (Transform* c : children_)
+    if (!c->worldDirty_ || c->listenedBelow_) c->changed(except);
+}
+
+void Transform::markListened(Transform* from) {
+  for (Transform* t = from; t && !t->listenedBelow_; t = t->parent_) t->listenedBelow_ = true;
 }
 
 Vector3 Transform::position() const {
@@ -136,8 +146,13 @@ void Transform::lookAt(const Vector3& target, const Vector3& worldUp) {
 
 void Transform::lookAt(const Transform& target, const Vector3& worldUp) { lookAt(target.position(), worldUp); }
 
+void Transform::hierarchyChanged() {
+  for (Transform* t = this; t; t = t->parent_) ++t->hierarchyVersion_;
+}
+
 void Transform::detachFromParent() {
   if (!parent_) return;
+  parent_->hierarchyChanged();
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
@@ -155,7 +170,11 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
   bool wasActive = gameObject().activeInHierarchy();
   detachFromParent();
   parent_ = newParent;
-  if (newParent) newParent->children_.push_back(this);
+  if (newParent) {
+    newParent->children_.push_back(this);
+    newParent->hierarchyChanged();
+    if (listenedBelow_) markListened(newParent);
+  }
   if (worldPositionStays) {
     if (parent_) {
       localPosition_ = parent_->inverseTransformPoint(p);
@@ -248,7 +267,9 @@ Vector3 Transform::inverseTransformVector(const Vector3& world) const {
 }
 
 void Transform::addListener(TransformListener* l) {
-  if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) listeners_.push_back(l);
+  if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) return;
+  listeners_.push_back(l);
+  markListened(this);
 }
 
 void Transform::removeListener(TransformListener* l) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -72,6 +73,9 @@ class Transform : public Component {
   const std::vector<Transform*>& children() const { return children_; }
   // Descendant by relative path "A/B"; nullptr when absent.
   Transform* find(std::string_view path) const;
+  // Grows whenever a child is added, removed or renamed anywhere below: what find() answers can be
+  // kept for as long as this stays the same.
+  std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
   int siblingIndex() const;
   bool isChildOf(const Transform& ancestor) const;
   Transform& root();
@@ -98,6 +102,9 @@ class Transform : public Component {
   void changed(TransformListener* except = nullptr);
   void refreshWorld() const;
   void detachFromParent();
+  void hierarchyChanged();
+  // Marks `from` and its ancestors as having a listener at or below them.
+  static void markListened(Transform* from);
 
   Vector3 localPosition_{0, 0, 0};
   Quaternion localRotation_{1, 0, 0, 0};
@@ -105,6 +112,11 @@ class Transform : public Component {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   std::vector<TransformListener*> listeners_;
+  std::uint64_t hierarchyVersion_ = 0;
+  // A listener sits (or once sat) at or below this transform. Set on every ancestor when a listener
+  // arrives or a listened subtree moves in, never cleared: it may claim listeners that have left, but
+  // never misses one. A change walks into a child only where it could tell someone or clean something.
+  bool listenedBelow_ = false;
 
   mutable bool worldDirty_ = true;
   mutable glm::mat4 world_{1.0f};

@@ -74,11 +74,20 @@ void Animator::pose() const {
   double t = stateTime_;
   if (st.loop) t = std::fmod(t, static_cast<double>(st.length));
   t = std::clamp(t, 0.0, static_cast<double>(st.length));
-  for (const auto& tr : st.tracks) {
-    // A part this object does not have is passed over, as in the mainstream engines: one clip serves
-    // models with more or fewer parts (and the bare test rigs). Looked up each time, since an event or
-    // a script may have removed or renamed a part meanwhile.
-    Transform* part = transform().find(tr.path);
+  // A part this object does not have is passed over: one clip serves models with more or fewer parts
+  // (and the bare test rigs). An event or a script may have removed, added or renamed a part since the
+  // last look-up, which the hierarchy's version tells.
+  const Transform& self = transform();
+  if (partsState_ != state_ || partsEpoch_ != epoch_ || partsVersion_ != self.hierarchyVersion()) {
+    parts_.clear();
+    for (const auto& tr : st.tracks) parts_.push_back(self.find(tr.path));
+    partsState_ = state_;
+    partsEpoch_ = epoch_;
+    partsVersion_ = self.hierarchyVersion();
+  }
+  for (std::size_t i = 0; i < st.tracks.size(); ++i) {
+    const auto& tr = st.tracks[i];
+    Transform* part = parts_[i];
     if (!part) continue;
     if (!tr.position.empty()) part->setLocalPosition(sampleVector(tr.position, t));
     if (!tr.rotation.empty()) part->setLocalRotation(sampleRotation(tr.rotation, t));

@@ -7,6 +7,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"
+#include "platform/core/Transform.h"
 #include "platform/present/AnimatorController.h"
 
 namespace tri {
@@ -64,6 +65,12 @@ class Animator : public Behaviour {
   mutable bool enteredFresh_ = true;  // no time has passed in the state yet: events at 0 still due
   mutable std::uint64_t epoch_ = 0;   // bumps on every restart; an event that restarts us ends the update
   std::vector<std::string> reportedMissing_;
+  // The parts the current state's tracks name, found once and kept until the state, the controller (a
+  // restart) or anything below this object changes; nullptr for a part it does not have.
+  mutable std::vector<Transform*> parts_;
+  mutable int partsState_ = -1;
+  mutable std::uint64_t partsEpoch_ = 0;
+  mutable std::uint64_t partsVersion_ = 0;
 };
 
 }  // namespace tri

@@ -5,10 +5,31 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/present/Camera.h"
 
 namespace tri {
+
+namespace {
+// A thousand enemies' bars each want the main camera every frame; the scene is searched for it once a
+// frame and the answer kept while it still holds (alive, enabled, still tagged).
+Ptr<Camera> mainCameraThisFrame(const Scene& scene) {
+  static const Scene* keptScene = nullptr;
+  static std::int64_t keptFrame = -1;
+  static Handle<Camera> kept;
+  const std::int64_t frame = Time::frameCount();
+  if (keptScene == &scene && keptFrame == frame) {
+    Camera* c = kept.get();
+    if (c && c->isActiveAndEnabled() && c->gameObject().compareTag("MainCamera")) return c;
+  }
+  Ptr<Camera> found = Camera::main(scene);
+  keptScene = &scene;
+  keptFrame = frame;
+  kept = found;
+  return found;
+}
+}  // namespace
 
 void ScreenSized::describe(Describe<ScreenSized>& d) {
   d.field("height", &ScreenSized::height)
@@ -28,11 +49,15 @@ float ScreenSized::factor(float depth, float fovDegrees) const {
 void ScreenSized::Awake() { own_ = transform().localScale(); }
 
 void ScreenSized::LateUpdate() {
-  auto cam = Camera::main(scene());
+  Ptr<Camera> cam = mainCameraThisFrame(scene());
   if (!cam) return;
   const Transform& eye = cam->transform();
-  const float depth = glm::dot(transform().position() - eye.position(), eye.forward());
-  transform().setLocalScale(own_ * factor(depth, cam->fieldOfView));
+  Transform& self = transform();
+  const float depth = glm::dot(self.position() - eye.position(), eye.forward());
+  const Vector3 scale = own_ * factor(depth, cam->fieldOfView);
+  // Most bars sit at their own size (near) or the cap (far) frame after frame: re-setting the same scale
+  // would only mark the bar's parts as moved.
+  if (scale != self.localScale()) self.setLocalScale(scale);
 }
 
 }  // namespace tri

@@ -4,7 +4,6 @@
 // without a seam where its drawing stops; and which OpenGL renderers count as running on the CPU.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "app/desktop/Window.h"
@@ -16,20 +15,14 @@
 #include "platform/runtime/Engine.h"
 #include "support/EngineFixture.h"
 #include "support/Glb.h"
+#include "support/Screen.h"
 
 using namespace tri;
 
 namespace {
 
-bool haveDisplay() {
-  const char* d = std::getenv("DISPLAY");
-  return d && *d;
-}
-
-struct Pixel {
-  int r = 0, g = 0, b = 0;
-  int sum() const { return r + g + b; }
-};
+using test::haveDisplay;
+using test::Pixel;
 
 // The window on the fixture's scene after one frame, and the colour where a world point lands.
 struct Shot {
@@ -55,19 +48,14 @@ struct Shot {
     viewProjection = cam.projection(static_cast<float>(width) / static_cast<float>(height)) * cam.view();
     return true;
   }
-  Pixel pixel(int x, int y) const {
-    const unsigned char* p = image.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 4;
-    return {p[0], p[1], p[2]};
-  }
+  Pixel pixel(int x, int y) const { return test::pixelAt(image, width, x, y); }
   Pixel at(glm::vec3 world) const {
-    glm::vec4 c = viewProjection * glm::vec4(world, 1.0f);
-    int x = static_cast<int>((c.x / c.w * 0.5f + 0.5f) * static_cast<float>(width));
-    int y = static_cast<int>((0.5f - c.y / c.w * 0.5f) * static_cast<float>(height));
-    if (c.w <= 0 || x < 0 || y < 0 || x >= width || y >= height) {
+    auto p = test::screenPoint(viewProjection, world, width, height);
+    if (!p) {
       ADD_FAILURE() << "(" << world.x << ", " << world.y << ", " << world.z << ") is off the picture";
       return {};
     }
-    return pixel(x, y);
+    return pixel(p->x, p->y);
   }
 };
 

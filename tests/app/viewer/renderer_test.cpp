@@ -17,22 +17,12 @@
 #include "platform/runtime/Engine.h"
 #include "support/EngineFixture.h"
 #include "support/Glb.h"
+#include "support/Screen.h"
 
 using namespace tri;
 
-namespace {
-
-bool haveDisplay() {
-  const char* d = std::getenv("DISPLAY");
-  return d && *d;
-}
-
-struct Pixel {
-  int r, g, b;
-  int sum() const { return r + g + b; }
-};
-
-}  // namespace
+using test::haveDisplay;
+using test::Pixel;
 
 // Looking down at a lit plane from above and behind: a red model stands on it, a box floats over it
 // (its shadow falls toward +x, +z, where the sun's light travels), the sky fills the top of the picture.
@@ -69,16 +59,12 @@ TEST(FullRenderer, AModelTheSunsShadowTheSkyAndAnEffectShowWhereTheyShould) {
   const Camera& cam = *f.scene().findObject("Cam")->getComponent<Camera>();
   glm::mat4 vp = cam.projection(static_cast<float>(width) / static_cast<float>(height)) * cam.view();
   auto at = [&](glm::vec3 world) {
-    glm::vec4 c = vp * glm::vec4(world, 1.0f);
-    int x = static_cast<int>((c.x / c.w * 0.5f + 0.5f) * static_cast<float>(width));
-    int y = static_cast<int>((0.5f - c.y / c.w * 0.5f) * static_cast<float>(height));
-    if (c.w <= 0 || x < 0 || y < 0 || x >= width || y >= height) {
-      ADD_FAILURE() << "(" << world.x << ", " << world.y << ", " << world.z << ") is off the picture at " << x << ", "
-                    << y;
-      return Pixel{0, 0, 0};
+    auto p = test::screenPoint(vp, world, width, height);
+    if (!p) {
+      ADD_FAILURE() << "(" << world.x << ", " << world.y << ", " << world.z << ") is off the picture";
+      return Pixel{};
     }
-    const unsigned char* p = img.data() + (static_cast<std::size_t>(y) * width + x) * 4;
-    return Pixel{p[0], p[1], p[2]};
+    return test::pixelAt(img, width, p->x, p->y);
   };
   if (const char* dump = std::getenv("TRIMORPH_TEST_DUMP")) desktop::writePng(dump, width, height, img, nullptr);
   Pixel sky = at(glm::vec3(0, 30, 200));  // high in the picture, well over the horizon

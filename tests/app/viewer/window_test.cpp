@@ -41,6 +41,7 @@
 #include "platform/services/Prefs.h"
 #include "support/EngineFixture.h"
 #include "support/GameFlags.h"
+#include "support/Screen.h"
 
 namespace tri::test {
 namespace {
@@ -55,14 +56,6 @@ struct KeepDriversLoaded : ::testing::Environment {
 };
 const auto* const kKeepDrivers = ::testing::AddGlobalTestEnvironment(new KeepDriversLoaded);
 
-bool haveDisplay() {
-  const char* d = std::getenv("DISPLAY");
-  return d && *d;
-}
-
-struct Rgb {
-  int r, g, b;
-};
 
 // An image that shows something: many colours and real contrast, not one flat fill.
 void expectNotBlank(const unsigned char* rgba, int w, int h, const std::string& what) {
@@ -159,13 +152,12 @@ class WindowTest : public NeedsDisplay {
   }
 
   // Pixel at screen point `p` (origin bottom-left, like touches) of the image drawn last.
-  Rgb pixel(glm::vec2 p) {
+  Pixel pixel(glm::vec2 p) {
     int w = 0, h = 0;
     std::vector<unsigned char> px = viewer->readPixels(w, h);
     int x = std::clamp(static_cast<int>(p.x), 0, w - 1);
     int y = std::clamp(h - 1 - static_cast<int>(p.y), 0, h - 1);
-    const unsigned char* q = px.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x) * 4;
-    return {q[0], q[1], q[2]};
+    return pixelAt(px, w, x, y);
   }
 
   // One event of the mouse's left button (a press, a release or a motion with it held) as SDL delivers
@@ -271,11 +263,11 @@ TEST_F(WindowTest, TheHudPauseButtonIsDrawnWhereItsRectangleSaysAndAMouseClickTh
   startMission();
   UIRect pause = rectOf("Canvas/HUD/PauseButton");
   // Its image is rgba(0.2, 0.25, 0.3, 1); a corner inside keeps clear of the label's text.
-  Rgb inside = pixel(pause.min + glm::vec2(5, 5));
+  Pixel inside = pixel(pause.min + glm::vec2(5, 5));
   EXPECT_NEAR(inside.r, 51, 3);
   EXPECT_NEAR(inside.g, 64, 3);
   EXPECT_NEAR(inside.b, 77, 3);
-  Rgb outside = pixel({pause.max.x + 12, pause.centre().y});
+  Pixel outside = pixel({pause.max.x + 12, pause.centre().y});
   EXPECT_GT(std::abs(outside.r - 51) + std::abs(outside.g - 64) + std::abs(outside.b - 77), 30)
       << "the button's colour runs past its rectangle";
 
@@ -407,15 +399,15 @@ TEST_F(WindowTest, TheOverlayDrawsOverTheGameOnlyWhileShown) {
   frames(3);
   // The overlay opens in the middle, below the HUD's top row, clear of the corners' controls.
   glm::vec2 inOverlay(static_cast<float>(viewer->drawableSize().x) * 0.5f, static_cast<float>(viewer->drawableSize().y) - 200);
-  Rgb before = pixel(inOverlay);
+  Pixel before = pixel(inOverlay);
   viewer->setOverlayVisible(true);
   frames(3);
-  Rgb shown = pixel(inOverlay);
+  Pixel shown = pixel(inOverlay);
   EXPECT_GT(std::abs(shown.r - before.r) + std::abs(shown.g - before.g) + std::abs(shown.b - before.b), 20);
   EXPECT_GT(viewer->parts().sceneDrawCalls, 0);
   viewer->setOverlayVisible(false);
   frames(3);
-  Rgb hidden = pixel(inOverlay);
+  Pixel hidden = pixel(inOverlay);
   EXPECT_LE(std::abs(hidden.r - before.r) + std::abs(hidden.g - before.g) + std::abs(hidden.b - before.b), 6);
 }
 
@@ -498,17 +490,14 @@ TEST_F(SceneDrawing, ATexturedBoxShowsItsPictureTheRightWayRoundAndAWiderViewSho
   ASSERT_TRUE(w->frame(0));
   int width = 0, height = 0;
   std::vector<unsigned char> img = w->readPixels(width, height);
-  auto at = [&](int x, int y) {  // image coordinates, top row first
-    const unsigned char* p = img.data() + (static_cast<std::size_t>(y) * width + x) * 4;
-    return Rgb{p[0], p[1], p[2]};
-  };
+  auto at = [&](int x, int y) { return pixelAt(img, width, x, y); };  // top row first
   // The face spans +-0.5 m at 2.5 m: tan(15 deg) * 2.5 m is half the screen's height.
   float half = 0.5f / (std::tan(15.0f * 3.14159265f / 180.0f) * 2.5f) * height * 0.5f;
   int cx = width / 2, cy = height / 2, q = static_cast<int>(half * 0.5f);
-  const std::pair<Rgb, glm::ivec2> quadrants[] = {
+  const std::pair<Pixel, glm::ivec2> quadrants[] = {
       {{255, 0, 0}, {-q, -q}}, {{0, 0, 255}, {q, -q}}, {{0, 255, 0}, {-q, q}}, {{255, 255, 0}, {q, q}}};
   for (const auto& [colour, offset] : quadrants) {
-    Rgb got = at(cx + offset.x, cy + offset.y);
+    Pixel got = at(cx + offset.x, cy + offset.y);
     EXPECT_NEAR(got.r, colour.r, 8) << offset.x << "," << offset.y;
     EXPECT_NEAR(got.g, colour.g, 8) << offset.x << "," << offset.y;
     EXPECT_NEAR(got.b, colour.b, 8) << offset.x << "," << offset.y;
@@ -518,7 +507,7 @@ TEST_F(SceneDrawing, ATexturedBoxShowsItsPictureTheRightWayRoundAndAWiderViewSho
     std::vector<unsigned char> row = w->readPixels(width, height);
     img = row;
     for (int x = 0; x < width; ++x) {
-      Rgb p = at(x, cy - q);
+      Pixel p = at(x, cy - q);
       // Anything but the camera's background (0.19, 0.30, 0.47) is the box.
       if (std::abs(p.r - 48) + std::abs(p.g - 77) + std::abs(p.b - 120) > 40) ++n;
     }

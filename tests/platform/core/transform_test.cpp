@@ -2,6 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Transform.h"
 #include "support/EngineFixture.h"
 
 using namespace tri;
@@ -110,4 +111,44 @@ TEST(WorldConventions, ChildIndexOutOfRangeIsAMissingReferenceNotACrash) {
   EXPECT_THROW(t.getChild(1), MissingReferenceError);
   EXPECT_THROW(t.getChild(-1), MissingReferenceError);
   EXPECT_THROW(t.setParent(&t.getChild(0)), std::invalid_argument);
+}
+
+// A move walks down only as far as it has something to do; every listener below still hears every
+// move, however many come between two reads of the world pose, and a listened subtree moved in from
+// elsewhere is heard through its new parent. World poses read after any mix of moves and reads are right.
+TEST(WorldConventions, ListenersBelowHearEveryMoveAndWorldPosesStayRight) {
+  struct Counter : TransformListener {
+    int heard = 0;
+    void transformChanged(Transform&) override { ++heard; }
+  };
+  test::EngineFixture f;
+  Scene& s = f.emptyScene();
+  Transform& root = s.createObject("Root").transform();
+  Transform& arm = s.createObject("Arm", &root).transform();
+  Transform& hand = s.createObject("Hand", &arm).transform();
+  Transform& leg = s.createObject("Leg", &root).transform();
+  Transform& elsewhere = s.createObject("Elsewhere").transform();
+  Transform& foot = s.createObject("Foot", &elsewhere).transform();
+  arm.setLocalPosition({1, 0, 0});
+  hand.setLocalPosition({0, 1, 0});
+  Counter atHand, atFoot;
+  hand.addListener(&atHand);
+  foot.addListener(&atFoot);
+
+  root.setPosition({10, 0, 0});
+  root.setPosition({20, 0, 0});
+  EXPECT_EQ(atHand.heard, 2) << "both moves, with no read between them";
+  expectNear(arm.position(), {21, 0, 0});  // the arm is clean now, the hand still stale
+  root.setPosition({30, 0, 0});
+  expectNear(hand.position(), {31, 1, 0});
+  EXPECT_EQ(atHand.heard, 3);
+
+  foot.setParent(&leg, false);
+  const int before = atFoot.heard;
+  root.setPosition({40, 0, 0});
+  root.setPosition({50, 0, 0});
+  EXPECT_EQ(atFoot.heard, before + 2) << "a listened part moved in under an unlistened one";
+  expectNear(foot.position(), {50, 0, 0});
+  hand.removeListener(&atHand);
+  foot.removeListener(&atFoot);
 }

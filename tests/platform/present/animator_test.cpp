@@ -248,3 +248,41 @@ TEST_F(AnimatorTest, TracksPoseThePartsAlongTheClipAndHoldTheLastKey) {
   EXPECT_NEAR(math::eulerAngles(arm.localRotation()).y, 90.0f, 0.01f);
   EXPECT_NEAR(body.localScale().z, 0.0f, 1e-4f);
 }
+
+// The parts a clip names are looked up once and kept, so a part renamed, re-parented, destroyed or
+// added while the clip plays must be seen on the next frame as a fresh look-up would see it.
+TEST_F(AnimatorTest, PartsChangedWhileTheClipPlaysArePosedAsTheyStandNow) {
+  f.writeAsset("animators/spin.json", R"({"states": [ {"name": "Spin", "length": 1.0, "loop": true, "tracks": [
+      {"path": "Body/Arm", "position": [[0, 0, 5, 0], [1, 0, 5, 0]]} ]} ]})");
+  f.loadText(R"({"objects": [ {"name": "Model", "components": [
+      {"type": "Animator", "controller": "asset:animators/spin.json"} ],
+      "children": [ {"name": "Body", "children": [ {"name": "Arm"}, {"name": "Leg"} ]} ]},
+      {"name": "Elsewhere"} ]})");
+  f.step(2);
+  Scene& scene = f.scene();
+  Transform& body = scene.findPath("Model/Body")->transform();
+  GameObject& arm = *scene.findPath("Model/Body/Arm");
+  GameObject& leg = *scene.findPath("Model/Body/Leg");
+  auto posedNextFrame = [&](GameObject& o) {
+    o.transform().setLocalPosition(Vector3(0));
+    f.step();
+    return o.transform().localPosition().y == 5.0f;
+  };
+  ASSERT_TRUE(posedNextFrame(arm));
+
+  arm.setName("OldArm");
+  EXPECT_FALSE(posedNextFrame(arm)) << "renamed away: no longer the part the clip names";
+  leg.setName("Arm");
+  EXPECT_TRUE(posedNextFrame(leg)) << "renamed into the name: posed from then on";
+  EXPECT_FALSE(posedNextFrame(arm));
+
+  leg.transform().setParent(&scene.findPath("Elsewhere")->transform());
+  EXPECT_FALSE(posedNextFrame(leg)) << "moved out from below the model";
+  arm.setName("Arm");
+  EXPECT_TRUE(posedNextFrame(arm)) << "the first part of the name is posed again";
+
+  scene.destroy(arm);
+  f.step();
+  GameObject& fresh = scene.createObject("Arm", &body);
+  EXPECT_TRUE(posedNextFrame(fresh)) << "a part made after the old one was destroyed";
+}
