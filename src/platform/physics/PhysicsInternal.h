@@ -305,6 +305,30 @@ struct DynamicsWorld : btDiscreteDynamicsWorld {
   // Swept contacts are made only for bodies with a motion threshold, and no body here sets one;
   // Bullet would still predict every awake body's next pose to compare it with none.
   void createPredictiveContacts(btScalar dt) override;
+  // Bullet predicts every awake body's pose twice a step, before the solver and after it, each
+  // time rebuilding its rotation through a quaternion and then its world inertia. A body that met
+  // nothing has the same pose and velocities both times, so its second prediction is its first
+  // one again and is taken from it. A body that does not turn (a bullet in flight) only has its
+  // position carried along: its rotation stays as it is, and so does its world inertia, which is
+  // why whoever sets a dynamic body's pose brings that up to date itself. Damping powers are the
+  // same each step for every body of one drag, so each is computed once.
+  void predictUnconstraintMotion(btScalar dt) override;
+  void integrateTransforms(btScalar dt) override;
+
+  struct Prediction {
+    const btRigidBody* body = nullptr;  // null: its interpolation pose is not Bullet's prediction
+    btVector3 linear, angular;
+    btTransform from;
+  };
+  std::vector<Prediction> predictions;  // by index in m_nonStaticRigidBodies, this step
+  struct Power {
+    btScalar base = -1, exponent = 0, value = 1;
+    btScalar of(btScalar b, btScalar e) {
+      if (b != base || e != exponent) base = b, exponent = e, value = btPow(b, e);
+      return value;
+    }
+  };
+  Power linearDamping, angularDamping;
   void updateAabbs() override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* b = m_nonStaticRigidBodies[i];

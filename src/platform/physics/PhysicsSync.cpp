@@ -523,7 +523,10 @@ void PhysicsWorld::Impl::syncBody(BodyData& b) {
     b.rb->setInterpolationWorldTransform(rbPose);
     b.lastWritten = pose;
     b.lastRotation = t.rotation();
-    if (!b.built.isKinematic) b.rb->activate(true);
+    if (!b.built.isKinematic) {
+      b.rb->activate(true);
+      b.rb->updateInertiaTensor();  // the step keeps it only while the body does not turn
+    }
     for (ColliderData* c : b.triggers) c->object->setWorldTransform(pose * c->local);
     // The step brings the bounds up to date (once, however often it moved), or a query of
     // Bullet's broadphase before then (flushBounds).

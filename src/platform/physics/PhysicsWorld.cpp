@@ -155,6 +155,63 @@ void pd::DynamicsWorld::createPredictiveContacts(btScalar dt) {
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
 }
 
+namespace {
+bool turns(const btRigidBody& b) { return !(b.getAngularVelocity() == btVector3(0, 0, 0)); }
+}  // namespace
+
+void pd::DynamicsWorld::predictUnconstraintMotion(btScalar dt) {
+  predictions.resize(static_cast<std::size_t>(m_nonStaticRigidBodies.size()));
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* b = m_nonStaticRigidBodies[i];
+    Prediction& p = predictions[static_cast<std::size_t>(i)];
+    p.body = nullptr;
+    if (b->isStaticOrKinematicObject()) continue;
+    // Bullet's damping (the wrapper never asks for its additional kind), less its multiplications
+    // by one (no drag) and of a zero spin.
+    if (b->getLinearDamping() != 0)
+      b->setLinearVelocity(b->getLinearVelocity() * linearDamping.of(btScalar(1) - b->getLinearDamping(), dt));
+    if (turns(*b)) {
+      b->setAngularVelocity(b->getAngularVelocity() * angularDamping.of(btScalar(1) - b->getAngularDamping(), dt));
+      b->predictIntegratedTransform(dt, b->getInterpolationWorldTransform());
+      p = {b, b->getLinearVelocity(), b->getAngularVelocity(), b->getWorldTransform()};
+      continue;
+    }
+    const btTransform& pose = b->getWorldTransform();
+    btTransform& predicted = b->getInterpolationWorldTransform();
+    predicted.setOrigin(pose.getOrigin() + b->getLinearVelocity() * dt);
+    predicted.setBasis(pose.getBasis());
+  }
+}
+
+void pd::DynamicsWorld::integrateTransforms(btScalar dt) {
+  if (m_applySpeculativeContactRestitution) return btDiscreteDynamicsWorld::integrateTransforms(dt);
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0)
+      return btDiscreteDynamicsWorld::integrateTransforms(dt);
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* b = m_nonStaticRigidBodies[i];
+    b->setHitFraction(1);
+    if (!b->isActive() || b->isStaticOrKinematicObject()) continue;
+    if (turns(*b)) {
+      const Prediction* p =
+          static_cast<std::size_t>(i) < predictions.size() ? &predictions[static_cast<std::size_t>(i)] : nullptr;
+      btTransform predicted;
+      if (p && p->body == b && p->linear == b->getLinearVelocity() && p->angular == b->getAngularVelocity() &&
+          p->from == b->getWorldTransform())
+        predicted = b->getInterpolationWorldTransform();
+      else
+        b->predictIntegratedTransform(dt, predicted);
+      b->proceedToTransform(predicted);
+      continue;
+    }
+    btTransform& pose = b->getWorldTransform();
+    pose.setOrigin(pose.getOrigin() + b->getLinearVelocity() * dt);
+    b->setInterpolationWorldTransform(pose);
+    b->setInterpolationLinearVelocity(b->getLinearVelocity());
+    b->setInterpolationAngularVelocity(b->getAngularVelocity());
+  }
+}
+
 // ---- PhysicsWorld -----------------------------------------------------------------------
 
 namespace {

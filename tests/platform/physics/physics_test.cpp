@@ -436,6 +436,35 @@ TEST_F(Physics3D, BodysObjectHearsTheCollisionsOfItsChildColliders) {
   EXPECT_NEAR(wheel.transform().position().y, 0.5f, 0.05f);
 }
 
+TEST_F(Physics3D, ABodyTurnedByItsTransformWhileAtRestSpinsFromAHitAsOnePlacedTurned) {
+  // Two beams end-on to a falling ball: one made already turned, one made straight, left to rest
+  // and then turned by its transform. Both must spin alike, about the axis their length now lies
+  // across, rather than the stood-still one spinning as if still straight.
+  const Quaternion turned = glm::angleAxis(glm::radians(90.0f), Vector3(0, 1, 0));
+  std::vector<GameObject*> beams;
+  for (float x : {-10.0f, 10.0f}) {
+    GameObject& beam = object(x < 0 ? "placed" : "turned", Vector3(x, 0, 0));
+    if (x < 0) beam.transform().setRotation(turned);
+    box(beam, Vector3(4, 0.2f, 0.2f));
+    body(beam, 1);
+    beams.push_back(&beam);
+  }
+  steps(5);
+  beams[1]->transform().setRotation(turned);
+  steps(1);
+  for (GameObject* beam : beams) {
+    const Vector3 end = beam->transform().transformPoint(Vector3(1.5f, 0, 0));
+    ball(beam->name() + "-ball", end + Vector3(0, 1, 0), 0.2f)
+        .getComponent<Rigidbody>()->setVelocity(Vector3(0, -5, 0));
+  }
+  steps(20);
+  const Vector3 placed = beams[0]->getComponent<Rigidbody>()->angularVelocity();
+  const Vector3 moved = beams[1]->getComponent<Rigidbody>()->angularVelocity();
+  ASSERT_GT(glm::length(placed), 1.0f);
+  EXPECT_NEAR(glm::length(moved - placed), 0.0f, 0.01f * glm::length(placed)) << glm::length(moved) << " vs "
+                                                                                << glm::length(placed);
+}
+
 TEST_F(Physics3D, KinematicLampReleasedByACollisionFallsOver) {
   // A dynamic ball rolls into a kinematic post; the post's script would switch it to dynamic.
   GameObject& ground = object("ground", Vector3(0, -0.5f, 0));
