@@ -1,17 +1,20 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Transform.h"
+#include "platform/physics/Physics.h"
 
 namespace tri {
 
 class AudioClip;
 class ParticleSystem;
+class PhysicsWorld;
 class Rigidbody;
 class TargetScript;
 
@@ -67,6 +70,7 @@ class gunHandlerScript : public Behaviour {
   void pullToward(const Vector3& aimPoint);
   void pullByEveryEnemy(const Vector3& gunPosition);
   bool pullsCommute() const;
+  std::optional<RaycastHit> ray(const Vector3& origin, const Vector3& way, float length = kRayLength);
   bool gatherBlockers(const Vector3& eye);
   bool surelySeen(TargetScript& enemy, const Vector3& eye, const Vector3& way);
   bool twoBarrels() const { return TotalGuns >= 2; }
@@ -79,6 +83,7 @@ class gunHandlerScript : public Behaviour {
     Vector3 aimPoint;
   };
   std::vector<Pull> lastPulls_;  // the pulls that decide the pose, latest first
+  PhysicsWorld* world_ = nullptr;     // the world of the gun's own scene, for this aim step's rays
   std::vector<Rigidbody*> bodies_;    // this step's rigid bodies, kept to reuse its storage
   std::vector<Rigidbody*> blockers_;  // of them, those that could stop a sight ray and are no enemy
   struct EnemyBody {
