@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <string>
 
 #include "combat/TargetScript.h"
@@ -157,26 +156,18 @@ std::optional<RaycastHit> gunHandlerScript::ray(const Vector3& origin, const Vec
 bool gunHandlerScript::gatherBlockers(const Vector3& eye) {
   constexpr std::size_t kMostBlockers = 16;
   if (!world_) return false;
-  scene().findAll(bodies_);
+  if (bodiesVersion_ != scene().findVersion()) {
+    scene().findAll(bodies_);
+    others_.clear();
+    for (Rigidbody* body : bodies_)
+      if (!body->gameObject().compareTag("Enemy")) others_.push_back(body);
+    bodiesVersion_ = scene().findVersion();
+  }
   blockers_.clear();
-  enemiesInOrder_.clear();
-  for (Rigidbody* body : bodies_) {
-    if (body->gameObject().compareTag("Enemy")) {
-      enemiesInOrder_.push_back({&body->gameObject(), body});
-      continue;
-    }
+  for (Rigidbody* body : others_) {
     if (!world_->raycastCanHit(*body, eye, kRayLength * 1.001f + 0.001f)) continue;
     if (blockers_.size() == kMostBlockers) return false;
     blockers_.push_back(body);
-  }
-  // Sorted by object, so each ray finds its enemy's body without a search of its components (any
-  // enemy's body hit serves, so which of two on one object is found does not matter); sorted again
-  // only when the enemies' bodies changed, as they seldom do from one step to the next.
-  if (enemiesInOrder_ != enemiesSortedFrom_) {
-    enemiesSortedFrom_ = enemiesInOrder_;
-    enemyBodies_ = enemiesInOrder_;
-    std::sort(enemyBodies_.begin(), enemyBodies_.end(),
-              [](const EnemyBody& a, const EnemyBody& b) { return std::less<>()(a.object, b.object); });
   }
   return true;
 }
@@ -188,11 +179,11 @@ bool gunHandlerScript::gatherBlockers(const Vector3& eye) {
 // full ray's box tests might settle either way at a rounding's distance, to the full ray, as it
 // does a miss of the enemy's own body.
 bool gunHandlerScript::surelySeen(TargetScript& enemy, const Vector3& eye, const Vector3& way) {
-  const GameObject* object = &enemy.gameObject();
-  auto at = std::lower_bound(enemyBodies_.begin(), enemyBodies_.end(), object,
-                             [](const EnemyBody& e, const GameObject* o) { return std::less<>()(e.object, o); });
-  if (at == enemyBodies_.end() || at->object != object) return false;
-  Rigidbody* own = at->body;
+  // Any of the enemy's bodies serves: a hit on it is a hit on the enemy.
+  const GameObject& object = enemy.gameObject();
+  if (!object.compareTag("Enemy")) return false;
+  Rigidbody* own = object.getComponent<Rigidbody>().get();
+  if (!own) return false;
   const auto onIt = world_->raycastBodies({&own, 1}, eye, way, kRayLength);
   if (!onIt) return false;
   const float reach = onIt->distance * 1.001f + 0.001f;

@@ -83,17 +83,13 @@ class gunHandlerScript : public Behaviour {
     Vector3 aimPoint;
   };
   std::vector<Pull> lastPulls_;  // the pulls that decide the pose, latest first
-  PhysicsWorld* world_ = nullptr;     // the world of the gun's own scene, for this aim step's rays
-  std::vector<Rigidbody*> bodies_;    // this step's rigid bodies, kept to reuse its storage
-  std::vector<Rigidbody*> blockers_;  // of them, those that could stop a sight ray and are no enemy
-  struct EnemyBody {
-    const GameObject* object;
-    Rigidbody* body;
-    bool operator==(const EnemyBody&) const = default;
-  };
-  std::vector<EnemyBody> enemiesInOrder_;     // of them, the enemies' own, in scene order
-  std::vector<EnemyBody> enemiesSortedFrom_;  // the list enemyBodies_ was last sorted from
-  std::vector<EnemyBody> enemyBodies_;        // the enemies' own, by object
+  PhysicsWorld* world_ = nullptr;  // the world of the gun's own scene, for this aim step's rays
+  // The scene's rigid bodies that are no enemy, as of the scene's find version in bodiesVersion_:
+  // the two aim steps of a frame, and the frames in which no body came or went, share one search.
+  std::vector<Rigidbody*> bodies_;
+  std::vector<Rigidbody*> others_;
+  std::uint64_t bodiesVersion_ = 0;
+  std::vector<Rigidbody*> blockers_;  // of them, those that could stop a sight ray from this step's eye
   bool crossRested_ = false;     // this aim step's own ray left the rest pose
 };
 

@@ -223,9 +223,11 @@ bool PhysicsWorld::raycastCanHit(const Rigidbody& body, const Vector3& origin, f
                         std::max({lo.z() - o.z(), o.z() - hi.z(), btScalar(0)}));
     return out.length2() <= btScalar(reach) * btScalar(reach);
   };
-  if (b.inWorld && near(b.rb.get()))
-    for (const ColliderData* c : b.solids)
-      if (onLayer(layerMask, c->layer())) return true;
+  // The layers first: most bodies a caller drops (bullets on "Ignore Raycast") fail there, before any bounds.
+  if (b.inWorld && std::any_of(b.solids.begin(), b.solids.end(),
+                               [&](const ColliderData* c) { return onLayer(layerMask, c->layer()); }) &&
+      near(b.rb.get()))
+    return true;
   if (impl_->queryMask(triggers) & pd::kBodyTrigger)
     for (const ColliderData* c : b.triggers)
       if (onLayer(layerMask, c->layer()) && near(c->object.get())) return true;
