@@ -184,10 +184,7 @@ bool gunHandlerScript::surelySeen(TargetScript& enemy, const Vector3& eye, const
   if (!object.compareTag("Enemy")) return false;
   Rigidbody* own = object.getComponent<Rigidbody>().get();
   if (!own) return false;
-  const auto onIt = world_->raycastBodies({&own, 1}, eye, way, kRayLength);
-  if (!onIt) return false;
-  const float reach = onIt->distance * 1.001f + 0.001f;
-  return !world_->raycastWithoutBodies(eye, way, reach, kDefaultRaycastLayers, QueryTriggers::UseGlobal, blockers_);
+  return world_->raycastBodiesUnblocked({&own, 1}, blockers_, eye, way, kRayLength, 0.001f).has_value();
 }
 
 // Each enemy in range and in sight pulls the barrels, each blocked one restores the rest pose, in the

@@ -207,6 +207,29 @@ std::optional<RaycastHit> PhysicsWorld::raycastBodies(std::span<Rigidbody* const
   return closest(cb);
 }
 
+std::optional<RaycastHit> PhysicsWorld::raycastBodiesUnblocked(std::span<Rigidbody* const> bodies,
+                                                              std::span<Rigidbody* const> butThese,
+                                                              const Vector3& origin, const Vector3& direction,
+                                                              float maxDistance, float slack, int layerMask,
+                                                              QueryTriggers triggers) {
+  btVector3 from, to;
+  if (bodies.empty() || !startRay(impl_.get(), origin, direction, maxDistance, from, to)) return std::nullopt;
+  RayCallback cb(*impl_, from, to, layerMask, impl_->queryMask(triggers), nullptr);
+  castRayAtBodies(*impl_, bodies, from, to, layerMask, cb);
+  if (!cb.hasHit()) return std::nullopt;
+  const RaycastHit onThem = cb.best;
+  // The rest of the world on the same ray, as far as the hit and the slack: any hit there answers.
+  const btScalar length = (to - from).length();
+  const btScalar reach = onThem.distance * (1 + slack) + slack;
+  cb.m_closestHitFraction = reach < length ? reach / length : btScalar(1);
+  cb.m_collisionObject = nullptr;
+  castRayAtBodies(*impl_, butThese, from, to, layerMask, cb);
+  cb.withoutBodies = true;
+  impl_->castRay(from, to, layerMask, cb, true);
+  if (cb.hasHit()) return std::nullopt;
+  return onThem;
+}
+
 bool PhysicsWorld::raycastCanHit(const Rigidbody& body, const Vector3& origin, float reach, int layerMask,
                                  QueryTriggers triggers) {
   if (!impl_ || !body.data_ || body.data_->world != impl_.get() || !finite(origin) || !(reach >= 0)) return false;
@@ -223,14 +246,14 @@ bool PhysicsWorld::raycastCanHit(const Rigidbody& body, const Vector3& origin, f
                         std::max({lo.z() - o.z(), o.z() - hi.z(), btScalar(0)}));
     return out.length2() <= btScalar(reach) * btScalar(reach);
   };
-  // The layers first: most bodies a caller drops (bullets on "Ignore Raycast") fail there, before any bounds.
-  if (b.inWorld && std::any_of(b.solids.begin(), b.solids.end(),
-                               [&](const ColliderData* c) { return onLayer(layerMask, c->layer()); }) &&
-      near(b.rb.get()))
-    return true;
+  // The layers first: most bodies a caller drops (bullets on "Ignore Raycast") fail there, before any
+  // bounds. A collider that holds the origin is never hit by a ray from it (a player's own body
+  // around its eye).
+  auto open = [&](const ColliderData* c) { return onLayer(layerMask, c->layer()) && !c->contains(o); };
+  if (b.inWorld && std::any_of(b.solids.begin(), b.solids.end(), open) && near(b.rb.get())) return true;
   if (impl_->queryMask(triggers) & pd::kBodyTrigger)
     for (const ColliderData* c : b.triggers)
-      if (onLayer(layerMask, c->layer()) && near(c->object.get())) return true;
+      if (open(c) && near(c->object.get())) return true;
   return false;
 }
 
@@ -266,6 +289,15 @@ std::optional<RaycastHit> Physics::raycastBodies(std::span<Rigidbody* const> bod
                                                 QueryTriggers triggers) {
   PhysicsWorld* w = currentWorld();
   return w ? w->raycastBodies(bodies, origin, direction, maxDistance, layerMask, triggers) : std::nullopt;
+}
+
+std::optional<RaycastHit> Physics::raycastBodiesUnblocked(std::span<Rigidbody* const> bodies,
+                                                         std::span<Rigidbody* const> butThese, const Vector3& origin,
+                                                         const Vector3& direction, float maxDistance, float slack,
+                                                         int layerMask, QueryTriggers triggers) {
+  PhysicsWorld* w = currentWorld();
+  return w ? w->raycastBodiesUnblocked(bodies, butThese, origin, direction, maxDistance, slack, layerMask, triggers)
+           : std::nullopt;
 }
 
 bool Physics::raycastCanHit(const Rigidbody& body, const Vector3& origin, float reach, int layerMask,
