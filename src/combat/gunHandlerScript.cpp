@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "combat/TargetScript.h"
@@ -159,9 +160,23 @@ bool gunHandlerScript::gatherBlockers(const Vector3& eye) {
   if (bodiesVersion_ != scene().findVersion()) {
     scene().findAll(bodies_);
     others_.clear();
-    for (Rigidbody* body : bodies_)
-      if (!body->gameObject().compareTag("Enemy")) others_.push_back(body);
+    enemiesInOrder_.clear();
+    for (Rigidbody* body : bodies_) {
+      if (body->gameObject().compareTag("Enemy"))
+        enemiesInOrder_.push_back({&body->gameObject(), body});
+      else
+        others_.push_back(body);
+    }
     bodiesVersion_ = scene().findVersion();
+    // Sorted by object, so each ray finds its enemy's body without a search of its components (any
+    // enemy's body hit serves, so which of two on one object is found does not matter); sorted again
+    // only when the enemies' bodies changed, as they seldom do while bullets come and go.
+    if (enemiesInOrder_ != enemiesSortedFrom_) {
+      enemiesSortedFrom_ = enemiesInOrder_;
+      enemyBodies_ = enemiesInOrder_;
+      std::sort(enemyBodies_.begin(), enemyBodies_.end(),
+                [](const EnemyBody& a, const EnemyBody& b) { return std::less<>()(a.object, b.object); });
+    }
   }
   blockers_.clear();
   for (Rigidbody* body : others_) {
@@ -179,11 +194,11 @@ bool gunHandlerScript::gatherBlockers(const Vector3& eye) {
 // full ray's box tests might settle either way at a rounding's distance, to the full ray, as it
 // does a miss of the enemy's own body.
 bool gunHandlerScript::surelySeen(TargetScript& enemy, const Vector3& eye, const Vector3& way) {
-  // Any of the enemy's bodies serves: a hit on it is a hit on the enemy.
-  const GameObject& object = enemy.gameObject();
-  if (!object.compareTag("Enemy")) return false;
-  Rigidbody* own = object.getComponent<Rigidbody>().get();
-  if (!own) return false;
+  const GameObject* object = &enemy.gameObject();
+  auto at = std::lower_bound(enemyBodies_.begin(), enemyBodies_.end(), object,
+                             [](const EnemyBody& e, const GameObject* o) { return std::less<>()(e.object, o); });
+  if (at == enemyBodies_.end() || at->object != object) return false;
+  Rigidbody* own = at->body;
   return world_->raycastBodiesUnblocked({&own, 1}, blockers_, eye, way, kRayLength, 0.001f).has_value();
 }
 

@@ -90,6 +90,14 @@ class gunHandlerScript : public Behaviour {
   std::vector<Rigidbody*> others_;
   std::uint64_t bodiesVersion_ = 0;
   std::vector<Rigidbody*> blockers_;  // of them, those that could stop a sight ray from this step's eye
+  struct EnemyBody {
+    const GameObject* object;
+    Rigidbody* body;
+    bool operator==(const EnemyBody&) const = default;
+  };
+  std::vector<EnemyBody> enemiesInOrder_;     // the enemies' own bodies, in scene order
+  std::vector<EnemyBody> enemiesSortedFrom_;  // the list enemyBodies_ was last sorted from
+  std::vector<EnemyBody> enemyBodies_;        // the enemies' own, by object
   bool crossRested_ = false;     // this aim step's own ray left the rest pose
 };
 
