@@ -105,6 +105,41 @@ TEST_F(ChasingEnemy, TheDestinationFollowsThePlayerWithinAFiftiethOfTheDistance)
   EXPECT_NEAR(nav.destination().x, start.x - 6, 0.6f) << "a jump is followed the next frame";
 }
 
+// A robot standing before a standing player keeps its turn; any change of the player's place, of
+// its own or of the rotation above its turning part turns it to the player again.
+TEST_F(ChasingEnemy, AStandingRobotKeepsFacingThePlayerAsThePlayerGoesRoundIt) {
+  loadGameplay();
+  f.stepSeconds(0.5f);
+  Transform& player = object("Player/RoboPlayer").transform();
+  const Vector3 centre = player.position() + Vector3(0, 0, 7);
+  GameObject& e = spawn(*this, "EnemyRobot", centre, 180, true, false);
+  e.getComponent<NavMeshAgent>()->setStopped(true);
+  Transform& part = e.getComponent<policeChaseTargetScript>()->ObjectOfRotation->transform();
+  auto facing = [&] {
+    const Vector3 to = player.position() - part.position();
+    return glm::dot(part.forward(), to / glm::length(to));
+  };
+  f.step();
+  ASSERT_GT(facing(), 0.9995f);
+  for (int i = 1; i <= 12; ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    const float a = 3.14159265f * static_cast<float>(i) / 6.0f;
+    player.setPosition(centre + Vector3(7 * std::sin(a), player.position().y - centre.y, -7 * std::cos(a)));
+    f.step();
+    EXPECT_GT(facing(), 0.9995f) << "the player moved round it";
+    f.step(2);
+    EXPECT_GT(facing(), 0.9995f) << "nothing moved";
+    if (i % 4 == 0) {
+      // Turned about its part, which stays where it is.
+      const Vector3 at = part.position();
+      e.transform().setRotation(e.transform().rotation() * math::euler(0, 40, 0));
+      e.transform().setPosition(e.transform().position() + at - part.position());
+      f.step();
+      EXPECT_GT(facing(), 0.9995f) << "the robot itself was turned";
+    }
+  }
+}
+
 TEST_F(EnemyGun, ItTurnsAndFiresOnlyWithinFiftyUnitsWhileItsMuzzleRayMeetsThePlayer) {
   struct Case {
     float distance;
