@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "forms/ControlSwitchScript.h"
-#include "platform/core/Transform.h"
 #include "platform/core/Scene.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/present/Animator.h"
@@ -42,7 +41,6 @@ bool policeChaseTargetScript::checkScene(std::string& error) {
 void policeChaseTargetScript::Start() {
   MyControl = scene().findFirst<ControlSwitchScript>();
   nav = getComponent<NavMeshAgent>();
-  faced_ = {};  // a copy handed out again must not take its last life's turn for this one's
 }
 
 void policeChaseTargetScript::Update() {
@@ -57,7 +55,7 @@ void policeChaseTargetScript::Update() {
     chased_ = target;
   }
   if (Robo) {
-    face(target);
+    ObjectOfRotation->transform().lookAt(target);
     const float d = std::sqrt(glm::dot(toTarget, toTarget));
     if (!animator_) animator_ = getComponent<Animator>();
     Animator& animator = *animator_;
@@ -85,21 +83,6 @@ void policeChaseTargetScript::Update() {
     else if (nav->speed != speed && nav->remainingDistance() > kFullSpeedPathLeft)
       nav->speed = speed;
   }
-}
-
-// The turn is a function of the part's place, the player's and the rotation above the part alone: with
-// all three as they were, and the part as it was left, turning it again would give it the very
-// rotation it has and only tell everything below it that it moved. So a robot standing before a
-// standing player is left as it is.
-void policeChaseTargetScript::face(const Vector3& target) {
-  Transform& part = ObjectOfRotation->transform();
-  const Vector3 from = part.position();
-  const Transform* above = part.parent();
-  const Quaternion parent = above ? above->rotation() : Quaternion(1, 0, 0, 0);
-  if (from == faced_.from && target == faced_.toward && parent == faced_.parent && part.localRotation() == faced_.local)
-    return;
-  part.lookAt(target);
-  faced_ = {from, target, parent, part.localRotation()};
 }
 
 void policeChaseTargetScript::CallFire() {

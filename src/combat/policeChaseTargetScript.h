@@ -1,6 +1,4 @@
 #pragma once
-#include <limits>
-
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Reflection.h"
@@ -40,11 +38,6 @@ class policeChaseTargetScript : public Behaviour {
   Handle<ControlSwitchScript> MyControl;
   Handle<Animator> animator_;  // the object's first Animator, looked up again once it is gone
   Vector3 chased_{0, 0, 0};    // the player's position as last handed to the agent
-  // What the turn toward the player was last worked out from, and the turn it gave.
-  struct Facing {
-    Vector3 from{std::numeric_limits<float>::quiet_NaN()}, toward{0, 0, 0};
-    Quaternion parent{1, 0, 0, 0}, local{1, 0, 0, 0};
-  } faced_;
 
  public:
   static void describe(Describe<policeChaseTargetScript>& d);
@@ -54,7 +47,6 @@ class policeChaseTargetScript : public Behaviour {
 
  private:
   bool checkScene(std::string& error);
-  void face(const Vector3& target);
 };
 
 }  // namespace tri

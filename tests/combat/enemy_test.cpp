@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "combat/CombatFixture.h"
@@ -105,8 +106,8 @@ TEST_F(ChasingEnemy, TheDestinationFollowsThePlayerWithinAFiftiethOfTheDistance)
   EXPECT_NEAR(nav.destination().x, start.x - 6, 0.6f) << "a jump is followed the next frame";
 }
 
-// A robot standing before a standing player keeps its turn; any change of the player's place, of
-// its own or of the rotation above its turning part turns it to the player again.
+// A standing robot keeps its upper part on the player: the player going round it, creeping a
+// centimetre a frame, or the robot itself turned all leave it facing the player.
 TEST_F(ChasingEnemy, AStandingRobotKeepsFacingThePlayerAsThePlayerGoesRoundIt) {
   loadGameplay();
   f.stepSeconds(0.5f);
@@ -138,6 +139,13 @@ TEST_F(ChasingEnemy, AStandingRobotKeepsFacingThePlayerAsThePlayerGoesRoundIt) {
       EXPECT_GT(facing(), 0.9995f) << "the robot itself was turned";
     }
   }
+  float worst = 1;
+  for (int i = 0; i < 90; ++i) {
+    player.setPosition(player.position() + Vector3(0.01f, 0, 0));
+    f.step();
+    worst = std::min(worst, facing());
+  }
+  EXPECT_GT(worst, 0.99998f) << "within half a degree all the way";
 }
 
 TEST_F(EnemyGun, ItTurnsAndFiresOnlyWithinFiftyUnitsWhileItsMuzzleRayMeetsThePlayer) {
