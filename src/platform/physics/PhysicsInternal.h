@@ -100,17 +100,23 @@ struct BodyQueryTree {
   };
   // The same tree with four children to a node, each node's children's bounds side by side (x of
   // all four, then y, ...), so a ray tests four boxes in one go and descends half as deep. Made
-  // from `nodes` at the first query after they changed (a pass over them, no build). A child is
-  // a node of `wide`, or a leaf of `nodes` as ~(its first entry in `order` * 8 + its count); an
-  // unused slot has a box no ray can enter.
+  // from `nodes` at the first query after a build (a pass over them); at the first query after
+  // boxes moved or grew, only its boxes are copied again. A child is a node of `wide`, or a leaf
+  // of `nodes` as ~(its first entry in `order` * 8 + its count); an unused slot has a box no ray
+  // can enter.
   struct Wide {
     btScalar lo[3][4], hi[3][4];
     std::int32_t child[4];
   };
   std::vector<Wide> wide;
-  bool wideStale = true;
+  std::vector<std::int32_t> wideFrom;  // the node of `nodes` in each slot (4 a wide node), or -1
+  bool wideStale = true;               // its boxes
+  bool wideShapeStale = true;          // its nodes
   const std::vector<Wide>& fourWide() {
-    if (wideStale) makeWide();
+    if (wideShapeStale)
+      makeWide();
+    else if (wideStale)
+      copyWideBounds();
     return wide;
   }
   std::vector<Member> members;
@@ -150,6 +156,7 @@ struct BodyQueryTree {
   void refit();
   void buildNode(int node, int begin, int end);
   void makeWide();
+  void copyWideBounds();
   int widen(int node);
   std::vector<btVector3> centres;  // of the members' bounds, while building
 };

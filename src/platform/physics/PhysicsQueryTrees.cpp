@@ -572,7 +572,7 @@ void BodyQueryTree::build() {
   bareMembers = 0;
   for (const Member& m : members) bareMembers += m.bare;
   changed = worn = false;
-  wideStale = true;
+  wideShapeStale = true;
   builtVisitsPerRay = 0;
   visits = rays = 0;
   nodes.clear();
@@ -726,11 +726,27 @@ void BodyQueryTree::buildNode(int node, int begin, int end) {
 }
 
 void BodyQueryTree::makeWide() {
-  wideStale = false;
+  wideStale = wideShapeStale = false;
   wide.clear();
+  wideFrom.clear();
   if (nodes.empty()) return;
   wide.reserve(nodes.size() / 2 + 1);
+  wideFrom.reserve(nodes.size() * 2 + 4);
   widen(0);
+}
+
+void BodyQueryTree::copyWideBounds() {
+  wideStale = false;
+  for (std::size_t w = 0; w < wide.size(); ++w)
+    for (int i = 0; i < 4; ++i) {
+      const std::int32_t from = wideFrom[w * 4 + static_cast<std::size_t>(i)];
+      if (from < 0) continue;
+      const Node& n = nodes[static_cast<std::size_t>(from)];
+      for (int a = 0; a < 3; ++a) {
+        wide[w].lo[a][i] = n.lo[a];
+        wide[w].hi[a][i] = n.hi[a];
+      }
+    }
 }
 
 int BodyQueryTree::widen(int node) {
@@ -760,6 +776,7 @@ int BodyQueryTree::widen(int node) {
   }
   const int at = static_cast<int>(wide.size());
   wide.push_back({});
+  for (int i = 0; i < 4; ++i) wideFrom.push_back(i < used ? slots[i] : -1);
   for (int a = 0; a < 3; ++a)
     for (int i = 0; i < 4; ++i) wide[static_cast<std::size_t>(at)].lo[a][i] = wide[static_cast<std::size_t>(at)].hi[a][i] = BT_LARGE_FLOAT;
   for (int i = 0; i < 4; ++i) wide[static_cast<std::size_t>(at)].child[i] = ~0;
