@@ -97,6 +97,7 @@ struct BodyQueryTree {
     btVector3 lo, hi;
     int node;  // its leaf in `nodes`, or -1 while added since the last build (then in `loose`)
     bool bare;  // a collider without a rigid body (one moved by hand)
+    bool outgrown = false;  // moved since the boxes above it last took it in (then in `outgrown`)
   };
   // The same tree with four children to a node, each node's children's bounds side by side (x of
   // all four, then y, ...), so a ray tests four boxes in one go and descends half as deep. Made
@@ -121,6 +122,10 @@ struct BodyQueryTree {
   }
   std::vector<Member> members;
   std::vector<int> loose;  // members added since the last build
+  // Members moved since the last refit or build, whose boxes above them have not grown to take
+  // them in yet: a move only notes its member here, and the next walk either refits the tree
+  // anyway (the first after a step) or grows the boxes for these alone.
+  std::vector<int> outgrown;
   std::vector<Node> nodes;
   std::vector<int> parents;  // of each node; -1 for the root
   std::vector<int> order;    // member indices, grouped by leaf
@@ -157,6 +162,7 @@ struct BodyQueryTree {
   void buildNode(int node, int begin, int end);
   void makeWide();
   void copyWideBounds();
+  void grow();
   int widen(int node);
   std::vector<btVector3> centres;  // of the members' bounds, while building
 };

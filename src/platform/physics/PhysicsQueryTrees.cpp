@@ -194,12 +194,6 @@ bool rayHitsShape(const btCollisionShape& shape, const btTransform& pose, const 
   }
 }
 
-bool allBoxes(const btCompoundShape& compound) {
-  for (int i = 0; i < compound.getNumChildShapes(); ++i)
-    if (compound.getChildShape(i)->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-  return compound.getNumChildShapes() > 0;
-}
-
 bool allClosedForm(const btCompoundShape& compound) {
   for (int i = 0; i < compound.getNumChildShapes(); ++i)
     if (!closedForm(*compound.getChildShape(i))) return false;
@@ -216,15 +210,8 @@ struct TreeRayWalk {
     const int type = shape->getShapeType();
     const bool compound = type == COMPOUND_SHAPE_PROXYTYPE;
     const auto* children = compound ? static_cast<const btCompoundShape*>(shape) : nullptr;
-    // Boxes, alone or as a compound, are tested whatever the ray's start. Any other shape's own
-    // bounds first say cheaply whether it can be hit at all, and a ray that starts inside them is
-    // left out (a ray from a body's eye or muzzle starts inside that body's round parts).
-    if (type != BOX_SHAPE_PROXYTYPE && !(children && allBoxes(*children))) {
-      btVector3 lo, hi, normal;
-      btScalar param = 1;
-      shape->getAabb(o->getWorldTransform(), lo, hi);
-      if (!btRayAabb(from, to, lo, hi, param, normal)) return;
-    }
+    // Every caller has just tested the object's bounds (a tree's leaf, or its member's bounds),
+    // and the closed forms reject a miss about as cheaply as another look at them would.
     if (closedForm(*shape)) {
       btScalar fraction;
       btVector3 normal;
@@ -253,7 +240,11 @@ struct TreeRayWalk {
       }
       return;
     }
-    // Any other shape by Bullet's general test.
+    // Any other shape by Bullet's general test, once its own bounds say it can be hit at all.
+    btVector3 lo, hi, normal;
+    btScalar param = 1;
+    shape->getAabb(o->getWorldTransform(), lo, hi);
+    if (!btRayAabb(from, to, lo, hi, param, normal)) return;
     btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), from),
                                     btTransform(btMatrix3x3::getIdentity(), to), o, shape, o->getWorldTransform(), cb);
   }
@@ -470,23 +461,36 @@ void BodyQueryTree::set(btCollisionObject* o, QueryLeaf& leaf, bool bare) {
   if (bare)
     for (int n = m.node; n >= 0 && !holdsBare[static_cast<std::size_t>(n)]; n = parents[static_cast<std::size_t>(n)])
       holdsBare[static_cast<std::size_t>(n)] = 1;
-  // Grow its leaf and the boxes above it until one already holds the new bounds.
-  if (m.node >= 0) wideStale = true;
-  for (int n = m.node; n >= 0; n = parents[static_cast<std::size_t>(n)]) {
-    Node& node = nodes[static_cast<std::size_t>(n)];
-    bool grew = false;
-    for (int a = 0; a < 3; ++a) {
-      if (lo[a] < node.lo[a]) {
-        node.lo[a] = lo[a];
-        grew = true;
-      }
-      if (hi[a] > node.hi[a]) {
-        node.hi[a] = hi[a];
-        grew = true;
-      }
-    }
-    if (!grew) break;
+  if (m.node >= 0 && !m.outgrown) {
+    m.outgrown = true;
+    outgrown.push_back(leaf.index);
   }
+}
+
+void BodyQueryTree::grow() {
+  // Each moved member's leaf and the boxes above it, until one already holds its bounds.
+  for (int index : outgrown) {
+    Member& m = members[static_cast<std::size_t>(index)];
+    m.outgrown = false;
+    if (!m.object || m.node < 0) continue;
+    wideStale = true;
+    for (int n = m.node; n >= 0; n = parents[static_cast<std::size_t>(n)]) {
+      Node& node = nodes[static_cast<std::size_t>(n)];
+      bool grew = false;
+      for (int a = 0; a < 3; ++a) {
+        if (m.lo[a] < node.lo[a]) {
+          node.lo[a] = m.lo[a];
+          grew = true;
+        }
+        if (m.hi[a] > node.hi[a]) {
+          node.hi[a] = m.hi[a];
+          grew = true;
+        }
+      }
+      if (!grew) break;
+    }
+  }
+  outgrown.clear();
 }
 
 void BodyQueryTree::remove(QueryLeaf& leaf) {
@@ -522,12 +526,16 @@ void BodyQueryTree::settle(std::uint64_t step) {
   } else if (step != refittedStep) {
     refittedStep = step;
     refit();
+  } else {
+    grow();
   }
 }
 
 void BodyQueryTree::refit() {
   changed = !loose.empty();
   wideStale = true;
+  for (int index : outgrown) members[static_cast<std::size_t>(index)].outgrown = false;
+  outgrown.clear();
   // Children come after their parent, so one backward pass sees every child before its parent.
   for (std::size_t i = nodes.size(); i-- > 0;) {
     Node& n = nodes[i];
@@ -573,6 +581,8 @@ void BodyQueryTree::build() {
   for (const Member& m : members) bareMembers += m.bare;
   changed = worn = false;
   wideShapeStale = true;
+  for (Member& m : members) m.outgrown = false;
+  outgrown.clear();
   builtVisitsPerRay = 0;
   visits = rays = 0;
   nodes.clear();
