@@ -852,6 +852,12 @@ void PhysicsWorld::Impl::castRayAt(std::span<BodyData* const> list, const btVect
     const btTransform start(btQuaternion::getIdentity(), from), end(btQuaternion::getIdentity(), to);
     auto bullet = [&](btCollisionObject* o) {
       if (!o || !o->getBroadphaseHandle() || !cb.needsCollision(o->getBroadphaseHandle())) return;
+      // Only where the broadphase would hand it on: Bullet's own test of a box reports hits beside
+      // it on a ray that passes close to an edge, which the broadphase's bounds keep out of castRay.
+      const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+      btScalar param = 1;
+      btVector3 normal;
+      if (!btRayAabb(from, to, proxy->m_aabbMin, proxy->m_aabbMax, param, normal)) return;
       btCollisionWorld::rayTestSingle(start, end, o, o->getCollisionShape(), o->getWorldTransform(), cb);
     };
     for (BodyData* b : list) {

@@ -1168,9 +1168,8 @@ TEST_F(Physics3D, TheWorldWithoutBodiesAndBodiesAloneAreExactlyTheirPartsOfTheFu
           same(Physics::raycastBodies(some, from, dir, 30, mask, t),
                first(all, [&](const RaycastHit& h) { return h.rigidbody && in(some, h.rigidbody); }));
           // Every body tested on its own, without the tree: what the tree's walk finds among them.
-          if (mask == kDefaultRaycastLayers)
-            same(Physics::raycastBodies(bodies, from, dir, 30, mask, t),
-                 first(all, [](const RaycastHit& h) { return h.rigidbody != nullptr; }));
+          same(Physics::raycastBodies(bodies, from, dir, 30, mask, t),
+               first(all, [](const RaycastHit& h) { return h.rigidbody != nullptr; }));
           const auto full = Physics::raycast(from, dir, 30, mask, t);
           same(full, all.empty() ? std::nullopt : std::optional<RaycastHit>(all.front()));
           if (full && full->rigidbody) {
