@@ -740,8 +740,10 @@ void BodyQueryTree::makeWide() {
   wide.clear();
   wideFrom.clear();
   if (nodes.empty()) return;
-  wide.reserve(nodes.size() / 2 + 1);
-  wideFrom.reserve(nodes.size() * 2 + 4);
+  // Bounds that depend on the member count alone (a wide node holds two slots or more), so builds
+  // of the same members never reallocate however their trees come out.
+  wide.reserve(members.size() + 1);
+  wideFrom.reserve(4 * members.size() + 4);
   widen(0);
 }
 
@@ -830,6 +832,9 @@ void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, int
   btScalar length;
   const btVector3 inverse = inverseDirection(from, to, length);
   staticTree.settleWhole();
+  // A four-wide walk keeps at most three entries a level beside the one it is in; room for far
+  // deeper trees than any scene makes, so the stack reaches its size at the first ray.
+  if (flatStack.capacity() < 256) flatStack.reserve(256);
   TreeRayWalk walk(from, to, cb);
   const RaySlabs slabs(from, inverse);
   // Bodies first: a sight ray mostly ends on one, and the static world is then walked only up to it.
