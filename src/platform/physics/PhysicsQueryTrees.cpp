@@ -3,10 +3,11 @@
 // layer mask leaves out every layer a body is on walks the static tree alone; one that leaves out
 // layer 2 (default rays) walks both; any other walks Bullet's broadphase. So sight rays against the
 // static world never meet the moving bodies, and bullet sweeps never meet the crowd of bullets on
-// layer 2. Leaves hold the Bullet objects and their exact bounds; they are moved where Bullet's
-// objects are moved, and the trees are kept balanced (the static one rebuilt after a change, the
-// body one built anew once enough of it has moved, see BodyQueryTree). A ray walks a tree nearest
-// node first and drops what it would enter beyond the closest hit so far. Boxes, spheres and
+// layer 2. Both are flat trees of the same kind (BodyQueryTree); leaves hold the Bullet objects and
+// their exact bounds, moved where Bullet's objects are moved, and the trees are kept balanced (the
+// static one built anew at the first query after a change, the body one refitted each step and
+// built anew once the rays pay clearly more to walk it). A ray walks a tree's four-wide form,
+// nearest box first, and drops what it would enter beyond the closest hit so far. Boxes, spheres and
 // capsules are tested in closed form (slabs, quadratics), alone or as the children of a compound;
 // other shapes by Bullet's own test. Assumes a leaf's object and proxy stay valid until it is removed, which
 // place/unplace and the body rebuild guarantee.
