@@ -1103,10 +1103,10 @@ TEST_F(Physics3D, ASphereTouchingABoxGetsTheContactBulletsOwnConvexTestGives) {
 }
 
 // A ray split in parts: the world without its bodies, with some bodies put back, some bodies
-// alone, or some bodies unless the world or others come first. Each part must be exactly what the full ray sees of it (the same collider, the same
-// distance to the bit), whether the engine's trees answer (default layers) or Bullet's walk (every
-// layer, with a ball on layer 2), among kinematic bodies, a body trigger and colliders moved by
-// hand between the bodies.
+// alone, or some bodies unless the world or others come first. Each part must be exactly what the
+// full ray sees of it (the same collider, the same distance to the bit), whether the engine's trees
+// answer (default layers) or Bullet's walk (every layer, with a ball on layer 2), among kinematic
+// bodies, a body trigger and colliders moved by hand between the bodies.
 TEST_F(Physics3D, TheWorldWithoutBodiesAndBodiesAloneAreExactlyTheirPartsOfTheFullRay) {
   Random rng(7);
   auto somewhere = [&] { return Vector3(rng.nextFloat() * 40 - 20, rng.nextFloat() * 2, rng.nextFloat() * 40 - 20); };
@@ -1154,6 +1154,8 @@ TEST_F(Physics3D, TheWorldWithoutBodiesAndBodiesAloneAreExactlyTheirPartsOfTheFu
   for (int frame = 0; frame < 12; ++frame) {
     for (GameObject* o : byHand) o->transform().setPosition(o->transform().position() + Vector3(0.2f, 0, -0.1f));
     if (frame % 3 == 2) bodies[static_cast<std::size_t>(frame)]->transform().setPosition(somewhere());
+    // The static world changes now and then too: its tree is built again.
+    if (frame % 4 == 1) box(object("new pillar", somewhere()), Vector3(1, 3, 1));
     for (int ray = 0; ray < 40; ++ray) {
       const Vector3 from = somewhere() + Vector3(0, 0.5f, 0);
       const Vector3 dir(rng.nextFloat() * 2 - 1, rng.nextFloat() * 0.4f - 0.3f, rng.nextFloat() * 2 - 1);
@@ -1166,6 +1168,9 @@ TEST_F(Physics3D, TheWorldWithoutBodiesAndBodiesAloneAreExactlyTheirPartsOfTheFu
                first(all, [&](const RaycastHit& h) { return !h.rigidbody || in(some, h.rigidbody); }));
           const auto onSome = first(all, [&](const RaycastHit& h) { return h.rigidbody && in(some, h.rigidbody); });
           same(Physics::raycastBodies(some, from, dir, 30, mask, t), onSome);
+          // Every body tested on its own, without the tree: what the tree's walk finds among them.
+          same(Physics::raycastBodies(bodies, from, dir, 30, mask, t),
+               first(all, [](const RaycastHit& h) { return h.rigidbody != nullptr; }));
           // The hit on them when nothing of the world without bodies or of `others` lies as far as it
           // and its slack.
           std::optional<RaycastHit> unblocked = onSome;
@@ -1175,6 +1180,7 @@ TEST_F(Physics3D, TheWorldWithoutBodiesAndBodiesAloneAreExactlyTheirPartsOfTheFu
               unblocked.reset();
           same(Physics::raycastBodiesUnblocked(some, others, from, dir, 30, 0.01f, mask, t), unblocked);
           const auto full = Physics::raycast(from, dir, 30, mask, t);
+          same(full, all.empty() ? std::nullopt : std::optional<RaycastHit>(all.front()));
           if (full && full->rigidbody) {
             Rigidbody* only[] = {full->rigidbody};
             same(Physics::raycastBodies(only, from, dir, 30, mask, t), full);
