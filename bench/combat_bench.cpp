@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "combat/TargetScript.h"
 #include "combat/TargetScriptPlayer.h"
@@ -95,6 +96,26 @@ struct Battle {
   }
 };
 
+// How many agents stand more than half inside another (closer than half their radii's sum): what a
+// crowd that piles up shows once it has packed round the player.
+double overlapped(Scene& s) {
+  std::vector<NavMeshAgent*> agents = s.findAll<NavMeshAgent>();
+  int n = 0;
+  for (NavMeshAgent* a : agents) {
+    const Vector3 p = a->transform().position();
+    for (NavMeshAgent* o : agents) {
+      if (o == a) continue;
+      const Vector3 d = o->transform().position() - p;
+      const float reach = 0.5f * (a->radius + o->radius);
+      if (d.x * d.x + d.z * d.z < reach * reach) {
+        ++n;
+        break;
+      }
+    }
+  }
+  return n;
+}
+
 // The timed frames alone, apart from the set-up: a profiler collects this function only
 // (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*timedFrames*').
 [[gnu::noinline]] void timedFrames(benchmark::State& state, Battle& b) {
@@ -123,6 +144,7 @@ void runBattle(benchmark::State& state, int enemies, int parts) {
   state.counters["bullets"] = b.bulletsInFlight();
   state.counters["enemies"] = static_cast<double>(b.f.scene().findAll<TargetScript>().size());
   state.counters["objects"] = static_cast<double>(b.f.scene().objectCount());
+  state.counters["overlapped"] = overlapped(b.f.scene());
 }
 
 }  // namespace
@@ -145,6 +167,11 @@ BENCHMARK(BM_CombatFrame)
     ->Args({1000, kNoGuns})
     ->Args({1000, kNoGuns | kNoChase})
     ->Unit(benchmark::kMicrosecond);
+
+// A fixed run of 40 frames (an even count: a large crowd steps its halves on alternate frames) at
+// 1,000 enemies, for a profiler: the same frames in every run, none of the timer's probing.
+static void BM_CombatFrameProfile(benchmark::State& state) { runBattle(state, 1000, kAll); }
+BENCHMARK(BM_CombatFrameProfile)->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 // The sight and muzzle rays alone: one ray from the player's eye to every enemy's aim point, as the
 // player gun's aim step casts for enemies within 40 units, in the scene of the generated mission.
