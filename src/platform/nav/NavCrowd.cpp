@@ -4,11 +4,9 @@
 // crowd's positions and velocities are written back to the agents' objects. The crowd has a
 // fixed capacity and agent radius; an outgrown one is replaced with its agents carried over.
 #include <recastnavigation/DetourCommon.h>
-#include <recastnavigation/DetourProximityGrid.h>
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstring>
 
 #include "platform/core/Time.h"
@@ -25,7 +23,10 @@ dtCrowdAgentParams NavigationWorld::Impl::paramsFor(NavMeshAgent& a, float maxSp
   p.height = sanitized(a.height, settings.agentHeight, 0.01f);
   p.maxAcceleration = sanitized(a.acceleration, 8.0f, 0.0f);
   p.maxSpeed = maxSpeed;
-  p.collisionQueryRange = neighbourRange(a, p.radius);
+  // Without the look-ahead the neighbours only matter for separation and touching: those within
+  // reach of the largest agent are enough.
+  p.collisionQueryRange = a.sampling_ ? p.radius * kNeighbourRange
+                                      : std::min(p.radius * kNeighbourRange, p.radius + crowdRadius + kTouchMargin);
   p.pathOptimizationRange = p.radius * 30.0f;
   p.separationWeight = 2.0f;
   p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
@@ -34,41 +35,6 @@ dtCrowdAgentParams NavigationWorld::Impl::paramsFor(NavMeshAgent& a, float maxSp
   p.queryFilterType = 0;
   p.userData = &a;
   return p;
-}
-
-float NavigationWorld::Impl::neighbourRange(const NavMeshAgent& a, float radius) const {
-  // Without the look-ahead the neighbours only matter for separation and touching: those within
-  // reach of the largest agent are enough.
-  return a.sampling_ ? radius * kNeighbourRange
-                     : std::min(radius * kNeighbourRange, radius + crowdRadius + kTouchMargin);
-}
-
-void NavigationWorld::Impl::fitLargeCrowd(int half) {
-  // The grid still holds every agent where the last update left it: close enough to judge how
-  // packed the crowd is round each agent.
-  const dtProximityGrid* grid = crowd->getGrid();
-  const float cell = grid->getCellSize();
-  for (NavMeshAgent* a : agents) {
-    if (a->crowdIndex_ < 0 || (a->crowdIndex_ & 1) != half) continue;
-    dtCrowdAgent* ag = crowd->getEditableAgent(a->crowdIndex_);
-    ag->params.obstacleAvoidanceType = 1;
-    const float radius = ag->params.radius;
-    float range = neighbourRange(*a, radius);
-    const int here = grid->getItemCountAt(static_cast<int>(std::floor(ag->npos[0] / cell)),
-                                          static_cast<int>(std::floor(ag->npos[2] / cell)));
-    if (here > 0) {
-      // The query walks whole cells: a box of half-width r covers about (2r + cell)^2 of them.
-      const float fit = 0.5f * cell * (std::sqrt(kNeighbourFill / static_cast<float>(here)) - 1.0f);
-      range = std::min(range, std::max(fit, radius * kMinNeighbourRange));
-    }
-    ag->params.collisionQueryRange = range;
-  }
-}
-
-void NavigationWorld::Impl::restoreCrowdSettings(NavMeshAgent& a, dtCrowdAgent& ag) const {
-  ag.params.updateFlags |= DT_CROWD_OPTIMIZE_VIS;
-  ag.params.obstacleAvoidanceType = 0;
-  ag.params.collisionQueryRange = neighbourRange(a, ag.params.radius);
 }
 
 bool NavigationWorld::Impl::ensureCrowd(int needed, float radius) {
@@ -93,8 +59,6 @@ bool NavigationWorld::Impl::ensureCrowd(int needed, float radius) {
   avoid.adaptiveRings = 2;
   avoid.adaptiveDepth = 1;
   fresh->setObstacleAvoidanceParams(0, &avoid);
-  avoid.adaptiveDivs = kLargeCrowdDivisions;
-  fresh->setObstacleAvoidanceParams(1, &avoid);
   dtCrowd* old = crowd;
   crowd = fresh;
   crowdCapacity = capacity;
@@ -177,7 +141,7 @@ void NavigationWorld::Impl::stepCrowd(float dt, double now) {
       for (NavMeshAgent* a : agents) {
         if (a->crowdIndex_ < 0) continue;
         dtCrowdAgent* ag = crowd->getEditableAgent(a->crowdIndex_);
-        restoreCrowdSettings(*a, *ag);
+        ag->params.updateFlags |= DT_CROWD_OPTIMIZE_VIS;
         const float extra = heldDt[a->crowdIndex_ & 1];
         if (extra > 0 && ag->state == DT_CROWDAGENT_STATE_WALKING) dtVmad(ag->npos, ag->npos, ag->vel, extra);
       }
@@ -231,12 +195,10 @@ void NavigationWorld::Impl::stepCrowd(float dt, double now) {
   }
   // In a large crowd each agent shortcuts its corridor over what it can see on every other step
   // of its own (15 times a second): the path is the same, the shortcut comes a step later.
-  if (half >= 0) {
+  if (half >= 0)
     for (NavMeshAgent* a : agents)
       if (a->crowdIndex_ >= 0 && (a->crowdIndex_ & 1) == half)
         crowd->getEditableAgent(a->crowdIndex_)->params.updateFlags ^= DT_CROWD_OPTIMIZE_VIS;
-    fitLargeCrowd(half);
-  }
   crowd->update(crowdDt, nullptr);
   for (const Waiting& w : waiting) {
     dtCrowdAgent* ag = crowd->getEditableAgent(w.agent->crowdIndex_);

@@ -46,16 +46,6 @@ inline constexpr int kEveryFrameCrowd = 64;
 inline constexpr float kNeighbourRange = 8.0f;
 // Agents that do not sample look for neighbours only this far (metres) past touching the largest one.
 inline constexpr float kTouchMargin = 0.5f;
-// In a large crowd an agent's neighbour search is narrowed where the crowd is dense, to a box that
-// holds about this many agents (judged from the crowd's grid cell it stands in), but never below
-// its own diameter. The crowd's grid query keeps the first 32 agents it meets, cell row by cell
-// row from the box's corner, and only then picks the nearest few of those: in a wide box round a
-// packed clump the agents it touches are not among them and it walks into them. The narrow box
-// finds them and walks fewer cells.
-inline constexpr float kNeighbourFill = 20.0f;
-inline constexpr float kMinNeighbourRange = 2.0f;  // agent radii
-// The velocity sampling of a large crowd's agents tries four directions a ring instead of five.
-inline constexpr unsigned char kLargeCrowdDivisions = 4;
 inline constexpr int kCornerBuffer = 64;
 inline constexpr int kQueryNodes = 2048;
 // Agents without avoidance: how many polygons of the shared field a plan looks ahead, how near a
@@ -181,11 +171,6 @@ struct NavigationWorld::Impl {
 
   // The crowd and its frame (NavCrowd.cpp).
   dtCrowdAgentParams paramsFor(NavMeshAgent& a, float maxSpeed) const;
-  float neighbourRange(const NavMeshAgent& a, float radius) const;
-  // A large crowd's stepping half: each agent's neighbour search fitted to the crowd round it and
-  // the cheaper sampling; `restore` puts an agent back on the every-frame crowd's settings.
-  void fitLargeCrowd(int half);
-  void restoreCrowdSettings(NavMeshAgent& a, dtCrowdAgent& ag) const;
   float wantedSpeed(const NavMeshAgent& a) const { return nav_detail::sanitized(a.speed, 0.0f, 0.0f); }
   bool ensureCrowd(int needed, float radius);
   bool addToCrowd(NavMeshAgent& a, const float* pos);
