@@ -86,6 +86,12 @@ struct NavigationWorld::Impl {
     float pos[3];
   };
   std::vector<Waiting> waiting;
+  // Per crowd slot: the time since the agent last stepped, the turn of its half it last stepped
+  // on, and which update it joins this frame (0: it waits).
+  std::vector<float> slotHeld;
+  std::vector<std::uint32_t> slotTick;
+  std::vector<unsigned char> slotCall;
+  std::uint32_t halfTicks[2] = {0, 0};
   float crowdRadius = 0;
   dtQueryFilter filter;
   std::string error;
@@ -177,6 +183,8 @@ struct NavigationWorld::Impl {
   void pushParams(NavMeshAgent& a, float maxSpeed);
   void step(float dt);
   void stepCrowd(float dt, double now);
+  // One update of a large crowd's agents that join update `call`, over `stepDt`.
+  void updatePart(unsigned char call, float stepDt, float frameDt, int half);
 
   // Each agent's place, destination, speed and pose (NavSteering.cpp).
   bool nearest(const Vector3& p, const Vector3& halfExtents, dtPolyRef& ref, float* out) const;
