@@ -236,10 +236,9 @@ void NavigationWorld::Impl::stepCrowd(float dt, double now) {
     const int slot = a->crowdIndex_;
     if (slot < 0 || slotCall[slot] != 0) continue;
     const dtCrowdAgent* ag = crowd->getAgent(slot);
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
     const Vector3 vel(ag->vel[0], ag->vel[1], ag->vel[2]);
-    Vector3 pos(ag->npos[0], ag->npos[1], ag->npos[2]);
-    if (ag->state == DT_CROWDAGENT_STATE_WALKING) pos += vel * slotHeld[slot];
-    applyMotion(*a, pos, vel, dt);
+    applyMotion(*a, Vector3(ag->npos[0], ag->npos[1], ag->npos[2]) + vel * slotHeld[slot], vel, dt);
   }
 }
 
