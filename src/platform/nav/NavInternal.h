@@ -40,7 +40,8 @@ inline constexpr float kAvoidanceReach = 20.0f;
 // half of them on one frame and half on the next, each over both frames' time; in the frame between,
 // an agent goes on along the velocity the crowd gave it.
 // Steering at 30 steps a second looks the same in a horde and halves its cost; the missions' groups
-// stay far below it and step every frame.
+// stay far below it and step every frame. In such a crowd the agents beyond kAvoidanceReach (and
+// standing ones) step every fourth frame, in a second update of their own time.
 inline constexpr int kEveryFrameCrowd = 64;
 // How far (in agent radii) an agent looks for the neighbours it keeps apart from.
 inline constexpr float kNeighbourRange = 8.0f;
