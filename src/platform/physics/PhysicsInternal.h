@@ -329,6 +329,36 @@ struct DynamicsWorld : btDiscreteDynamicsWorld {
     }
   };
   Power linearDamping, angularDamping;
+
+  // Bullet sorts every collision object into islands each step, statics included, and hands each
+  // awake island's bodies to the solver, so a bullet in free flight costs an island and a solver
+  // body every step although nothing pushes it: the solver only adds its forces to its
+  // velocities. Here a body alone in its island (no overlap with another dynamic body) that has no
+  // contact point gets just that from the step, the same sums the solver would make, and only the
+  // islands of bodies that touch something go to the solver, as one group. Sleeping and waking
+  // follow Bullet's island rules for every body. Joints or swept contacts give the step back to
+  // Bullet's own pass.
+  void calculateSimulationIslands() override;
+  void solveConstraints(btContactSolverInfo& info) override;
+  bool ownIslands = false;  // this step's islands are the ones made here
+  // By index in m_nonStaticRigidBodies (each body's island tag holds its index during the step).
+  std::vector<int> islandParent;
+  std::vector<std::uint8_t> islandState;
+  std::vector<btCollisionObject*> solverBodies;
+  std::vector<btPersistentManifold*> solverManifolds;
+  int islandIndex(const btCollisionObject* o) const {
+    const int i = o->getIslandTag();
+    return i >= 0 && i < m_nonStaticRigidBodies.size() && m_nonStaticRigidBodies[i] == o ? i : -1;
+  }
+  int islandRoot(int i) {
+    while (islandParent[static_cast<std::size_t>(i)] != i) {
+      int& p = islandParent[static_cast<std::size_t>(i)];
+      p = islandParent[static_cast<std::size_t>(p)];
+      i = p;
+    }
+    return i;
+  }
+
   void updateAabbs() override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* b = m_nonStaticRigidBodies[i];
