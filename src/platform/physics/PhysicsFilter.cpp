@@ -7,6 +7,9 @@
 // of its own object.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/Log.h"
 #include "platform/physics/PhysicsInternal.h"
 
@@ -76,18 +79,42 @@ void linkFirst(btDbvtProxy* p, btDbvtProxy*& root) {
 void Broadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& lo, const btVector3& hi, btDispatcher* d) {
   auto* proxy = static_cast<btDbvtProxy*>(absproxy);
   const bool solid = stillSolid(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-  if (proxy->stage != kMovingSolid && !solid) return btDbvtBroadphase::setAabb(absproxy, lo, hi, d);
+  const btRigidBody* body = btRigidBody::upcast(static_cast<btCollisionObject*>(proxy->m_clientObject));
+  if (proxy->stage != kMovingSolid && !solid && (proxy->stage == STAGECOUNT || !body || stepLength <= 0))
+    return btDbvtBroadphase::setAabb(absproxy, lo, hi, d);
   btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
-  if (!solid) {
-    // No longer a solid that pairs with no solid (made dynamic or a trigger in place): back among
-    // the moving proxies, whose walk next step finds its pairs.
-    solids.remove(proxy->leaf);
-    proxy->leaf = m_sets[0].insert(box, proxy);
-    proxy->stage = m_stageCurrent;
-    linkFirst(proxy, m_stageRoots[m_stageCurrent]);
+  if (proxy->stage != kMovingSolid && !solid) {
+    // Bullet's update of a moving body's leaf, except how far ahead the leaf reaches: at least
+    // its own size, as Bullet's, but for a fast body the way its velocity takes it over the next
+    // kStepsAhead steps. A bullet moves several times its size each step, so a leaf reaching its
+    // size ahead is left behind every step, and each time taken out of the tree and put back.
+    ++m_updates_call;
+    const btVector3 motion = body->getLinearVelocity() * (stepLength * kStepsAhead);
+    const btVector3 delta = lo - proxy->m_aabbMin;
+    btVector3 ahead((proxy->m_aabbMax - proxy->m_aabbMin) / 2 * m_prediction);
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs(motion[i]) > ahead[i])
+        ahead[i] = motion[i];
+      else if (delta[i] < 0)
+        ahead[i] = -ahead[i];
+    }
+    bool reinserted = true;
+    if (Intersect(proxy->leaf->volume, box)) {
+      reinserted = m_sets[0].update(proxy->leaf, box, ahead, gDbvtMargin);
+    } else {  // a jump: the leaf starts where the body now is
+      box.Expand(btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin));
+      box.SignedExpand(ahead);
+      m_sets[0].update(proxy->leaf, box);
+    }
+    if (reinserted) {
+      ++m_updates_done;
+      m_needcleanup = true;
+    }
+    unlink(proxy, m_stageRoots[proxy->stage]);
     proxy->m_aabbMin = lo;
     proxy->m_aabbMax = hi;
-    m_needcleanup = true;
+    proxy->stage = m_stageCurrent;
+    linkFirst(proxy, m_stageRoots[m_stageCurrent]);
     return;
   }
   bool reinserted = true;

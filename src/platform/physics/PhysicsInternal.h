@@ -380,6 +380,8 @@ namespace physics_detail {
 // broadphase walk all three.
 struct Broadphase : btDbvtBroadphase {
   static constexpr int kMovingSolid = STAGECOUNT + 1;  // a proxy's stage while in `solids`
+  static constexpr btScalar kStepsAhead = 4;  // how far a fast body's leaf reaches, in steps of its motion
+  btScalar stepLength = 0;                     // of the world's fixed step, once one was taken
   btDbvt solids;
   btNodeStack walkStack;  // kept, so the look-ups do not allocate
 

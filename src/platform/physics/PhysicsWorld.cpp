@@ -113,6 +113,7 @@ void PhysicsWorld::Impl::step(float dt) {
   }
   forcedBodies.clear();
 
+  broadphase.stepLength = dt;
   flushBounds(false);
   {
     pd::ScopedTimer timer(timing, timings.simulate);
