@@ -80,7 +80,8 @@ void Broadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& lo, const
   auto* proxy = static_cast<btDbvtProxy*>(absproxy);
   const bool solid = stillSolid(static_cast<const btCollisionObject*>(proxy->m_clientObject));
   const btRigidBody* body = btRigidBody::upcast(static_cast<btCollisionObject*>(proxy->m_clientObject));
-  if (proxy->stage != kMovingSolid && !solid && (proxy->stage == STAGECOUNT || !body || stepLength <= 0))
+  if (proxy->stage != kMovingSolid && !solid &&
+      (proxy->stage == STAGECOUNT || !body || stepLength <= 0 || !m_deferedcollide))
     return btDbvtBroadphase::setAabb(absproxy, lo, hi, d);
   btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
   if (proxy->stage != kMovingSolid && !solid) {
