@@ -80,7 +80,7 @@ void Broadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& lo, const
   auto* proxy = static_cast<btDbvtProxy*>(absproxy);
   const bool solid = stillSolid(static_cast<const btCollisionObject*>(proxy->m_clientObject));
   const btRigidBody* body = btRigidBody::upcast(static_cast<btCollisionObject*>(proxy->m_clientObject));
-  if (proxy->stage != kMovingSolid && !solid &&
+  if (proxy->stage != kMovingSolid && proxy->stage != kLoner && !solid &&
       (proxy->stage == STAGECOUNT || !body || stepLength <= 0 || !m_deferedcollide))
     return btDbvtBroadphase::setAabb(absproxy, lo, hi, d);
   btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
@@ -99,27 +99,42 @@ void Broadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& lo, const
       else if (delta[i] < 0)
         ahead[i] = -ahead[i];
     }
+    const bool loner = isLoner(proxy);
+    if (loner != (proxy->stage == kLoner)) {  // joins or leaves the loners: a fresh leaf there
+      box.Expand(btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin));
+      box.SignedExpand(ahead);
+      moveToMoving(proxy, loner, box);
+      proxy->m_aabbMin = lo;
+      proxy->m_aabbMax = hi;
+      return;
+    }
+    btDbvt& tree = loner ? loners : m_sets[0];
     bool reinserted = true;
     if (Intersect(proxy->leaf->volume, box)) {
-      reinserted = m_sets[0].update(proxy->leaf, box, ahead, gDbvtMargin);
+      reinserted = tree.update(proxy->leaf, box, ahead, gDbvtMargin);
     } else {  // a jump: the leaf starts where the body now is
       box.Expand(btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin));
       box.SignedExpand(ahead);
-      m_sets[0].update(proxy->leaf, box);
+      tree.update(proxy->leaf, box);
     }
     if (reinserted) {
       ++m_updates_done;
       m_needcleanup = true;
     }
-    unlink(proxy, m_stageRoots[proxy->stage]);
     proxy->m_aabbMin = lo;
     proxy->m_aabbMax = hi;
+    if (loner) return;
+    unlink(proxy, m_stageRoots[proxy->stage]);
     proxy->stage = m_stageCurrent;
     linkFirst(proxy, m_stageRoots[m_stageCurrent]);
     return;
   }
   bool reinserted = true;
-  if (proxy->stage != kMovingSolid) {
+  if (proxy->stage == kLoner) {
+    loners.remove(proxy->leaf);
+    proxy->leaf = solids.insert(box, proxy);
+    proxy->stage = kMovingSolid;
+  } else if (proxy->stage != kMovingSolid) {
     m_sets[proxy->stage == STAGECOUNT ? 1 : 0].remove(proxy->leaf);
     unlink(proxy, m_stageRoots[proxy->stage]);
     proxy->leaf = solids.insert(box, proxy);
@@ -142,10 +157,42 @@ void Broadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& lo, const
   m_sets[1].collideTVNoStackAlloc(m_sets[1].m_root, proxy->leaf->volume, walkStack, pairer);
 }
 
+bool Broadphase::isLoner(const btDbvtProxy* proxy) {
+  if (!matrix) return false;
+  const int layer = layerOfGroup(proxy->m_collisionFilterGroup);
+  if (lonerLayer < 0 && !matrix->collide(layer, layer)) lonerLayer = layer;
+  return layer == lonerLayer;
+}
+
+void Broadphase::moveToMoving(btDbvtProxy* proxy, bool loner, const btDbvtVolume& box) {
+  if (proxy->stage == kLoner) {
+    loners.remove(proxy->leaf);
+  } else {
+    m_sets[proxy->stage == STAGECOUNT ? 1 : 0].remove(proxy->leaf);
+    unlink(proxy, m_stageRoots[proxy->stage]);
+  }
+  if (loner) {
+    proxy->leaf = loners.insert(box, proxy);
+    proxy->stage = kLoner;
+  } else {
+    proxy->leaf = m_sets[0].insert(box, proxy);
+    proxy->stage = m_stageCurrent;
+    linkFirst(proxy, m_stageRoots[m_stageCurrent]);
+  }
+  m_needcleanup = true;
+}
+
+void Broadphase::regroup(btBroadphaseProxy* absproxy) {
+  auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+  if (proxy->stage != kLoner || isLoner(proxy)) return;
+  const btDbvtVolume box = proxy->leaf->volume;
+  moveToMoving(proxy, false, box);
+}
+
 void Broadphase::destroyProxy(btBroadphaseProxy* absproxy, btDispatcher* d) {
   auto* proxy = static_cast<btDbvtProxy*>(absproxy);
-  if (proxy->stage != kMovingSolid) return btDbvtBroadphase::destroyProxy(absproxy, d);
-  solids.remove(proxy->leaf);
+  if (proxy->stage != kMovingSolid && proxy->stage != kLoner) return btDbvtBroadphase::destroyProxy(absproxy, d);
+  (proxy->stage == kLoner ? loners : solids).remove(proxy->leaf);
   m_paircache->removeOverlappingPairsContainingProxy(proxy, d);
   btAlignedFree(proxy);
   m_needcleanup = true;
@@ -154,8 +201,13 @@ void Broadphase::destroyProxy(btBroadphaseProxy* absproxy, btDispatcher* d) {
 void Broadphase::calculateOverlappingPairs(btDispatcher* d) {
   // Before Bullet's own pass, which drops parted pairs (as many as were found this step, at least).
   solids.optimizeIncremental(1);
+  loners.optimizeIncremental(1);
   LeafPairer pairer(*this, nullptr);
   m_sets[0].collideTTpersistentStack(m_sets[0].m_root, solids.m_root, pairer);
+  // The loners against everything but themselves (Bullet's pass walks the moving tree against
+  // itself and the still one).
+  for (const btDbvt* other : {&m_sets[0], &m_sets[1], &solids})
+    loners.collideTTpersistentStack(loners.m_root, other->m_root, pairer);
   collide(d);
   performDeferredRemoval(d);
 }
@@ -164,26 +216,32 @@ void Broadphase::rayTest(const btVector3& from, const btVector3& to, btBroadphas
                          const btVector3& hi) {
   btDbvtBroadphase::rayTest(from, to, cb, lo, hi);
   RayLeaves leaves(cb);
-  solids.rayTestInternal(solids.m_root, from, to, cb.m_rayDirectionInverse, cb.m_signs, cb.m_lambda_max, lo, hi,
-                         m_rayTestStacks[0], leaves);
+  for (btDbvt* tree : {&solids, &loners})
+    tree->rayTestInternal(tree->m_root, from, to, cb.m_rayDirectionInverse, cb.m_signs, cb.m_lambda_max, lo, hi,
+                          m_rayTestStacks[0], leaves);
 }
 
 void Broadphase::aabbTest(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& cb) {
   btDbvtBroadphase::aabbTest(lo, hi, cb);
   BoxLeaves leaves(cb);
-  solids.collideTVNoStackAlloc(solids.m_root, btDbvtVolume::FromMM(lo, hi), walkStack, leaves);
+  for (btDbvt* tree : {&solids, &loners})
+    tree->collideTVNoStackAlloc(tree->m_root, btDbvtVolume::FromMM(lo, hi), walkStack, leaves);
 }
 
 void Broadphase::getBroadphaseAabb(btVector3& lo, btVector3& hi) const {
   btDbvtBroadphase::getBroadphaseAabb(lo, hi);
-  if (solids.empty()) return;
-  if (m_sets[0].empty() && m_sets[1].empty()) {
-    lo = solids.m_root->volume.Mins();
-    hi = solids.m_root->volume.Maxs();
-    return;
+  bool any = !m_sets[0].empty() || !m_sets[1].empty();
+  for (const btDbvt* tree : {&solids, &loners}) {
+    if (tree->empty()) continue;
+    if (!any) {
+      lo = tree->m_root->volume.Mins();
+      hi = tree->m_root->volume.Maxs();
+      any = true;
+      continue;
+    }
+    lo.setMin(tree->m_root->volume.Mins());
+    hi.setMax(tree->m_root->volume.Maxs());
   }
-  lo.setMin(solids.m_root->volume.Mins());
-  hi.setMax(solids.m_root->volume.Maxs());
 }
 
 LayerMatrix readLayerMatrix(const Settings& settings) {

@@ -382,6 +382,18 @@ struct Broadphase : btDbvtBroadphase {
   static constexpr int kMovingSolid = STAGECOUNT + 1;  // a proxy's stage while in `solids`
   static constexpr btScalar kStepsAhead = 4;  // how far a fast body's leaf reaches, in steps of its motion
   btScalar stepLength = 0;                     // of the world's fixed step, once one was taken
+  // Moving bodies on a layer that never meets itself (bullets) have a tree of their own, walked
+  // each step against the other three but never against itself: hundreds of bullets converging
+  // on one target overlap each other's leaves all the way. One such layer at a time (the first
+  // seen), so that no two of them can pair.
+  static constexpr int kLoner = STAGECOUNT + 2;  // a proxy's stage while in `loners`
+  btDbvt loners;
+  int lonerLayer = -1;
+  const LayerMatrix* matrix = nullptr;
+  bool isLoner(const btDbvtProxy* proxy);
+  void moveToMoving(btDbvtProxy* proxy, bool loner, const btDbvtVolume& box);
+  // After a change of the proxy's layer: out of the loners if it no longer belongs there.
+  void regroup(btBroadphaseProxy* proxy);
   btDbvt solids;
   btNodeStack walkStack;  // kept, so the look-ups do not allocate
 

@@ -25,6 +25,7 @@ PhysicsWorld::Impl::Impl(Scene& s, bool hit, const pd::LayerMatrix& matrix)
   world.setGravity(toBt(Physics::gravity()));
   pd::registerContactAlgorithms(dispatcher);
   pairFilter.matrix = &layers;
+  broadphase.matrix = &layers;
   world.getPairCache()->setOverlapFilterCallback(&pairFilter);
   // Static colliders only move when a component moves them, and then their bounds are updated
   // on the spot; recomputing every static bound each step would be wasted.
@@ -75,12 +76,14 @@ void PhysicsWorld::Impl::scanForChanges() {
         btBroadphaseProxy* proxy = c->object->getBroadphaseHandle();
         proxy->m_collisionFilterGroup =
             (proxy->m_collisionFilterGroup & ((1 << pd::kLayerShift) - 1)) | pd::layerBits(c->builtLayer);
+        broadphase.regroup(proxy);
         if (c->body)
           indexBodyObject(c->object.get(), c->bodyLeaf);
         else
           indexStatic(*c);
       } else if (c->body && c->body->inWorld) {
         c->body->rb->getBroadphaseHandle()->m_collisionFilterGroup = c->body->proxyGroup();
+        broadphase.regroup(c->body->rb->getBroadphaseHandle());
         indexBody(*c->body);
       }
     }
