@@ -692,6 +692,51 @@ TEST(PhysicsLayers, IgnoredLayerPairsPassThroughEachOtherAndOtherPairsStillColli
   }
 }
 
+TEST(PhysicsLayers, ABulletOnALayerThatIgnoresItselfMeetsMovingSolidsAndBodiesThatLeftTheLayer) {
+  // A ball on "Ignore Raycast" (which ignores itself in settings.json) flies at something in its
+  // way: a kinematic body moved each step, a collider moved each step without a body, a second
+  // ball on "Ignore Raycast" flying the other way that is put on the default layer in flight, or
+  // one that fell asleep on "Ignore Raycast" and was then put on the default layer. Each must
+  // stop it.
+  enum Kind { Kinematic, Bare, LeftTheLayer, SleeperLeftTheLayer };
+  for (Kind kind : {Kinematic, Bare, LeftTheLayer, SleeperLeftTheLayer}) {
+    SCOPED_TRACE(kind);
+    test::EngineFixture f;
+    Scene& s = f.emptyScene();
+    auto ball = [&](const char* name, Vector3 p, Vector3 v) -> Rigidbody& {
+      GameObject& o = s.createObject(name);
+      o.setLayer(2);
+      o.transform().setPosition(p);
+      o.addComponent<SphereCollider>().radius = 0.5f;
+      auto& r = o.addComponent<Rigidbody>();
+      r.setUseGravity(false);
+      r.setVelocity(v);
+      return r;
+    };
+    Transform* other = nullptr;
+    if (kind == LeftTheLayer || kind == SleeperLeftTheLayer) {
+      other = &ball("other", Vector3(4, 0, 0), Vector3(kind == LeftTheLayer ? -5.0f : 0.0f, 0, 0)).transform();
+    } else {
+      GameObject& o = s.createObject("wall");
+      o.transform().setPosition(Vector3(4, 0, 0));
+      o.addComponent<BoxCollider>().size = Vector3(1, 2, 2);
+      if (kind == Kinematic) o.addComponent<Rigidbody>().setKinematic(true);
+      other = &o.transform();
+    }
+    if (kind == SleeperLeftTheLayer) {
+      f.step(150, kStep);  // long enough to fall asleep
+      other->gameObject().setLayer(0);
+    }
+    Rigidbody& bullet = ball("bullet", Vector3(-4, 0, 0), Vector3(5, 0, 0));
+    for (int k = 1; k <= 100; ++k) {
+      if (kind == LeftTheLayer && k == 10) other->gameObject().setLayer(0);
+      if (kind == Kinematic || kind == Bare) other->setPosition(Vector3(4 - 0.05f * static_cast<float>(k), 0, 0));
+      f.step(1, kStep);
+    }
+    EXPECT_LT(bullet.transform().position().x, other->position().x - 0.5f) << "the bullet went through";
+  }
+}
+
 TEST(PhysicsLayers, ABadPairInTheSettingsIsSkippedWithOneWarning) {
   test::EngineFixture f({"Test"}, R"({"physics": {"ignoreCollisions": [["Ignore Raycast", "Nowhere"], [1, 40]]}})");
   LogCapture log;
