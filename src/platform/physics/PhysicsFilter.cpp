@@ -7,6 +7,9 @@
 // of its own object.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/Log.h"
 #include "platform/physics/PhysicsInternal.h"
 
@@ -76,22 +79,62 @@ void linkFirst(btDbvtProxy* p, btDbvtProxy*& root) {
 void Broadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& lo, const btVector3& hi, btDispatcher* d) {
   auto* proxy = static_cast<btDbvtProxy*>(absproxy);
   const bool solid = stillSolid(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-  if (proxy->stage != kMovingSolid && !solid) return btDbvtBroadphase::setAabb(absproxy, lo, hi, d);
+  const btRigidBody* body = btRigidBody::upcast(static_cast<btCollisionObject*>(proxy->m_clientObject));
+  if (proxy->stage != kMovingSolid && proxy->stage != kLoner && !solid &&
+      (proxy->stage == STAGECOUNT || !body || stepLength <= 0 || !m_deferedcollide))
+    return btDbvtBroadphase::setAabb(absproxy, lo, hi, d);
   btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
-  if (!solid) {
-    // No longer a solid that pairs with no solid (made dynamic or a trigger in place): back among
-    // the moving proxies, whose walk next step finds its pairs.
-    solids.remove(proxy->leaf);
-    proxy->leaf = m_sets[0].insert(box, proxy);
-    proxy->stage = m_stageCurrent;
-    linkFirst(proxy, m_stageRoots[m_stageCurrent]);
+  if (proxy->stage != kMovingSolid && !solid) {
+    // Bullet's update of a moving body's leaf, except how far ahead the leaf reaches: at least
+    // its own size, as Bullet's, but for a fast body the way its velocity takes it over the next
+    // kStepsAhead steps. A bullet moves several times its size each step, so a leaf reaching its
+    // size ahead is left behind every step, and each time taken out of the tree and put back.
+    ++m_updates_call;
+    const btVector3 motion = body->getLinearVelocity() * (stepLength * kStepsAhead);
+    const btVector3 delta = lo - proxy->m_aabbMin;
+    btVector3 ahead((proxy->m_aabbMax - proxy->m_aabbMin) / 2 * m_prediction);
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs(motion[i]) > ahead[i])
+        ahead[i] = motion[i];
+      else if (delta[i] < 0)
+        ahead[i] = -ahead[i];
+    }
+    const bool loner = isLoner(proxy);
+    if (loner != (proxy->stage == kLoner)) {  // joins or leaves the loners: a fresh leaf there
+      box.Expand(btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin));
+      box.SignedExpand(ahead);
+      moveToMoving(proxy, loner, box);
+      proxy->m_aabbMin = lo;
+      proxy->m_aabbMax = hi;
+      return;
+    }
+    btDbvt& tree = loner ? loners : m_sets[0];
+    bool reinserted = true;
+    if (Intersect(proxy->leaf->volume, box)) {
+      reinserted = tree.update(proxy->leaf, box, ahead, gDbvtMargin);
+    } else {  // a jump: the leaf starts where the body now is
+      box.Expand(btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin));
+      box.SignedExpand(ahead);
+      tree.update(proxy->leaf, box);
+    }
+    if (reinserted) {
+      ++m_updates_done;
+      m_needcleanup = true;
+    }
     proxy->m_aabbMin = lo;
     proxy->m_aabbMax = hi;
-    m_needcleanup = true;
+    if (loner) return;
+    unlink(proxy, m_stageRoots[proxy->stage]);
+    proxy->stage = m_stageCurrent;
+    linkFirst(proxy, m_stageRoots[m_stageCurrent]);
     return;
   }
   bool reinserted = true;
-  if (proxy->stage != kMovingSolid) {
+  if (proxy->stage == kLoner) {
+    loners.remove(proxy->leaf);
+    proxy->leaf = solids.insert(box, proxy);
+    proxy->stage = kMovingSolid;
+  } else if (proxy->stage != kMovingSolid) {
     m_sets[proxy->stage == STAGECOUNT ? 1 : 0].remove(proxy->leaf);
     unlink(proxy, m_stageRoots[proxy->stage]);
     proxy->leaf = solids.insert(box, proxy);
@@ -114,10 +157,42 @@ void Broadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& lo, const
   m_sets[1].collideTVNoStackAlloc(m_sets[1].m_root, proxy->leaf->volume, walkStack, pairer);
 }
 
+bool Broadphase::isLoner(const btDbvtProxy* proxy) {
+  if (!matrix) return false;
+  const int layer = layerOfGroup(proxy->m_collisionFilterGroup);
+  if (lonerLayer < 0 && !matrix->collide(layer, layer)) lonerLayer = layer;
+  return layer == lonerLayer;
+}
+
+void Broadphase::moveToMoving(btDbvtProxy* proxy, bool loner, const btDbvtVolume& box) {
+  if (proxy->stage == kLoner) {
+    loners.remove(proxy->leaf);
+  } else {
+    m_sets[proxy->stage == STAGECOUNT ? 1 : 0].remove(proxy->leaf);
+    unlink(proxy, m_stageRoots[proxy->stage]);
+  }
+  if (loner) {
+    proxy->leaf = loners.insert(box, proxy);
+    proxy->stage = kLoner;
+  } else {
+    proxy->leaf = m_sets[0].insert(box, proxy);
+    proxy->stage = m_stageCurrent;
+    linkFirst(proxy, m_stageRoots[m_stageCurrent]);
+  }
+  m_needcleanup = true;
+}
+
+void Broadphase::regroup(btBroadphaseProxy* absproxy) {
+  auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+  if (proxy->stage != kLoner || isLoner(proxy)) return;
+  const btDbvtVolume box = proxy->leaf->volume;
+  moveToMoving(proxy, false, box);
+}
+
 void Broadphase::destroyProxy(btBroadphaseProxy* absproxy, btDispatcher* d) {
   auto* proxy = static_cast<btDbvtProxy*>(absproxy);
-  if (proxy->stage != kMovingSolid) return btDbvtBroadphase::destroyProxy(absproxy, d);
-  solids.remove(proxy->leaf);
+  if (proxy->stage != kMovingSolid && proxy->stage != kLoner) return btDbvtBroadphase::destroyProxy(absproxy, d);
+  (proxy->stage == kLoner ? loners : solids).remove(proxy->leaf);
   m_paircache->removeOverlappingPairsContainingProxy(proxy, d);
   btAlignedFree(proxy);
   m_needcleanup = true;
@@ -126,8 +201,13 @@ void Broadphase::destroyProxy(btBroadphaseProxy* absproxy, btDispatcher* d) {
 void Broadphase::calculateOverlappingPairs(btDispatcher* d) {
   // Before Bullet's own pass, which drops parted pairs (as many as were found this step, at least).
   solids.optimizeIncremental(1);
+  loners.optimizeIncremental(1);
   LeafPairer pairer(*this, nullptr);
   m_sets[0].collideTTpersistentStack(m_sets[0].m_root, solids.m_root, pairer);
+  // The loners against everything but themselves (Bullet's pass walks the moving tree against
+  // itself and the still one).
+  for (const btDbvt* other : {&m_sets[0], &m_sets[1], &solids})
+    loners.collideTTpersistentStack(loners.m_root, other->m_root, pairer);
   collide(d);
   performDeferredRemoval(d);
 }
@@ -136,26 +216,32 @@ void Broadphase::rayTest(const btVector3& from, const btVector3& to, btBroadphas
                          const btVector3& hi) {
   btDbvtBroadphase::rayTest(from, to, cb, lo, hi);
   RayLeaves leaves(cb);
-  solids.rayTestInternal(solids.m_root, from, to, cb.m_rayDirectionInverse, cb.m_signs, cb.m_lambda_max, lo, hi,
-                         m_rayTestStacks[0], leaves);
+  for (btDbvt* tree : {&solids, &loners})
+    tree->rayTestInternal(tree->m_root, from, to, cb.m_rayDirectionInverse, cb.m_signs, cb.m_lambda_max, lo, hi,
+                          m_rayTestStacks[0], leaves);
 }
 
 void Broadphase::aabbTest(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& cb) {
   btDbvtBroadphase::aabbTest(lo, hi, cb);
   BoxLeaves leaves(cb);
-  solids.collideTVNoStackAlloc(solids.m_root, btDbvtVolume::FromMM(lo, hi), walkStack, leaves);
+  for (btDbvt* tree : {&solids, &loners})
+    tree->collideTVNoStackAlloc(tree->m_root, btDbvtVolume::FromMM(lo, hi), walkStack, leaves);
 }
 
 void Broadphase::getBroadphaseAabb(btVector3& lo, btVector3& hi) const {
   btDbvtBroadphase::getBroadphaseAabb(lo, hi);
-  if (solids.empty()) return;
-  if (m_sets[0].empty() && m_sets[1].empty()) {
-    lo = solids.m_root->volume.Mins();
-    hi = solids.m_root->volume.Maxs();
-    return;
+  bool any = !m_sets[0].empty() || !m_sets[1].empty();
+  for (const btDbvt* tree : {&solids, &loners}) {
+    if (tree->empty()) continue;
+    if (!any) {
+      lo = tree->m_root->volume.Mins();
+      hi = tree->m_root->volume.Maxs();
+      any = true;
+      continue;
+    }
+    lo.setMin(tree->m_root->volume.Mins());
+    hi.setMax(tree->m_root->volume.Maxs());
   }
-  lo.setMin(solids.m_root->volume.Mins());
-  hi.setMax(solids.m_root->volume.Maxs());
 }
 
 LayerMatrix readLayerMatrix(const Settings& settings) {

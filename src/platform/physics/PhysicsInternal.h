@@ -363,6 +363,36 @@ struct DynamicsWorld : btDiscreteDynamicsWorld {
     }
   };
   Power linearDamping, angularDamping;
+
+  // Bullet sorts every collision object into islands each step, statics included, and hands each
+  // awake island's bodies to the solver, so a bullet in free flight costs an island and a solver
+  // body every step although nothing pushes it: the solver only adds its forces to its
+  // velocities. Here a body alone in its island (no overlap with another dynamic body) that has no
+  // contact point gets just that from the step, the same sums the solver would make, and only the
+  // islands of bodies that touch something go to the solver, as one group. Sleeping and waking
+  // follow Bullet's island rules for every body. Joints or swept contacts give the step back to
+  // Bullet's own pass.
+  void calculateSimulationIslands() override;
+  void solveConstraints(btContactSolverInfo& info) override;
+  bool ownIslands = false;  // this step's islands are the ones made here
+  // By index in m_nonStaticRigidBodies (each body's island tag holds its index during the step).
+  std::vector<int> islandParent;
+  std::vector<std::uint8_t> islandState;
+  std::vector<btCollisionObject*> solverBodies;
+  std::vector<btPersistentManifold*> solverManifolds;
+  int islandIndex(const btCollisionObject* o) const {
+    const int i = o->getIslandTag();
+    return i >= 0 && i < m_nonStaticRigidBodies.size() && m_nonStaticRigidBodies[i] == o ? i : -1;
+  }
+  int islandRoot(int i) {
+    while (islandParent[static_cast<std::size_t>(i)] != i) {
+      int& p = islandParent[static_cast<std::size_t>(i)];
+      p = islandParent[static_cast<std::size_t>(p)];
+      i = p;
+    }
+    return i;
+  }
+
   void updateAabbs() override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* b = m_nonStaticRigidBodies[i];
@@ -384,6 +414,20 @@ namespace physics_detail {
 // broadphase walk all three.
 struct Broadphase : btDbvtBroadphase {
   static constexpr int kMovingSolid = STAGECOUNT + 1;  // a proxy's stage while in `solids`
+  static constexpr btScalar kStepsAhead = 4;  // how far a fast body's leaf reaches, in steps of its motion
+  btScalar stepLength = 0;                     // of the world's fixed step, once one was taken
+  // Moving bodies on a layer that never meets itself (bullets) have a tree of their own, walked
+  // each step against the other three but never against itself: hundreds of bullets converging
+  // on one target overlap each other's leaves all the way. One such layer at a time (the first
+  // seen), so that no two of them can pair.
+  static constexpr int kLoner = STAGECOUNT + 2;  // a proxy's stage while in `loners`
+  btDbvt loners;
+  int lonerLayer = -1;
+  const LayerMatrix* matrix = nullptr;
+  bool isLoner(const btDbvtProxy* proxy);
+  void moveToMoving(btDbvtProxy* proxy, bool loner, const btDbvtVolume& box);
+  // After a change of the proxy's layer: out of the loners if it no longer belongs there.
+  void regroup(btBroadphaseProxy* proxy);
   btDbvt solids;
   btNodeStack walkStack;  // kept, so the look-ups do not allocate
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+
 #include "platform/core/EngineCore.h"
 #include "platform/physics/PhysicsInternal.h"
 
@@ -23,6 +25,7 @@ PhysicsWorld::Impl::Impl(Scene& s, bool hit, const pd::LayerMatrix& matrix)
   world.setGravity(toBt(Physics::gravity()));
   pd::registerContactAlgorithms(dispatcher);
   pairFilter.matrix = &layers;
+  broadphase.matrix = &layers;
   world.getPairCache()->setOverlapFilterCallback(&pairFilter);
   // Static colliders only move when a component moves them, and then their bounds are updated
   // on the spot; recomputing every static bound each step would be wasted.
@@ -73,12 +76,14 @@ void PhysicsWorld::Impl::scanForChanges() {
         btBroadphaseProxy* proxy = c->object->getBroadphaseHandle();
         proxy->m_collisionFilterGroup =
             (proxy->m_collisionFilterGroup & ((1 << pd::kLayerShift) - 1)) | pd::layerBits(c->builtLayer);
+        broadphase.regroup(proxy);
         if (c->body)
           indexBodyObject(c->object.get(), c->bodyLeaf);
         else
           indexStatic(*c);
       } else if (c->body && c->body->inWorld) {
         c->body->rb->getBroadphaseHandle()->m_collisionFilterGroup = c->body->proxyGroup();
+        broadphase.regroup(c->body->rb->getBroadphaseHandle());
         indexBody(*c->body);
       }
     }
@@ -111,6 +116,7 @@ void PhysicsWorld::Impl::step(float dt) {
   }
   forcedBodies.clear();
 
+  broadphase.stepLength = dt;
   flushBounds(false);
   {
     pd::ScopedTimer timer(timing, timings.simulate);
@@ -210,6 +216,141 @@ void pd::DynamicsWorld::integrateTransforms(btScalar dt) {
     b->setInterpolationLinearVelocity(b->getLinearVelocity());
     b->setInterpolationAngularVelocity(b->getAngularVelocity());
   }
+}
+
+namespace {
+// A body's own state and, on its island's root, the island's.
+constexpr std::uint8_t kTouching = 1;  // has a contact point that the solver would act on
+constexpr std::uint8_t kBusy = 2;      // island: shared with another body, or a body touching
+constexpr std::uint8_t kAwake = 4;     // island: a body in it is active or never sleeps
+constexpr std::uint8_t kSolved = 8;    // island: a body in it takes part in this step
+
+bool dynamicBody(const btCollisionObject* o) { return o && !o->isStaticOrKinematicObject(); }
+}  // namespace
+
+void pd::DynamicsWorld::calculateSimulationIslands() {
+  ownIslands = m_constraints.size() == 0 && m_predictiveManifolds.size() == 0 && m_islandManager->getSplitIslands();
+  if (!ownIslands) return btDiscreteDynamicsWorld::calculateSimulationIslands();
+  const int n = m_nonStaticRigidBodies.size();
+  islandParent.resize(static_cast<std::size_t>(n));
+  islandState.assign(static_cast<std::size_t>(n), 0);
+  for (int i = 0; i < n; ++i) {
+    islandParent[static_cast<std::size_t>(i)] = i;
+    m_nonStaticRigidBodies[i]->setIslandTag(i);
+  }
+  // Bullet's unions: two dynamic bodies whose bounds overlap share an island, touching or not.
+  btOverlappingPairCache* cache = getPairCache();
+  btBroadphasePair* pairs = cache->getNumOverlappingPairs() ? cache->getOverlappingPairArrayPtr() : nullptr;
+  for (int i = 0; i < cache->getNumOverlappingPairs(); ++i) {
+    const auto* a = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+    if (!a || !b || !a->mergesSimulationIslands() || !b->mergesSimulationIslands()) continue;
+    const int ia = islandIndex(a), ib = islandIndex(b);
+    if (ia < 0 || ib < 0) {  // not a body of this world's list: let Bullet sort it out
+      ownIslands = false;
+      return btDiscreteDynamicsWorld::calculateSimulationIslands();
+    }
+    const int ra = islandRoot(ia), rb = islandRoot(ib);
+    if (ra != rb) {
+      islandParent[static_cast<std::size_t>(ra)] = rb;
+      islandState[static_cast<std::size_t>(rb)] |= kBusy;
+    }
+  }
+  btDispatcher* d = getDispatcher();
+  for (int i = 0; i < d->getNumManifolds(); ++i) {
+    const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+    if (m->getNumContacts() == 0 || !d->needsResponse(m->getBody0(), m->getBody1())) continue;
+    for (const btCollisionObject* o : {m->getBody0(), m->getBody1()}) {
+      if (!dynamicBody(o)) continue;
+      const int io = islandIndex(o);
+      if (io < 0) {
+        ownIslands = false;
+        return btDiscreteDynamicsWorld::calculateSimulationIslands();
+      }
+      islandState[static_cast<std::size_t>(io)] |= kTouching;
+    }
+  }
+}
+
+void pd::DynamicsWorld::solveConstraints(btContactSolverInfo& info) {
+  if (!ownIslands) return btDiscreteDynamicsWorld::solveConstraints(info);
+  const int n = m_nonStaticRigidBodies.size();
+  auto state = [&](int i) -> std::uint8_t& { return islandState[static_cast<std::size_t>(i)]; };
+  for (int i = 0; i < n; ++i) {
+    const btRigidBody* b = m_nonStaticRigidBodies[i];
+    if (!dynamicBody(b)) continue;
+    std::uint8_t& island = state(islandRoot(i));
+    if (state(i) & kTouching) island |= kBusy;
+    const int s = b->getActivationState();
+    if (s == ACTIVE_TAG || s == DISABLE_DEACTIVATION) island |= kAwake;
+  }
+  // Bullet's sleep rule: an island with no body awake falls asleep; one with a body awake wakes
+  // the rest.
+  for (int i = 0; i < n; ++i) {
+    btRigidBody* b = m_nonStaticRigidBodies[i];
+    if (!dynamicBody(b)) continue;
+    if (!(state(islandRoot(i)) & kAwake)) {
+      b->setActivationState(ISLAND_SLEEPING);
+    } else if (b->getActivationState() == ISLAND_SLEEPING) {
+      b->setActivationState(WANTS_DEACTIVATION);
+      b->setDeactivationTime(0);
+    }
+  }
+  // Then, in the manifolds' order, a kinematic body that is awake wakes what it meets, and the
+  // manifolds that can push something are kept.
+  btDispatcher* d = getDispatcher();
+  solverManifolds.clear();
+  for (int i = 0; i < d->getNumManifolds(); ++i) {
+    btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+    auto* a = const_cast<btCollisionObject*>(m->getBody0());
+    auto* b = const_cast<btCollisionObject*>(m->getBody1());
+    if (a->getActivationState() == ISLAND_SLEEPING && b->getActivationState() == ISLAND_SLEEPING) continue;
+    if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse()) b->activate();
+    if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse()) a->activate();
+    if (d->needsResponse(a, b)) solverManifolds.push_back(m);
+  }
+  for (int i = 0; i < n; ++i)
+    if (dynamicBody(m_nonStaticRigidBodies[i]) && m_nonStaticRigidBodies[i]->isActive())
+      state(islandRoot(i)) |= kSolved;
+  // A body alone that touches nothing: the solver would add its forces and nothing else.
+  const btScalar dt = info.m_timeStep;
+  solverBodies.clear();
+  for (int i = 0; i < n; ++i) {
+    btRigidBody* b = m_nonStaticRigidBodies[i];
+    if (!dynamicBody(b)) continue;
+    const std::uint8_t island = state(islandRoot(i));
+    if (!(island & kSolved)) continue;
+    if (island & kBusy) {
+      solverBodies.push_back(b);
+      continue;
+    }
+    btVector3 torque = b->getTotalTorque() * b->getInvInertiaTensorWorld() * dt;
+    if (b->getInvMass() != 0) {
+      if (b->getFlags() & BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT)
+        torque -= b->computeGyroscopicForceExplicit(info.m_maxGyroscopicForce) * b->getInvInertiaTensorWorld() * dt;
+      if (b->getFlags() & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD)
+        torque += b->computeGyroscopicImpulseImplicit_World(dt);
+      if (b->getFlags() & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY)
+        torque += b->computeGyroscopicImpulseImplicit_Body(dt);
+    }
+    b->setLinearVelocity(b->getLinearVelocity() + b->getTotalForce() * b->getInvMass() * dt);
+    b->setAngularVelocity(b->getAngularVelocity() + torque);
+  }
+  // The rest as one group: islands share no body, so solving them together or apart is the same.
+  std::size_t kept = 0;
+  for (btPersistentManifold* m : solverManifolds) {
+    const int io = islandIndex(dynamicBody(m->getBody0()) ? m->getBody0() : m->getBody1());
+    if (io < 0) continue;  // checked above for every manifold with contacts: this one has none
+    const std::uint8_t island = state(islandRoot(io));
+    if ((island & kBusy) && (island & kSolved)) solverManifolds[kept++] = m;
+  }
+  solverManifolds.resize(kept);
+  m_constraintSolver->prepareSolve(static_cast<int>(solverBodies.size()), static_cast<int>(kept));
+  if (!solverBodies.empty())
+    m_constraintSolver->solveGroup(solverBodies.data(), static_cast<int>(solverBodies.size()),
+                                   kept ? solverManifolds.data() : nullptr, static_cast<int>(kept), nullptr, 0, info,
+                                   m_debugDrawer, m_dispatcher1);
+  m_constraintSolver->allSolved(info, m_debugDrawer);
 }
 
 // ---- PhysicsWorld -----------------------------------------------------------------------

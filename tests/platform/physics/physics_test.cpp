@@ -558,6 +558,61 @@ TEST_F(Physics3D, ASolidMovedWithoutBeingDynamicMeetsSleepersTriggersAndBulletsO
   }
 }
 
+TEST_F(Physics3D, BodiesAtRestFallAsleepByIslandAndAMovingBodyWakesTheWholeIsland) {
+  // A crate alone on the ground, a ball at rest in the air (nothing touches it) and a stack of two
+  // crates rest until they sleep. A collider moved without a body counts as static: it passes
+  // through a sleeper without pushing it, and pushes an awake body out of its way. Then a
+  // kinematic body nudges the bottom crate of the stack, which wakes the top one with it.
+  box(object("ground", Vector3(0, -0.5f, 0)), Vector3(200, 1, 200));
+  auto crate = [&](const std::string& name, Vector3 at) -> GameObject& {
+    GameObject& o = object(name, at);
+    box(o, Vector3(1, 1, 1));
+    body(o, 1, true);
+    return o;
+  };
+  GameObject& lone = crate("lone", Vector3(0, 0.5f, 0));
+  GameObject& floating = ball("floating", Vector3(10, 3, 0));
+  GameObject& bottom = crate("bottom", Vector3(20, 0.5f, 0));
+  GameObject& top = crate("top", Vector3(20, 1.5f, 0));
+  steps(200);
+  struct Sweep {
+    GameObject* target;
+    GameObject* mover;
+    float from, to;  // z of the mover, which stands at the target's x and height
+  };
+  auto bare = [&](GameObject& target, float from) -> GameObject& {
+    GameObject& o = object("mover-" + target.name(), target.transform().position() + Vector3(0, 0, from));
+    box(o, Vector3(1, 1, 1));
+    return o;
+  };
+  std::vector<Sweep> sweeps{{&lone, &bare(lone, -3), -3, -0.6f}, {&floating, &bare(floating, -3), -3, -0.6f}};
+  GameObject& pusher = object("pusher", Vector3(20, 0.5f, -3));
+  box(pusher, Vector3(1, 1, 1));
+  body(pusher).setKinematic(true);
+  const Vector3 loneAt = lone.transform().position(), floatingAt = floating.transform().position();
+  const Vector3 topAt = top.transform().position();
+  for (int k = 1; k <= 20; ++k) {
+    const float t = static_cast<float>(k) / 20;
+    for (Sweep& s : sweeps) {
+      Vector3 p = s.mover->transform().position();
+      p.z = s.from + (s.to - s.from) * t;
+      s.mover->transform().setPosition(p);
+    }
+    pusher.transform().setPosition(Vector3(20, 0.5f, -3 + 2.1f * t));
+    steps(1);
+  }
+  EXPECT_EQ(lone.transform().position(), loneAt) << "asleep: passed through";
+  EXPECT_EQ(floating.transform().position(), floatingAt) << "asleep: passed through";
+  EXPECT_GT(bottom.transform().position().z, 0.01f) << "nudged by the kinematic body";
+  // The top crate, awake with its island, is pushed aside by a collider moved into it.
+  GameObject& intoTop = bare(top, 3);
+  for (int k = 1; k <= 20; ++k) {
+    intoTop.transform().setPosition(topAt + Vector3(0, 0, 3 - 2.4f * static_cast<float>(k) / 20));
+    steps(1);
+  }
+  EXPECT_LT(top.transform().position().z, topAt.z - 0.1f) << "the top crate woke with the bottom one";
+}
+
 // ---- scene files ------------------------------------------------------------------------
 
 TEST_F(Physics3D, SceneFilesSetEveryPhysicsFieldByName) {
@@ -634,6 +689,51 @@ TEST(PhysicsLayers, IgnoredLayerPairsPassThroughEachOtherAndOtherPairsStillColli
     f.step(60, kStep);
     EXPECT_EQ(a.transform().position().x > 1, !c.collide) << "a at " << a.transform().position().x;
     EXPECT_EQ(b.transform().position().x < -1, !c.collide) << "b at " << b.transform().position().x;
+  }
+}
+
+TEST(PhysicsLayers, ABulletOnALayerThatIgnoresItselfMeetsMovingSolidsAndBodiesThatLeftTheLayer) {
+  // A ball on "Ignore Raycast" (which ignores itself in settings.json) flies at something in its
+  // way: a kinematic body moved each step, a collider moved each step without a body, a second
+  // ball on "Ignore Raycast" flying the other way that is put on the default layer in flight, or
+  // one that fell asleep on "Ignore Raycast" and was then put on the default layer. Each must
+  // stop it.
+  enum Kind { Kinematic, Bare, LeftTheLayer, SleeperLeftTheLayer };
+  for (Kind kind : {Kinematic, Bare, LeftTheLayer, SleeperLeftTheLayer}) {
+    SCOPED_TRACE(kind);
+    test::EngineFixture f;
+    Scene& s = f.emptyScene();
+    auto ball = [&](const char* name, Vector3 p, Vector3 v) -> Rigidbody& {
+      GameObject& o = s.createObject(name);
+      o.setLayer(2);
+      o.transform().setPosition(p);
+      o.addComponent<SphereCollider>().radius = 0.5f;
+      auto& r = o.addComponent<Rigidbody>();
+      r.setUseGravity(false);
+      r.setVelocity(v);
+      return r;
+    };
+    Transform* other = nullptr;
+    if (kind == LeftTheLayer || kind == SleeperLeftTheLayer) {
+      other = &ball("other", Vector3(4, 0, 0), Vector3(kind == LeftTheLayer ? -5.0f : 0.0f, 0, 0)).transform();
+    } else {
+      GameObject& o = s.createObject("wall");
+      o.transform().setPosition(Vector3(4, 0, 0));
+      o.addComponent<BoxCollider>().size = Vector3(1, 2, 2);
+      if (kind == Kinematic) o.addComponent<Rigidbody>().setKinematic(true);
+      other = &o.transform();
+    }
+    if (kind == SleeperLeftTheLayer) {
+      f.step(150, kStep);  // long enough to fall asleep
+      other->gameObject().setLayer(0);
+    }
+    Rigidbody& bullet = ball("bullet", Vector3(-4, 0, 0), Vector3(5, 0, 0));
+    for (int k = 1; k <= 100; ++k) {
+      if (kind == LeftTheLayer && k == 10) other->gameObject().setLayer(0);
+      if (kind == Kinematic || kind == Bare) other->setPosition(Vector3(4 - 0.05f * static_cast<float>(k), 0, 0));
+      f.step(1, kStep);
+    }
+    EXPECT_LT(bullet.transform().position().x, other->position().x - 0.5f) << "the bullet went through";
   }
 }
 
