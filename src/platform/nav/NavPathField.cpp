@@ -15,17 +15,19 @@ namespace tri {
 using namespace nav_detail;
 
 int NavigationWorld::Impl::polyIndex(dtPolyRef ref) const {
-  if (!mesh || !ref) return -1;
-  unsigned int salt = 0, tileIndex = 0, poly = 0;
-  mesh->decodePolyId(ref, salt, tileIndex, poly);
-  if (tileIndex != 0 || poly >= polyCentres.size() / 3) return -1;
+  // One tile: a reference of this mesh is its base with the polygon's number in the low bits, so
+  // anything else (another salt, another tile, no polygon) gives a number past the last polygon.
+  const dtPolyRef poly = ref ^ polyBase;
+  if (!ref || !polyBase || poly >= polyCentres.size() / 3) return -1;
   return static_cast<int>(poly);
 }
 
 void NavigationWorld::Impl::preparePolygons() {
   fields.clear();
   polyCentres.clear();
-  polyLevel.clear();
+  polyPlane.clear();
+  polyEdges.clear();
+  polyEdgeFirst.clear();
   polyBase = 0;
   if (!mesh) return;
   const dtNavMesh* m = mesh.get();
@@ -40,29 +42,106 @@ void NavigationWorld::Impl::preparePolygons() {
       for (int axis = 0; axis < 3; ++axis) c[axis] += tile->verts[p.verts[k] * 3 + axis];
     for (int axis = 0; axis < 3; ++axis) c[axis] /= std::max<int>(1, p.vertCount);
   }
-  polyLevel.assign(static_cast<std::size_t>(tile->header->polyCount), std::numeric_limits<float>::quiet_NaN());
+  // Each ground polygon's edges seen from above as inward unit normals and offsets, moved a
+  // millimetre inward: a point clear of every one lies inside (polygons are convex), and a point
+  // within a millimetre of an edge counts as outside, so a move that may cross it takes the full
+  // slide.
+  polyEdges.clear();
+  polyEdgeFirst.assign(static_cast<std::size_t>(tile->header->polyCount) + 1, 0);
+  for (int i = 0; i < tile->header->polyCount; ++i) {
+    polyEdgeFirst[static_cast<std::size_t>(i)] = static_cast<int>(polyEdges.size() / 3);
+    const dtPoly& p = tile->polys[i];
+    if (p.getType() != DT_POLYTYPE_GROUND || p.vertCount < 3) continue;
+    float area = 0;  // twice the signed area seen from above: tells the winding
+    for (int k = 0, j = p.vertCount - 1; k < p.vertCount; j = k++) {
+      const float* a = &tile->verts[p.verts[j] * 3];
+      const float* b = &tile->verts[p.verts[k] * 3];
+      area += a[0] * b[2] - b[0] * a[2];
+    }
+    if (std::abs(area) < 1e-6f) continue;
+    const float turn = area > 0 ? 1.0f : -1.0f;
+    bool sound = true;
+    const std::size_t first = polyEdges.size();
+    for (int k = 0, j = p.vertCount - 1; k < p.vertCount; j = k++) {
+      const float* a = &tile->verts[p.verts[j] * 3];
+      const float* b = &tile->verts[p.verts[k] * 3];
+      const float ex = b[0] - a[0], ez = b[2] - a[2], len = std::sqrt(ex * ex + ez * ez);
+      if (len < 1e-6f) {
+        sound = false;
+        break;
+      }
+      // Inward is to the left of each edge for one winding and to the right for the other.
+      const float nx = -ez / len * turn, nz = ex / len * turn;
+      polyEdges.insert(polyEdges.end(), {nx, nz, nx * a[0] + nz * a[2] + 1e-3f});
+    }
+    if (!sound) polyEdges.resize(first);
+  }
+  polyEdgeFirst.back() = static_cast<int>(polyEdges.size() / 3);
+
+  // Each polygon's plane through three of its corners far apart, kept when every corner and
+  // every detail vertex lies on it (flat ground and even ramps; a polygon over a bend keeps its
+  // lookup).
+  polyPlane.assign(static_cast<std::size_t>(tile->header->polyCount) * 3, std::numeric_limits<float>::quiet_NaN());
   for (int i = 0; i < tile->header->polyCount; ++i) {
     const dtPoly& p = tile->polys[i];
-    if (p.getType() != DT_POLYTYPE_GROUND || p.vertCount == 0 || !tile->detailMeshes) continue;
-    const float y = tile->verts[p.verts[0] * 3 + 1];
-    bool level = true;
-    for (int k = 1; k < p.vertCount && level; ++k) level = std::abs(tile->verts[p.verts[k] * 3 + 1] - y) <= 1e-4f;
+    if (p.getType() != DT_POLYTYPE_GROUND || p.vertCount < 3 || !tile->detailMeshes) continue;
+    const float* v0 = &tile->verts[p.verts[0] * 3];
+    // The corner pair spanning the largest triangle with the first corner gives the steadiest plane.
+    float best = 0, nx = 0, ny = 0, nz = 0;
+    for (int j = 1; j + 1 < p.vertCount; ++j)
+      for (int k = j + 1; k < p.vertCount; ++k) {
+        const float* a = &tile->verts[p.verts[j] * 3];
+        const float* b = &tile->verts[p.verts[k] * 3];
+        const float ax = a[0] - v0[0], ay = a[1] - v0[1], az = a[2] - v0[2];
+        const float bx = b[0] - v0[0], by = b[1] - v0[1], bz = b[2] - v0[2];
+        const float cy = az * bx - ax * bz;  // the normal's upward part: twice the area seen from above
+        if (std::abs(cy) > best) {
+          best = std::abs(cy);
+          nx = ay * bz - az * by;
+          ny = cy;
+          nz = ax * by - ay * bx;
+        }
+      }
+    if (best < 1e-6f) continue;
+    const float a = -nx / ny, b = -nz / ny, c = v0[1] - a * v0[0] - b * v0[2];
+    auto onPlane = [&](const float* v) { return std::abs(a * v[0] + b * v[2] + c - v[1]) <= 1e-3f; };
+    bool planar = true;
+    for (int k = 1; k < p.vertCount && planar; ++k) planar = onPlane(&tile->verts[p.verts[k] * 3]);
     const dtPolyDetail& d = tile->detailMeshes[i];
-    for (unsigned k = 0; k < d.vertCount && level; ++k)
-      level = std::abs(tile->detailVerts[(d.vertBase + k) * 3 + 1] - y) <= 1e-4f;
-    if (level) polyLevel[static_cast<std::size_t>(i)] = y;
+    for (unsigned k = 0; k < d.vertCount && planar; ++k) planar = onPlane(&tile->detailVerts[(d.vertBase + k) * 3]);
+    if (!planar) continue;
+    float* out = &polyPlane[static_cast<std::size_t>(i) * 3];
+    // A level polygon keeps its corners' height exactly.
+    const bool level = std::abs(a) < 1e-7f && std::abs(b) < 1e-7f;
+    out[0] = level ? 0.0f : a;
+    out[1] = level ? 0.0f : b;
+    out[2] = level ? v0[1] : c;
   }
 }
 
 // Puts `pos` (a point on polygon `ref`) at the polygon's surface height.
 void NavigationWorld::Impl::settle(dtPolyRef ref, float* pos) const {
   const int i = polyIndex(ref);
-  if (i >= 0 && i < static_cast<int>(polyLevel.size()) && !std::isnan(polyLevel[static_cast<std::size_t>(i)])) {
-    pos[1] = polyLevel[static_cast<std::size_t>(i)];
-    return;
+  if (i >= 0 && static_cast<std::size_t>(i) * 3 < polyPlane.size()) {
+    const float* plane = &polyPlane[static_cast<std::size_t>(i) * 3];
+    if (!std::isnan(plane[0])) {
+      pos[1] = plane[0] * pos[0] + plane[1] * pos[2] + plane[2];
+      return;
+    }
   }
   float h = 0;
   if (dtStatusSucceed(query->getPolyHeight(ref, pos, &h))) pos[1] = h;
+}
+
+bool NavigationWorld::Impl::insidePolygon(dtPolyRef ref, const float* p) const {
+  const int i = polyIndex(ref);
+  if (i < 0) return false;
+  const int last = polyEdgeFirst[static_cast<std::size_t>(i) + 1];
+  for (int e = polyEdgeFirst[static_cast<std::size_t>(i)]; e < last; ++e) {
+    const float* edge = &polyEdges[static_cast<std::size_t>(e) * 3];
+    if (edge[0] * p[0] + edge[1] * p[2] <= edge[2]) return false;
+  }
+  return last > polyEdgeFirst[static_cast<std::size_t>(i)];
 }
 
 const NavigationWorld::Impl::PathField* NavigationWorld::Impl::fieldFor(dtPolyRef root) {
