@@ -157,7 +157,11 @@ struct NavigationWorld::Impl {
     bool viaField = false;     // read off the shared field (else searched for this agent alone)
     bool reachesDest = false;  // the plan's polygons end in the destination's: its end is the destination
     int tail = -1;             // polygon index of the plan's last polygon, when it falls short of the destination
-    float straightAfter = 0;   // metres of straight legs from the waypoint to the plan's last polygon
+    // The path beyond the waypoint: `legs` metres over the corners after it to `legFrom`, then
+    // straight to the plan's end (the destination, or the last polygon's centre and the field's
+    // distance from there).
+    float legs = 0;
+    float legFrom[3] = {0, 0, 0};
     enum class Due : unsigned char { None, Soon, Now };
     Due due = Due::None;
     int waited = 0;  // frames a plan that may wait has waited
@@ -174,7 +178,7 @@ struct NavigationWorld::Impl {
   void removeWalker(NavMeshAgent& a);
   bool nudgeWalker(NavMeshAgent& a);
   void retarget(Walker& w, dtPolyRef ref, const float* point);
-  bool planHolds(Walker& w, dtPolyRef ref);
+  bool planHolds(Walker& w, dtPolyRef ref, const float* point);
   void planWalker(Walker& w);
   bool slide(Walker& w, const float* to, bool& heldBack);
   void stepWalkers(float dt);

@@ -71,11 +71,19 @@ bool NavigationWorld::Impl::nudgeWalker(NavMeshAgent& a) {
   return slide(w, to, heldBack);
 }
 
-// Whether the plan still leads to a destination that moved to polygon `ref`: it walks the field
-// there along its own polygons and does not end at the destination point (that end moved).
-bool NavigationWorld::Impl::planHolds(Walker& w, dtPolyRef ref) {
-  if (!w.viaField || !w.hasCorner || w.reachesDest || w.pathCount == 0 || w.tail < 0) return false;
+// Whether the plan still leads to a destination that moved to `point` on polygon `ref`.
+bool NavigationWorld::Impl::planHolds(Walker& w, dtPolyRef ref, const float* point) {
+  if (!w.viaField || !w.hasCorner || w.pathCount == 0) return false;
+  if (w.reachesDest) {
+    // The waypoint is a corner on the way into the destination's polygon, and the rest of the way
+    // runs on from it to anywhere in that polygon: a target moving a little about the polygon
+    // leaves the waypoint where it is. A waypoint that is the end itself moves with the target.
+    if (ref != w.destRef || w.cornerIsEnd || distance3(point, w.dest) > kRetargetReach) return false;
+    w.restAfterCorner = w.legs + distance3(w.legFrom, point);
+    return true;
+  }
   if (ref == w.destRef) return true;  // the same field and the same polygons ahead
+  // Another field: the plan holds where the new field leads along the same polygons.
   const PathField* f = fieldFor(ref);
   if (!f) return false;
   for (int i = w.along; i + 1 < w.pathCount; ++i)
@@ -83,18 +91,18 @@ bool NavigationWorld::Impl::planHolds(Walker& w, dtPolyRef ref) {
   // The new destination's polygon is the plan's last: the end would be the destination itself.
   const float tailCost = f->cost[static_cast<std::size_t>(w.tail)];
   if (!(tailCost > 0 && tailCost < kInf)) return false;
-  w.restAfterCorner = w.straightAfter + tailCost;
+  w.restAfterCorner = w.legs + distance3(w.legFrom, &polyCentres[static_cast<std::size_t>(w.tail) * 3]) + tailCost;
   return true;
 }
 
 void NavigationWorld::Impl::retarget(Walker& w, dtPolyRef ref, const float* point) {
-  const bool near = w.destRef && distance3(point, w.dest) <= kRetargetReach;
   if (!ref) {
     w.due = Walker::Due::Now;
-  } else if (planHolds(w, ref)) {
+  } else if (planHolds(w, ref, point)) {
     // Nothing to plan; a plan that was waiting for the old point waits on.
   } else {
     // A moving target: the agent has a waypoint to walk to while the plan waits its turn.
+    const bool near = w.destRef && distance3(point, w.dest) <= kRetargetReach;
     const auto due = near && w.hasCorner ? Walker::Due::Soon : Walker::Due::Now;
     if (due > w.due) w.due = due;
   }
@@ -168,7 +176,8 @@ void NavigationWorld::Impl::planWalker(Walker& w) {
     dtVcopy(w.corner, end);
     w.hasCorner = true;
     w.cornerIsEnd = rest == 0;
-    w.straightAfter = 0;
+    w.legs = 0;
+    dtVcopy(w.legFrom, end);
     w.restAfterCorner = rest;
     return;
   }
@@ -180,15 +189,18 @@ void NavigationWorld::Impl::planWalker(Walker& w) {
   w.hasCorner = true;
   const bool endsHere = (straightFlags[pick] & DT_STRAIGHTPATH_END) != 0;
   w.cornerIsEnd = endsHere && rest == 0;
+  // The legs between the waypoint and the last corner before the end; the end is reached in a
+  // straight line from there.
   float after = 0;
   const float* at = &straight[pick * 3];
-  for (int i = pick + 1; i < count; ++i) {
+  const int lastCorner = (straightFlags[count - 1] & DT_STRAIGHTPATH_END) ? count - 2 : count - 1;
+  for (int i = pick + 1; i <= lastCorner; ++i) {
     after += distance3(at, &straight[i * 3]);
     at = &straight[i * 3];
   }
-  if (!(straightFlags[count - 1] & DT_STRAIGHTPATH_END)) after += distance3(at, end);
-  w.straightAfter = after;
-  w.restAfterCorner = after + rest;
+  w.legs = after;
+  dtVcopy(w.legFrom, at);
+  w.restAfterCorner = after + distance3(at, end) + rest;
 }
 
 // Moves the walker toward `to` over the mesh (false when it cannot move at all); `heldBack` tells
