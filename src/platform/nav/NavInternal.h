@@ -124,9 +124,9 @@ struct NavigationWorld::Impl {
   };
   std::vector<PathField> fields;
   std::vector<float> polyCentres;  // x, y, z per polygon of the (single) tile
-  // Per polygon, the plane its whole surface (detail included) lies in, as y = a x + b z + c, or a
-  // NaN when it is not one plane: a walker there needs no lookup in the detail triangles.
-  std::vector<float> polyPlane;
+  // Per polygon, its height when the whole polygon (detail included) is level, else NaN: a walker on
+  // level ground needs no height lookup.
+  std::vector<float> polyLevel;
   std::vector<float> polyEdges;     // per ground polygon's edge: inward normal x, z and offset
   std::vector<int> polyEdgeFirst;   // per polygon, its first edge in polyEdges; one more at the end
   void settle(dtPolyRef ref, float* pos) const;

@@ -25,7 +25,7 @@ int NavigationWorld::Impl::polyIndex(dtPolyRef ref) const {
 void NavigationWorld::Impl::preparePolygons() {
   fields.clear();
   polyCentres.clear();
-  polyPlane.clear();
+  polyLevel.clear();
   polyEdges.clear();
   polyEdgeFirst.clear();
   polyBase = 0;
@@ -78,56 +78,29 @@ void NavigationWorld::Impl::preparePolygons() {
   }
   polyEdgeFirst.back() = static_cast<int>(polyEdges.size() / 3);
 
-  // Each polygon's plane through three of its corners far apart, kept when every corner and
-  // every detail vertex lies on it (flat ground and even ramps; a polygon over a bend keeps its
-  // lookup).
-  polyPlane.assign(static_cast<std::size_t>(tile->header->polyCount) * 3, std::numeric_limits<float>::quiet_NaN());
+  // Per polygon, its height when the whole polygon (detail included) is level: a walker there
+  // needs no lookup in the detail triangles. (A slope's detail heights come from the voxels, in
+  // steps of the cell height, so sloped polygons keep the lookup.)
+  polyLevel.assign(static_cast<std::size_t>(tile->header->polyCount), std::numeric_limits<float>::quiet_NaN());
   for (int i = 0; i < tile->header->polyCount; ++i) {
     const dtPoly& p = tile->polys[i];
-    if (p.getType() != DT_POLYTYPE_GROUND || p.vertCount < 3 || !tile->detailMeshes) continue;
-    const float* v0 = &tile->verts[p.verts[0] * 3];
-    // The corner pair spanning the largest triangle with the first corner gives the steadiest plane.
-    float best = 0, nx = 0, ny = 0, nz = 0;
-    for (int j = 1; j + 1 < p.vertCount; ++j)
-      for (int k = j + 1; k < p.vertCount; ++k) {
-        const float* a = &tile->verts[p.verts[j] * 3];
-        const float* b = &tile->verts[p.verts[k] * 3];
-        const float ax = a[0] - v0[0], ay = a[1] - v0[1], az = a[2] - v0[2];
-        const float bx = b[0] - v0[0], by = b[1] - v0[1], bz = b[2] - v0[2];
-        const float cy = az * bx - ax * bz;  // the normal's upward part: twice the area seen from above
-        if (std::abs(cy) > best) {
-          best = std::abs(cy);
-          nx = ay * bz - az * by;
-          ny = cy;
-          nz = ax * by - ay * bx;
-        }
-      }
-    if (best < 1e-6f) continue;
-    const float a = -nx / ny, b = -nz / ny, c = v0[1] - a * v0[0] - b * v0[2];
-    auto onPlane = [&](const float* v) { return std::abs(a * v[0] + b * v[2] + c - v[1]) <= 1e-3f; };
-    bool planar = true;
-    for (int k = 1; k < p.vertCount && planar; ++k) planar = onPlane(&tile->verts[p.verts[k] * 3]);
+    if (p.getType() != DT_POLYTYPE_GROUND || p.vertCount == 0 || !tile->detailMeshes) continue;
+    const float y = tile->verts[p.verts[0] * 3 + 1];
+    bool level = true;
+    for (int k = 1; k < p.vertCount && level; ++k) level = std::abs(tile->verts[p.verts[k] * 3 + 1] - y) <= 1e-4f;
     const dtPolyDetail& d = tile->detailMeshes[i];
-    for (unsigned k = 0; k < d.vertCount && planar; ++k) planar = onPlane(&tile->detailVerts[(d.vertBase + k) * 3]);
-    if (!planar) continue;
-    float* out = &polyPlane[static_cast<std::size_t>(i) * 3];
-    // A level polygon keeps its corners' height exactly.
-    const bool level = std::abs(a) < 1e-7f && std::abs(b) < 1e-7f;
-    out[0] = level ? 0.0f : a;
-    out[1] = level ? 0.0f : b;
-    out[2] = level ? v0[1] : c;
+    for (unsigned k = 0; k < d.vertCount && level; ++k)
+      level = std::abs(tile->detailVerts[(d.vertBase + k) * 3 + 1] - y) <= 1e-4f;
+    if (level) polyLevel[static_cast<std::size_t>(i)] = y;
   }
 }
 
 // Puts `pos` (a point on polygon `ref`) at the polygon's surface height.
 void NavigationWorld::Impl::settle(dtPolyRef ref, float* pos) const {
   const int i = polyIndex(ref);
-  if (i >= 0 && static_cast<std::size_t>(i) * 3 < polyPlane.size()) {
-    const float* plane = &polyPlane[static_cast<std::size_t>(i) * 3];
-    if (!std::isnan(plane[0])) {
-      pos[1] = plane[0] * pos[0] + plane[1] * pos[2] + plane[2];
-      return;
-    }
+  if (i >= 0 && i < static_cast<int>(polyLevel.size()) && !std::isnan(polyLevel[static_cast<std::size_t>(i)])) {
+    pos[1] = polyLevel[static_cast<std::size_t>(i)];
+    return;
   }
   float h = 0;
   if (dtStatusSucceed(query->getPolyHeight(ref, pos, &h))) pos[1] = h;

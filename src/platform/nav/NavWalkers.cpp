@@ -3,7 +3,7 @@
 // field of the destination's polygon (NavPathField.cpp) for the next few polygons toward it, runs
 // Detour's funnel over them and keeps the first corner as the waypoint; the agent steers straight
 // at it with its speed and acceleration and slides over the mesh surface (so it never leaves the
-// mesh). A step that stays inside the agent's polygon is a plain move and a plane's height.
+// mesh). A step that stays inside the agent's polygon is a plain move and the polygon's height.
 // A plan stays good while the agent walks toward its waypoint inside the plan's polygons: it is
 // made again when the waypoint is reached (0.5 m), the agent leaves those polygons or is held back
 // by an edge, or the destination changes in a way that changes the plan. A destination that moves
