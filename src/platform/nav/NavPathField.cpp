@@ -126,21 +126,25 @@ const NavigationWorld::Impl::PathField* NavigationWorld::Impl::fieldFor(dtPolyRe
       f.lastUsed = fieldClock;
       return &f;
     }
-  PathField* f = nullptr;
-  if (fields.size() < kMaxFields) {
-    f = &fields.emplace_back();
-  } else {
-    f = &*std::min_element(fields.begin(), fields.end(),
-                           [](const PathField& a, const PathField& b) { return a.lastUsed < b.lastUsed; });
+  const std::size_t n = polyCentres.size() / 3;
+  const dtMeshTile* tile = static_cast<const dtNavMesh*>(mesh.get())->getTile(0);
+  if (fields.empty()) {
+    // Every slot and the search's heap at once, on the first walker's first plan: a target that
+    // goes on into new polygons then costs searches but no allocation. A search pushes at most
+    // once per link it follows.
+    fields.resize(kMaxFields);
+    for (PathField& slot : fields) {
+      slot.cost.assign(n, kInf);
+      slot.next.assign(n, -1);
+    }
+    heap.reserve(static_cast<std::size_t>(tile->header->maxLinkCount) + 1);
   }
+  PathField* f = &*std::min_element(fields.begin(), fields.end(),
+                                    [](const PathField& a, const PathField& b) { return a.lastUsed < b.lastUsed; });
   f->root = root;
   f->lastUsed = fieldClock;
-  const std::size_t n = polyCentres.size() / 3;
   f->cost.assign(n, kInf);
   f->next.assign(n, -1);
-
-  const dtNavMesh* m = mesh.get();
-  const dtMeshTile* tile = m->getTile(0);
   using Entry = std::pair<float, int>;
   heap.clear();
   f->cost[static_cast<std::size_t>(rootIndex)] = 0;
