@@ -163,6 +163,7 @@ struct NavigationWorld::Impl {
     float legs = 0;
     float legFrom[3] = {0, 0, 0};
     float plannedFor[3] = {0, 0, 0};  // the destination the plan was made for
+    float holdReach = 0;              // how far that may move and leave the waypoint where it is
     enum class Due : unsigned char { None, Soon, Now };
     Due due = Due::None;
     int waited = 0;  // frames a plan that may wait has waited

@@ -77,9 +77,10 @@ bool NavigationWorld::Impl::planHolds(Walker& w, dtPolyRef ref, const float* poi
   if (w.reachesDest) {
     // The waypoint is a corner on the way into the destination's polygon, and the rest of the way
     // runs on from it to anywhere in that polygon: a target moving a little about the polygon
-    // (from where it was when the plan was made) leaves the waypoint where it is. A waypoint that
-    // is the end itself moves with the target.
-    if (ref != w.destRef || w.cornerIsEnd || distance3(point, w.plannedFor) > kRetargetReach) return false;
+    // (from where it was when the plan was made, by a tenth of its distance from the agent then,
+    // at least 3 m) leaves the waypoint where it is. A waypoint that is the end itself moves with
+    // the target.
+    if (ref != w.destRef || w.cornerIsEnd || distance3(point, w.plannedFor) > w.holdReach) return false;
     w.restAfterCorner = w.legs + distance3(w.legFrom, point);
     return true;
   }
@@ -170,6 +171,7 @@ void NavigationWorld::Impl::planWalker(Walker& w) {
   w.pathCount = std::min(n, kWalkAhead);
   std::copy(walkPath, walkPath + w.pathCount, w.path);
   dtVcopy(w.plannedFor, w.dest);
+  w.holdReach = std::max(kRetargetReach, 0.1f * distance3(w.pos, w.dest));
   int count = 0;
   if (dtStatusFailed(
           query->findStraightPath(w.pos, end, walkPath, n, straight, straightFlags, straightRefs, &count, 3, 0)) ||
