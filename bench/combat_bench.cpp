@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "combat/TargetScript.h"
 #include "combat/TargetScriptPlayer.h"
@@ -95,6 +96,26 @@ struct Battle {
   }
 };
 
+// How many agents stand more than half inside another (closer than half their radii's sum): what a
+// crowd that piles up shows once it has packed round the player.
+double overlapped(Scene& s) {
+  std::vector<NavMeshAgent*> agents = s.findAll<NavMeshAgent>();
+  int n = 0;
+  for (NavMeshAgent* a : agents) {
+    const Vector3 p = a->transform().position();
+    for (NavMeshAgent* o : agents) {
+      if (o == a) continue;
+      const Vector3 d = o->transform().position() - p;
+      const float reach = 0.5f * (a->radius + o->radius);
+      if (d.x * d.x + d.z * d.z < reach * reach) {
+        ++n;
+        break;
+      }
+    }
+  }
+  return n;
+}
+
 // The timed frames alone, apart from the set-up: a profiler collects this function only
 // (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*timedFrames*').
 [[gnu::noinline]] void timedFrames(benchmark::State& state, Battle& b) {
@@ -123,6 +144,13 @@ void runBattle(benchmark::State& state, int enemies, int parts) {
   state.counters["bullets"] = b.bulletsInFlight();
   state.counters["enemies"] = static_cast<double>(b.f.scene().findAll<TargetScript>().size());
   state.counters["objects"] = static_cast<double>(b.f.scene().objectCount());
+  state.counters["overlapped"] = overlapped(b.f.scene());
+  // How close the crowd has come: the player's gun looks at every enemy within 40 units.
+  const Vector3 player = b.f.scene().findPath("Player/RoboPlayer")->transform().position();
+  int within40 = 0;
+  for (TargetScript* t : b.f.scene().findAll<TargetScript>())
+    if (glm::length(t->transform().position() - player) < 40.0f) ++within40;
+  state.counters["within40"] = within40;
 }
 
 }  // namespace
@@ -145,6 +173,15 @@ BENCHMARK(BM_CombatFrame)
     ->Args({1000, kNoGuns})
     ->Args({1000, kNoGuns | kNoChase})
     ->Unit(benchmark::kMicrosecond);
+
+// A fixed run of 240 frames at 1,000 enemies, for a profiler: the same frames in every run, none of
+// the timer's probing. Four seconds of play, because the aim step's share moves by a third from one
+// stretch of a few frames to the next as the crowd shifts round the player.
+// The case with the muzzle to the sky leaves out most of that swing.
+static void BM_CombatFrameProfile(benchmark::State& state) {
+  runBattle(state, 1000, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_CombatFrameProfile)->Arg(kAll)->Arg(kAimFree)->Iterations(240)->Unit(benchmark::kMicrosecond);
 
 // The sight and muzzle rays alone: one ray from the player's eye to every enemy's aim point, as the
 // player gun's aim step casts for enemies within 40 units, in the scene of the generated mission.

@@ -83,6 +83,14 @@ bool NavigationWorld::Impl::addToCrowd(NavMeshAgent& a, const float* pos) {
   int idx = crowd->addAgent(pos, &p);
   if (idx < 0) return false;
   a.crowdIndex_ = idx;
+  // A slot's clock starts again with its new agent, which counts as having stepped with its half.
+  if (slotHeld.size() < static_cast<std::size_t>(crowdCapacity)) {
+    slotHeld.resize(crowdCapacity, 0);
+    slotTick.resize(crowdCapacity, 0);
+    slotCall.resize(crowdCapacity, 0);
+  }
+  slotHeld[idx] = 0;
+  slotTick[idx] = halfTicks[idx & 1];
   a.destinationDirty_ = a.hasDestination_;
   a.lastFullRequest_ = -1e30;
   return true;
@@ -128,6 +136,7 @@ void NavigationWorld::Impl::step(float dt) {
 void NavigationWorld::Impl::stepCrowd(float dt, double now) {
   int members = 0;
   for (const NavMeshAgent* a : agents) members += a->crowdIndex_ >= 0;
+  for (float& h : slotHeld) h += dt;
   crowdHeldDt[0] += dt;
   crowdHeldDt[1] += dt;
   // A large crowd steps its two halves (by slot parity) on alternate frames, each over the time
@@ -141,25 +150,51 @@ void NavigationWorld::Impl::stepCrowd(float dt, double now) {
     half = crowdParity;
     crowdDt = crowdHeldDt[half];
     crowdHeldDt[half] = 0;
+    ++halfTicks[half];
   } else {
     // Every frame for all, from where each agent's object stands: a crowd that has just shrunk
-    // carries its waiting half on to there first (else that half would halt for a frame), and
-    // every agent shortcuts its corridor on every step again.
+    // carries its waiting agents on to there first (else they would halt for a frame), and every
+    // agent shortcuts its corridor on every step again.
     if (crowdSplit) {
-      const float heldDt[2] = {crowdHeldDt[0] - dt, crowdHeldDt[1] - dt};
       for (NavMeshAgent* a : agents) {
         if (a->crowdIndex_ < 0) continue;
         dtCrowdAgent* ag = crowd->getEditableAgent(a->crowdIndex_);
         ag->params.updateFlags |= DT_CROWD_OPTIMIZE_VIS;
-        const float extra = heldDt[a->crowdIndex_ & 1];
+        const float extra = slotHeld[a->crowdIndex_] - dt;
         if (extra > 0 && ag->state == DT_CROWDAGENT_STATE_WALKING) dtVmad(ag->npos, ag->npos, ag->vel, extra);
       }
     }
     crowdHeldDt[0] = crowdHeldDt[1] = 0;
   }
   crowdSplit = half >= 0;
+  // Which update each agent of a large crowd's stepping half joins: the first for those that
+  // stepped at the half's last turn, the second for those that waited through it. An agent far
+  // from its destination (one that samples no velocities) steps on every other turn of its half
+  // only: 15 times a second, which nobody sees at that distance, against the near ones' 30.
+  // Far agents alternate by a bit of their slot so that each turn carries half of them.
+  float farDt = 0;
+  bool anyFar = false;
   for (NavMeshAgent* a : agents) {
-    if (a->crowdIndex_ < 0 || (half >= 0 && (a->crowdIndex_ & 1) != half)) continue;
+    const int slot = a->crowdIndex_;
+    if (slot < 0) continue;
+    unsigned char call = 1;
+    if (half >= 0) {
+      if ((slot & 1) != half) {
+        call = 0;
+      } else if (slotTick[slot] + 1 != halfTicks[half]) {
+        call = 2;
+      } else if (!a->sampling_ && ((slot >> 1) & 1) != (halfTicks[half] & 1)) {
+        call = 0;
+      }
+    }
+    slotCall[slot] = call;
+    if (call == 2) {
+      anyFar = true;
+      farDt = std::max(farDt, slotHeld[slot]);
+    }
+  }
+  for (NavMeshAgent* a : agents) {
+    if (a->crowdIndex_ < 0 || slotCall[a->crowdIndex_] == 0) continue;
     if (a->radius != a->appliedRadius_ || a->height != a->appliedHeight_ ||
         a->acceleration != a->appliedAcceleration_) {
       if (!ensureCrowd(static_cast<int>(agents.size()), sanitized(a->radius, settings.agentRadius, 0.01f))) continue;
@@ -187,39 +222,62 @@ void NavigationWorld::Impl::stepCrowd(float dt, double now) {
       pushParams(*a, speed);
     }
   }
-  // The waiting half: the crowd skips every agent that is not walking but still counts it as a
-  // neighbour, so for the update each is marked so and moved on along its velocity to where its
-  // object stands now; afterwards its own place and state come back.
-  waiting.clear();
-  if (half >= 0) {
-    const float heldDt = crowdHeldDt[half ^ 1];
-    for (NavMeshAgent* a : agents) {
-      if (a->crowdIndex_ < 0 || (a->crowdIndex_ & 1) == half) continue;
-      dtCrowdAgent* ag = crowd->getEditableAgent(a->crowdIndex_);
-      if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
-      waiting.push_back({a, {ag->npos[0], ag->npos[1], ag->npos[2]}});
-      dtVmad(ag->npos, ag->npos, ag->vel, heldDt);
-      ag->state = DT_CROWDAGENT_STATE_INVALID;
-    }
-  }
   // In a large crowd each agent shortcuts its corridor over what it can see on every other step
-  // of its own (15 times a second): the path is the same, the shortcut comes a step later.
+  // of its own: the path is the same, the shortcut comes a step later.
   if (half >= 0)
     for (NavMeshAgent* a : agents)
-      if (a->crowdIndex_ >= 0 && (a->crowdIndex_ & 1) == half)
+      if (a->crowdIndex_ >= 0 && slotCall[a->crowdIndex_] != 0)
         crowd->getEditableAgent(a->crowdIndex_)->params.updateFlags ^= DT_CROWD_OPTIMIZE_VIS;
-  crowd->update(crowdDt, nullptr);
+  if (half < 0) {
+    crowd->update(crowdDt, nullptr);
+    for (NavMeshAgent* a : agents) {
+      if (a->crowdIndex_ < 0) continue;
+      slotHeld[a->crowdIndex_] = 0;
+      refinePartialEnd(*a);
+      turnAndWrite(*a, dt);
+    }
+    return;
+  }
+  updatePart(1, crowdDt, dt, half);
+  if (anyFar) updatePart(2, farDt, dt, half);
+  // The agents that waited this frame go on along their velocities from where they last stepped.
+  for (NavMeshAgent* a : agents) {
+    const int slot = a->crowdIndex_;
+    if (slot < 0 || slotCall[slot] != 0) continue;
+    const dtCrowdAgent* ag = crowd->getAgent(slot);
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+    const Vector3 vel(ag->vel[0], ag->vel[1], ag->vel[2]);
+    applyMotion(*a, Vector3(ag->npos[0], ag->npos[1], ag->npos[2]) + vel * slotHeld[slot], vel, dt);
+  }
+}
+
+void NavigationWorld::Impl::updatePart(unsigned char call, float stepDt, float frameDt, int half) {
+  // The crowd skips every agent that is not walking but still counts it as a neighbour, so for
+  // the update each agent outside this part is marked so and moved on along its velocity to where
+  // it has got to; afterwards its own place and state come back.
+  waiting.clear();
+  for (NavMeshAgent* a : agents) {
+    const int slot = a->crowdIndex_;
+    if (slot < 0 || slotCall[slot] == call) continue;
+    dtCrowdAgent* ag = crowd->getEditableAgent(slot);
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+    waiting.push_back({a, {ag->npos[0], ag->npos[1], ag->npos[2]}});
+    dtVmad(ag->npos, ag->npos, ag->vel, slotHeld[slot]);
+    ag->state = DT_CROWDAGENT_STATE_INVALID;
+  }
+  crowd->update(stepDt, nullptr);
   for (const Waiting& w : waiting) {
     dtCrowdAgent* ag = crowd->getEditableAgent(w.agent->crowdIndex_);
-    const Vector3 vel(ag->vel[0], ag->vel[1], ag->vel[2]);
-    applyMotion(*w.agent, Vector3(ag->npos[0], ag->npos[1], ag->npos[2]), vel, dt);
     dtVcopy(ag->npos, w.pos);
     ag->state = DT_CROWDAGENT_STATE_WALKING;
   }
   for (NavMeshAgent* a : agents) {
-    if (a->crowdIndex_ < 0 || (half >= 0 && (a->crowdIndex_ & 1) != half)) continue;
+    const int slot = a->crowdIndex_;
+    if (slot < 0 || slotCall[slot] != call) continue;
+    slotHeld[slot] = 0;
+    slotTick[slot] = halfTicks[half];
     refinePartialEnd(*a);
-    turnAndWrite(*a, dt);
+    turnAndWrite(*a, frameDt);
   }
 }
 

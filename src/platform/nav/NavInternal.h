@@ -40,7 +40,8 @@ inline constexpr float kAvoidanceReach = 20.0f;
 // half of them on one frame and half on the next, each over both frames' time; in the frame between,
 // an agent goes on along the velocity the crowd gave it.
 // Steering at 30 steps a second looks the same in a horde and halves its cost; the missions' groups
-// stay far below it and step every frame.
+// stay far below it and step every frame. In such a crowd the agents beyond kAvoidanceReach (and
+// standing ones) step every fourth frame, in a second update of their own time.
 inline constexpr int kEveryFrameCrowd = 64;
 // How far (in agent radii) an agent looks for the neighbours it keeps apart from.
 inline constexpr float kNeighbourRange = 8.0f;
@@ -88,6 +89,12 @@ struct NavigationWorld::Impl {
     float pos[3];
   };
   std::vector<Waiting> waiting;
+  // Per crowd slot: the time since the agent last stepped, the turn of its half it last stepped
+  // on, and which update it joins this frame (0: it waits).
+  std::vector<float> slotHeld;
+  std::vector<std::uint32_t> slotTick;
+  std::vector<unsigned char> slotCall;
+  std::uint32_t halfTicks[2] = {0, 0};
   float crowdRadius = 0;
   dtQueryFilter filter;
   std::string error;
@@ -202,6 +209,8 @@ struct NavigationWorld::Impl {
   void pushParams(NavMeshAgent& a, float maxSpeed);
   void step(float dt);
   void stepCrowd(float dt, double now);
+  // One update of a large crowd's agents that join update `call`, over `stepDt`.
+  void updatePart(unsigned char call, float stepDt, float frameDt, int half);
 
   // Each agent's place, destination, speed and pose (NavSteering.cpp).
   bool nearest(const Vector3& p, const Vector3& halfExtents, dtPolyRef& ref, float* out) const;

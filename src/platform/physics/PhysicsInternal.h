@@ -97,9 +97,35 @@ struct BodyQueryTree {
     btVector3 lo, hi;
     int node;  // its leaf in `nodes`, or -1 while added since the last build (then in `loose`)
     bool bare;  // a collider without a rigid body (one moved by hand)
+    bool outgrown = false;  // moved since the boxes above it last took it in (then in `outgrown`)
   };
+  // The same tree with four children to a node, each node's children's bounds side by side (x of
+  // all four, then y, ...), so a ray tests four boxes in one go and descends half as deep. Made
+  // from `nodes` at the first query after a build (a pass over them); at the first query after
+  // boxes moved or grew, only its boxes are copied again. A child is a node of `wide`, or a leaf
+  // of `nodes` as ~(its first entry in `order` * 8 + its count); an unused slot has a box no ray
+  // can enter.
+  struct Wide {
+    btScalar lo[3][4], hi[3][4];
+    std::int32_t child[4];
+  };
+  std::vector<Wide> wide;
+  std::vector<std::int32_t> wideFrom;  // the node of `nodes` in each slot (4 a wide node), or -1
+  bool wideStale = true;               // its boxes
+  bool wideShapeStale = true;          // its nodes
+  const std::vector<Wide>& fourWide() {
+    if (wideShapeStale)
+      makeWide();
+    else if (wideStale)
+      copyWideBounds();
+    return wide;
+  }
   std::vector<Member> members;
   std::vector<int> loose;  // members added since the last build
+  // Members moved since the last refit or build, whose boxes above them have not grown to take
+  // them in yet: a move only notes its member here, and the next walk either refits the tree
+  // anyway (the first after a step) or grows the boxes for these alone.
+  std::vector<int> outgrown;
   std::vector<Node> nodes;
   std::vector<int> parents;  // of each node; -1 for the root
   std::vector<int> order;    // member indices, grouped by leaf
@@ -125,11 +151,19 @@ struct BodyQueryTree {
   // Builds the tree again if anything changed and the world has stepped since the last build, or
   // when too many members wait outside it.
   void settle(std::uint64_t step);
+  // Builds it again whenever anything changed since the last build.
+  void settleWhole() {
+    if (changed) build();
+  }
 
  private:
   void build();
   void refit();
   void buildNode(int node, int begin, int end);
+  void makeWide();
+  void copyWideBounds();
+  void grow();
+  int widen(int node);
   std::vector<btVector3> centres;  // of the members' bounds, while building
 };
 
@@ -174,7 +208,7 @@ struct ColliderData {
   int childIndex = -1;                             // in the body's compound shape
   btTransform local = btTransform::getIdentity();  // shape pose in the body's frame
   QueryLeaf bodyLeaf;                              // a body's trigger in the world's body tree (see Impl::bodyTree)
-  btDbvtNode* staticLeaf = nullptr;                // in the world's static tree, while a placed static collider
+  QueryLeaf staticLeaf;                            // in the world's static tree, while a placed static collider
   bool placed = false;
   // A collider without a body that has been moved since it was placed: it lives in the body tree
   // beside the moving bodies (loose leaf, no rebalancing of the static tree), so walkers made of a
@@ -401,14 +435,9 @@ struct PhysicsWorld::Impl {
 
   // The static colliders (solid and trigger) again, in a tree of their own: a ray that asks for no
   // layer that any body is on walks this tree alone and never the moving bodies (Physics.cpp).
-  btDbvt staticTree;
-  bool staticTreeSettled = true;  // rebuilt balanced since the last change (leaves come one by one)
-  // A ray walk's nodes still to visit and where the ray enters each; kept, so walks do not allocate.
-  struct RayStackEntry {
-    const btDbvtNode* node;
-    btScalar enter;
-  };
-  std::vector<RayStackEntry> rayStack;
+  // The same flat tree as the bodies', built whole at the first query after a change (a static
+  // world changes seldom).
+  physics_detail::BodyQueryTree staticTree;
   std::uint32_t bodySolidLayers = 0, bodyTriggerLayers = 0;  // layers that bodies' colliders are on
   bool bodyLayersDirty = true;
   // Files a collider without a body in the static tree, or in the body tree once it moves.

@@ -3,10 +3,11 @@
 // layer mask leaves out every layer a body is on walks the static tree alone; one that leaves out
 // layer 2 (default rays) walks both; any other walks Bullet's broadphase. So sight rays against the
 // static world never meet the moving bodies, and bullet sweeps never meet the crowd of bullets on
-// layer 2. Leaves hold the Bullet objects and their exact bounds; they are moved where Bullet's
-// objects are moved, and the trees are kept balanced (the static one rebuilt after a change, the
-// body one built anew once enough of it has moved, see BodyQueryTree). A ray walks a tree nearest
-// node first and drops what it would enter beyond the closest hit so far. Boxes, spheres and
+// layer 2. Both are flat trees of the same kind (BodyQueryTree); leaves hold the Bullet objects and
+// their exact bounds, moved where Bullet's objects are moved, and the trees are kept balanced (the
+// static one built anew at the first query after a change, the body one refitted each step and
+// built anew once the rays pay clearly more to walk it). A ray walks a tree's four-wide form,
+// nearest box first, and drops what it would enter beyond the closest hit so far. Boxes, spheres and
 // capsules are tested in closed form (slabs, quadratics), alone or as the children of a compound;
 // other shapes by Bullet's own test. Assumes a leaf's object and proxy stay valid until it is removed, which
 // place/unplace and the body rebuild guarantee.
@@ -36,14 +37,7 @@ void PhysicsWorld::Impl::indexStatic(ColliderData& c) {
     unindexLeaf(c.bodyLeaf);
     bodyLayersDirty = true;
   }
-  btVector3 lo, hi;
-  c.object->getCollisionShape()->getAabb(c.object->getWorldTransform(), lo, hi);
-  const btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
-  if (c.staticLeaf)
-    staticTree.update(c.staticLeaf, const_cast<btDbvtVolume&>(volume));
-  else
-    c.staticLeaf = staticTree.insert(volume, c.object.get());
-  staticTreeSettled = false;
+  staticTree.set(c.object.get(), c.staticLeaf, false);
 }
 
 void PhysicsWorld::Impl::indexBodyObject(btCollisionObject* o, pd::QueryLeaf& leaf) {
@@ -67,12 +61,7 @@ void PhysicsWorld::Impl::indexBody(BodyData& b) {
 
 void PhysicsWorld::Impl::unindexLeaf(pd::QueryLeaf& leaf) { bodyTree.remove(leaf); }
 
-void PhysicsWorld::Impl::unindexStatic(ColliderData& c) {
-  if (!c.staticLeaf) return;
-  staticTree.remove(c.staticLeaf);
-  c.staticLeaf = nullptr;
-  staticTreeSettled = false;
-}
+void PhysicsWorld::Impl::unindexStatic(ColliderData& c) { staticTree.remove(c.staticLeaf); }
 
 void PhysicsWorld::Impl::refreshBodyLayers() {
   if (!bodyLayersDirty) return;
@@ -206,12 +195,6 @@ bool rayHitsShape(const btCollisionShape& shape, const btTransform& pose, const 
   }
 }
 
-bool allBoxes(const btCompoundShape& compound) {
-  for (int i = 0; i < compound.getNumChildShapes(); ++i)
-    if (compound.getChildShape(i)->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-  return compound.getNumChildShapes() > 0;
-}
-
 bool allClosedForm(const btCompoundShape& compound) {
   for (int i = 0; i < compound.getNumChildShapes(); ++i)
     if (!closedForm(*compound.getChildShape(i))) return false;
@@ -219,29 +202,21 @@ bool allClosedForm(const btCompoundShape& compound) {
 }
 
 // Walks a query tree's leaves (Bullet objects) along a ray, testing each one the callback accepts.
-struct TreeRayWalk : btDbvt::ICollide {
+struct TreeRayWalk {
   TreeRayWalk(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& c)
-      : from(btQuaternion::getIdentity(), f), to(btQuaternion::getIdentity(), t), cb(c) {}
-  void Process(const btDbvtNode* leaf) override { test(static_cast<btCollisionObject*>(leaf->data)); }
+      : from(f), to(t), cb(c) {}
   void test(btCollisionObject* o) {
     if (!cb.needsCollision(o->getBroadphaseHandle())) return;
     const btCollisionShape* shape = o->getCollisionShape();
     const int type = shape->getShapeType();
     const bool compound = type == COMPOUND_SHAPE_PROXYTYPE;
     const auto* children = compound ? static_cast<const btCompoundShape*>(shape) : nullptr;
-    // Boxes, alone or as a compound, are tested whatever the ray's start. Any other shape's own
-    // bounds first say cheaply whether it can be hit at all, and a ray that starts inside them is
-    // left out (a ray from a body's eye or muzzle starts inside that body's round parts).
-    if (type != BOX_SHAPE_PROXYTYPE && !(children && allBoxes(*children))) {
-      btVector3 lo, hi, normal;
-      btScalar param = 1;
-      shape->getAabb(o->getWorldTransform(), lo, hi);
-      if (!btRayAabb(from.getOrigin(), to.getOrigin(), lo, hi, param, normal)) return;
-    }
+    // Every caller has just tested the object's bounds (a tree's leaf, or its member's bounds),
+    // and the closed forms reject a miss about as cheaply as another look at them would.
     if (closedForm(*shape)) {
       btScalar fraction;
       btVector3 normal;
-      if (rayHitsShape(*shape, o->getWorldTransform(), from.getOrigin(), to.getOrigin(), fraction, normal) &&
+      if (rayHitsShape(*shape, o->getWorldTransform(), from, to, fraction, normal) &&
           fraction < cb.m_closestHitFraction) {
         btCollisionWorld::LocalRayResult hit(o, nullptr, normal, fraction);
         cb.addSingleResult(hit, true);
@@ -255,7 +230,7 @@ struct TreeRayWalk : btDbvt::ICollide {
         btScalar fraction;
         btVector3 normal;
         if (rayHitsShape(*children->getChildShape(i), o->getWorldTransform() * children->getChildTransform(i),
-                         from.getOrigin(), to.getOrigin(), fraction, normal) &&
+                         from, to, fraction, normal) &&
             fraction < cb.m_closestHitFraction) {
           btCollisionWorld::LocalShapeInfo part;
           part.m_shapePart = -1;
@@ -266,10 +241,15 @@ struct TreeRayWalk : btDbvt::ICollide {
       }
       return;
     }
-    // Any other shape by Bullet's general test.
-    btCollisionWorld::rayTestSingle(from, to, o, shape, o->getWorldTransform(), cb);
+    // Any other shape by Bullet's general test, once its own bounds say it can be hit at all.
+    btVector3 lo, hi, normal;
+    btScalar param = 1;
+    shape->getAabb(o->getWorldTransform(), lo, hi);
+    if (!btRayAabb(from, to, lo, hi, param, normal)) return;
+    btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), from),
+                                    btTransform(btMatrix3x3::getIdentity(), to), o, shape, o->getWorldTransform(), cb);
   }
-  btTransform from, to;
+  btVector3 from, to;
   btCollisionWorld::RayResultCallback& cb;
 };
 
@@ -285,7 +265,25 @@ struct RaySlabs {
 #if defined(__SSE2__)
       : o(_mm_setr_ps(from[0], from[1], from[2], 0)), inv(_mm_setr_ps(inverse[0], inverse[1], inverse[2], 0)),
         xyz(_mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0))) {
+    for (int a = 0; a < 3; ++a) {
+      o4[a] = _mm_set1_ps(from[a]);
+      inv4[a] = _mm_set1_ps(inverse[a]);
+    }
   }
+  // The same for the four boxes of a wide node at once: a bit per box the ray enters within
+  // `limit`, and where it enters each.
+  int enter4(const pd::BodyQueryTree::Wide& w, btScalar limit, btScalar (&at)[4]) const {
+    __m128 near = _mm_setzero_ps(), far = _mm_set1_ps(limit);
+    for (int a = 0; a < 3; ++a) {
+      const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(w.lo[a]), o4[a]), inv4[a]);
+      const __m128 t2 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(w.hi[a]), o4[a]), inv4[a]);
+      near = _mm_max_ps(near, _mm_min_ps(t1, t2));
+      far = _mm_min_ps(far, _mm_max_ps(t1, t2));
+    }
+    _mm_storeu_ps(at, near);
+    return _mm_movemask_ps(_mm_cmple_ps(near, far));
+  }
+  __m128 o4[3], inv4[3];
   btScalar enter(const btScalar* lo, const btScalar* hi, btScalar limit) const {
     // The fourth lane is cleared by a bit mask before any arithmetic: in the body tree it holds an
     // integer (a child or member index), which read as a float is subnormal, and every subnormal
@@ -315,56 +313,76 @@ struct RaySlabs {
     }
     return near <= far ? near : -1;
   }
+  int enter4(const pd::BodyQueryTree::Wide& w, btScalar limit, btScalar (&at)[4]) const {
+    int mask = 0;
+    for (int i = 0; i < 4; ++i) {
+      btScalar near = 0, far = limit;
+      for (int a = 0; a < 3; ++a) {
+        btScalar t1 = (w.lo[a][i] - from[a]) * inverse[a], t2 = (w.hi[a][i] - from[a]) * inverse[a];
+        if (t1 > t2) std::swap(t1, t2);
+        near = std::max(near, t1);
+        far = std::min(far, t2);
+      }
+      at[i] = near;
+      if (near <= far) mask |= 1 << i;
+    }
+    return mask;
+  }
   btVector3 from, inverse;
 #endif
 };
 
-// Walks a tree along the ray nearest node first, and drops every node that the ray enters beyond
-// the closest hit found so far (a closest-hit query stops looking once nothing nearer can be left;
-// a query for every hit keeps the whole length). Each node costs one slab test of its bounds.
-// `entries` is the world's, kept between calls so a walk never allocates once it has grown.
-void walkTree(const btDbvtNode* root, const RaySlabs& slabs, btScalar length, TreeRayWalk& walk,
-              std::vector<PhysicsWorld::Impl::RayStackEntry>& entries) {
-  if (!root) return;
-  auto enter = [&](const btDbvtNode* n, btScalar limit) {
-    return slabs.enter(&n->volume.Mins()[0], &n->volume.Maxs()[0], limit);
-  };
-  const btScalar first = enter(root, length);
-  if (first < 0) return;
-  entries.clear();
-  entries.push_back({root, first});
-  while (!entries.empty()) {
-    const PhysicsWorld::Impl::RayStackEntry e = entries.back();
-    entries.pop_back();
-    const btScalar limit = walk.cb.m_closestHitFraction * length;
-    if (e.enter > limit) continue;
-    const btDbvtNode* n = e.node;
-    if (n->isleaf()) {
-      walk.Process(n);
-      continue;
-    }
-    const btScalar a = enter(n->childs[0], limit), b = enter(n->childs[1], limit);
-    // The nearer child goes on top, so it is walked first.
-    if (a >= 0 && b >= 0) {
-      entries.push_back({n->childs[a < b ? 1 : 0], a < b ? b : a});
-      entries.push_back({n->childs[a < b ? 0 : 1], a < b ? a : b});
-    } else if (a >= 0) {
-      entries.push_back({n->childs[0], a});
-    } else if (b >= 0) {
-      entries.push_back({n->childs[1], b});
-    }
-  }
-}
-
-// The same walk over the body tree, then the members added since it was built, each by its own
-// bounds.
+// Walks a flat tree along the ray nearest node first, and drops every node that the ray enters
+// beyond the closest hit found so far (a closest-hit query stops looking once nothing nearer can be
+// left; a query for every hit keeps the whole length). Each node costs one slab test of its bounds,
+// each member of a leaf one of its own. Then the members added since the tree was built, each by
+// its own bounds. `entries` is the world's, kept between calls so a walk never allocates once it
+// has grown.
 // With `bareOnly` it takes in the bare colliders alone and skips every node without one; such
 // walks are left out of the counts that decide a rebuild, as they see a different tree.
 void walkBodyTree(pd::BodyQueryTree& tree, const RaySlabs& slabs, btScalar length, TreeRayWalk& walk,
                   std::vector<PhysicsWorld::Impl::FlatStackEntry>& entries, bool bareOnly) {
   using Node = pd::BodyQueryTree::Node;
   const std::vector<Node>& nodes = tree.nodes;
-  if (!nodes.empty()) {
+  if (!bareOnly && !nodes.empty()) {
+    // The four-wide form of the same tree, walked the same way.
+    const std::vector<pd::BodyQueryTree::Wide>& wide = tree.fourWide();
+    ++tree.rays;
+    entries.clear();
+    entries.push_back({0, 0});
+    while (!entries.empty()) {
+      const PhysicsWorld::Impl::FlatStackEntry e = entries.back();
+      entries.pop_back();
+      ++tree.visits;
+      const btScalar limit = walk.cb.m_closestHitFraction * length;
+      if (e.enter > limit) continue;
+      if (e.node < 0) {
+        const int first = ~e.node >> 3, count = ~e.node & 7;
+        for (int i = first; i < first + count; ++i) {
+          const pd::BodyQueryTree::Member& m =
+              tree.members[static_cast<std::size_t>(tree.order[static_cast<std::size_t>(i)])];
+          // A leaf of one has its member's bounds as its own; of more, each member by its bounds
+          // first, as most rays that enter it pass by all but one.
+          if (m.object && (count == 1 || slabs.enter(&m.lo[0], &m.hi[0], limit) >= 0)) walk.test(m.object);
+        }
+        continue;
+      }
+      const pd::BodyQueryTree::Wide& w = wide[static_cast<std::size_t>(e.node)];
+      btScalar at[4];
+      int mask = slabs.enter4(w, limit, at);
+      // The boxes entered, farthest first onto the stack, so the nearest is walked first.
+      PhysicsWorld::Impl::FlatStackEntry hit[4];
+      int hits = 0;
+      while (mask) {
+        const int i = __builtin_ctz(static_cast<unsigned>(mask));
+        mask &= mask - 1;
+        int k = hits++;
+        for (; k > 0 && hit[k - 1].enter < at[i]; --k) hit[k] = hit[k - 1];
+        hit[k] = {w.child[i], at[i]};
+      }
+      for (int k = 0; k < hits; ++k) entries.push_back(hit[k]);
+    }
+  } else if (!nodes.empty()) {
     if (!bareOnly) ++tree.rays;
     const std::uint8_t* bare = tree.holdsBare.data();
     auto enter = [&](std::size_t i, btScalar limit) {
@@ -444,22 +462,36 @@ void BodyQueryTree::set(btCollisionObject* o, QueryLeaf& leaf, bool bare) {
   if (bare)
     for (int n = m.node; n >= 0 && !holdsBare[static_cast<std::size_t>(n)]; n = parents[static_cast<std::size_t>(n)])
       holdsBare[static_cast<std::size_t>(n)] = 1;
-  // Grow its leaf and the boxes above it until one already holds the new bounds.
-  for (int n = m.node; n >= 0; n = parents[static_cast<std::size_t>(n)]) {
-    Node& node = nodes[static_cast<std::size_t>(n)];
-    bool grew = false;
-    for (int a = 0; a < 3; ++a) {
-      if (lo[a] < node.lo[a]) {
-        node.lo[a] = lo[a];
-        grew = true;
-      }
-      if (hi[a] > node.hi[a]) {
-        node.hi[a] = hi[a];
-        grew = true;
-      }
-    }
-    if (!grew) break;
+  if (m.node >= 0 && !m.outgrown) {
+    m.outgrown = true;
+    outgrown.push_back(leaf.index);
   }
+}
+
+void BodyQueryTree::grow() {
+  // Each moved member's leaf and the boxes above it, until one already holds its bounds.
+  for (int index : outgrown) {
+    Member& m = members[static_cast<std::size_t>(index)];
+    m.outgrown = false;
+    if (!m.object || m.node < 0) continue;
+    wideStale = true;
+    for (int n = m.node; n >= 0; n = parents[static_cast<std::size_t>(n)]) {
+      Node& node = nodes[static_cast<std::size_t>(n)];
+      bool grew = false;
+      for (int a = 0; a < 3; ++a) {
+        if (m.lo[a] < node.lo[a]) {
+          node.lo[a] = m.lo[a];
+          grew = true;
+        }
+        if (m.hi[a] > node.hi[a]) {
+          node.hi[a] = m.hi[a];
+          grew = true;
+        }
+      }
+      if (!grew) break;
+    }
+  }
+  outgrown.clear();
 }
 
 void BodyQueryTree::remove(QueryLeaf& leaf) {
@@ -495,11 +527,16 @@ void BodyQueryTree::settle(std::uint64_t step) {
   } else if (step != refittedStep) {
     refittedStep = step;
     refit();
+  } else {
+    grow();
   }
 }
 
 void BodyQueryTree::refit() {
   changed = !loose.empty();
+  wideStale = true;
+  for (int index : outgrown) members[static_cast<std::size_t>(index)].outgrown = false;
+  outgrown.clear();
   // Children come after their parent, so one backward pass sees every child before its parent.
   for (std::size_t i = nodes.size(); i-- > 0;) {
     Node& n = nodes[i];
@@ -544,6 +581,9 @@ void BodyQueryTree::build() {
   bareMembers = 0;
   for (const Member& m : members) bareMembers += m.bare;
   changed = worn = false;
+  wideShapeStale = true;
+  for (Member& m : members) m.outgrown = false;
+  outgrown.clear();
   builtVisitsPerRay = 0;
   visits = rays = 0;
   nodes.clear();
@@ -640,6 +680,30 @@ void BodyQueryTree::buildNode(int node, int begin, int end) {
     }
     // A small group the split would not make cheaper to walk stays one leaf.
     if (count <= 4 && bestCost >= halfArea(lo, hi) * static_cast<btScalar>(count - 1)) return makeLeaf();
+    // One member far larger than the rest (the ground under a town) makes every split by centres
+    // as big as the whole node, whichever side it falls on: set apart on its own, it costs a ray
+    // one test and leaves the rest a tight box.
+    int largest = -1;
+    btScalar largestArea = 0;
+    for (int i = begin; i < end; ++i) {
+      const Member& m = members[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
+      const btScalar area = halfArea(m.lo, m.hi);
+      if (area > largestArea) largestArea = area, largest = i;
+    }
+    if (largest >= 0 && largestArea > halfArea(lo, hi) * btScalar(0.25)) {
+      btVector3 rlo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), rhi = -rlo;
+      for (int i = begin; i < end; ++i) {
+        if (i == largest) continue;
+        const Member& m = members[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
+        rlo.setMin(m.lo);
+        rhi.setMax(m.hi);
+      }
+      if (largestArea + halfArea(rlo, rhi) * static_cast<btScalar>(count - 1) < bestCost) {
+        std::swap(order[static_cast<std::size_t>(begin)], order[static_cast<std::size_t>(largest)]);
+        best = -1;
+        mid = begin + 1;
+      }
+    }
     if (best >= 0)
       mid = static_cast<int>(std::partition(order.begin() + begin, order.begin() + end,
                                             [&](int k) { return binOf(k) <= best; }) -
@@ -672,6 +736,76 @@ void BodyQueryTree::buildNode(int node, int begin, int end) {
       holdsBare[static_cast<std::size_t>(first)] | holdsBare[static_cast<std::size_t>(first) + 1];
 }
 
+void BodyQueryTree::makeWide() {
+  wideStale = wideShapeStale = false;
+  wide.clear();
+  wideFrom.clear();
+  if (nodes.empty()) return;
+  // Bounds that depend on the member count alone (a wide node holds two slots or more), so builds
+  // of the same members never reallocate however their trees come out.
+  wide.reserve(members.size() + 1);
+  wideFrom.reserve(4 * members.size() + 4);
+  widen(0);
+}
+
+void BodyQueryTree::copyWideBounds() {
+  wideStale = false;
+  for (std::size_t w = 0; w < wide.size(); ++w)
+    for (int i = 0; i < 4; ++i) {
+      const std::int32_t from = wideFrom[w * 4 + static_cast<std::size_t>(i)];
+      if (from < 0) continue;
+      const Node& n = nodes[static_cast<std::size_t>(from)];
+      for (int a = 0; a < 3; ++a) {
+        wide[w].lo[a][i] = n.lo[a];
+        wide[w].hi[a][i] = n.hi[a];
+      }
+    }
+}
+
+int BodyQueryTree::widen(int node) {
+  // The four slots: the node's children, then the biggest inner one among them opened in their
+  // place while slots are left (a root that is a leaf is the one child of its wide node).
+  int slots[4], used = 0;
+  const Node& top = nodes[static_cast<std::size_t>(node)];
+  if (top.count > 0) {
+    slots[used++] = node;
+  } else {
+    slots[used++] = top.first;
+    slots[used++] = top.first + 1;
+  }
+  while (used < 4) {
+    int pick = -1;
+    btScalar area = -1;
+    for (int i = 0; i < used; ++i) {
+      const Node& n = nodes[static_cast<std::size_t>(slots[i])];
+      if (n.count > 0) continue;
+      const btScalar a = halfArea(btVector3(n.lo[0], n.lo[1], n.lo[2]), btVector3(n.hi[0], n.hi[1], n.hi[2]));
+      if (a > area) area = a, pick = i;
+    }
+    if (pick < 0) break;
+    const int opened = nodes[static_cast<std::size_t>(slots[pick])].first;
+    slots[pick] = opened;
+    slots[used++] = opened + 1;
+  }
+  const int at = static_cast<int>(wide.size());
+  wide.push_back({});
+  for (int i = 0; i < 4; ++i) wideFrom.push_back(i < used ? slots[i] : -1);
+  for (int a = 0; a < 3; ++a)
+    for (int i = 0; i < 4; ++i) wide[static_cast<std::size_t>(at)].lo[a][i] = wide[static_cast<std::size_t>(at)].hi[a][i] = BT_LARGE_FLOAT;
+  for (int i = 0; i < 4; ++i) wide[static_cast<std::size_t>(at)].child[i] = ~0;
+  for (int i = 0; i < used; ++i) {
+    const Node& n = nodes[static_cast<std::size_t>(slots[i])];
+    const std::int32_t child = n.count > 0 ? ~(n.first * 8 + n.count) : widen(slots[i]);
+    Wide& w = wide[static_cast<std::size_t>(at)];  // after the recursion, which may move `wide`
+    for (int a = 0; a < 3; ++a) {
+      w.lo[a][i] = n.lo[a];
+      w.hi[a][i] = n.hi[a];
+    }
+    w.child[i] = child;
+  }
+  return at;
+}
+
 }  // namespace physics_detail
 
 namespace {
@@ -698,12 +832,10 @@ void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, int
   }
   btScalar length;
   const btVector3 inverse = inverseDirection(from, to, length);
-  if (!staticTreeSettled) {
-    // Leaves inserted one at a time make a lopsided tree; a static world changes seldom, so
-    // rebalancing it whole at the first query after a change pays for itself at once.
-    staticTree.optimizeTopDown();
-    staticTreeSettled = true;
-  }
+  staticTree.settleWhole();
+  // A four-wide walk keeps at most three entries a level beside the one it is in; room for far
+  // deeper trees than any scene makes, so the stack reaches its size at the first ray.
+  if (flatStack.capacity() < 256) flatStack.reserve(256);
   TreeRayWalk walk(from, to, cb);
   const RaySlabs slabs(from, inverse);
   // Bodies first: a sight ray mostly ends on one, and the static world is then walked only up to it.
@@ -711,7 +843,7 @@ void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, int
     bodyTree.settle(steps);
     walkBodyTree(bodyTree, slabs, length, walk, flatStack, withoutBodies);
   }
-  walkTree(staticTree.m_root, slabs, length, walk, rayStack);
+  walkBodyTree(staticTree, slabs, length, walk, flatStack, false);
 }
 
 void PhysicsWorld::Impl::castRayAt(std::span<BodyData* const> list, const btVector3& from, const btVector3& to,
@@ -726,6 +858,12 @@ void PhysicsWorld::Impl::castRayAt(std::span<BodyData* const> list, const btVect
     const btTransform start(btQuaternion::getIdentity(), from), end(btQuaternion::getIdentity(), to);
     auto bullet = [&](btCollisionObject* o) {
       if (!o || !o->getBroadphaseHandle() || !cb.needsCollision(o->getBroadphaseHandle())) return;
+      // Only where the broadphase would hand it on: Bullet's own test of a box reports hits beside
+      // it on a ray that passes close to an edge, which the broadphase's bounds keep out of castRay.
+      const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+      btScalar param = 1;
+      btVector3 normal;
+      if (!btRayAabb(from, to, proxy->m_aabbMin, proxy->m_aabbMax, param, normal)) return;
       btCollisionWorld::rayTestSingle(start, end, o, o->getCollisionShape(), o->getWorldTransform(), cb);
     };
     for (BodyData* b : list) {

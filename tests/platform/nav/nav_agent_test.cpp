@@ -159,6 +159,56 @@ TEST(NavMeshAgentsWithAvoidance, AHordeCrossingTheEveryFrameSizeKeepsMovingEvenl
   }
 }
 
+// A large crowd's agents far from their goal step less often than the near ones and go on along
+// their velocities in between: every frame still carries each one forward by about its speed's
+// worth (never back, never a halt), and the horde covers as much ground as one stepped every frame.
+TEST(NavMeshAgentsWithAvoidance, AHordeFarFromItsGoalKeepsItsPace) {
+  struct Run {
+    int steps = 0, uneven = 0;
+    float covered = 0;  // mean ground gained toward the goal
+  };
+  auto run = [](int everyFrameCrowd) {
+    test::EngineFixture f({"Test"}, R"({"navigation": {"everyFrameCrowd": )" + std::to_string(everyFrameCrowd) + "}}");
+    std::string objects = R"({"name": "Target", "position": [0, 0, 19]})";
+    for (int i = 0; i < 72; ++i)
+      objects += R"(, {"name": "Agent", "position": [)" + std::to_string(-16.5f + 3.0f * (i % 12)) + ", 0, " +
+                 std::to_string(-19 + 1.5f * (i / 12)) +
+                 R"(], "components": [ {"type": "NavMeshAgent", "speed": 3, "acceleration": 12, "radius": 0.4, "avoidance": true} ]})";
+    Scene& s = f.loadText(sceneWith(objects));
+    const Vector3 target = s.findObject("Target")->transform().position();
+    std::vector<NavMeshAgent*> agents = s.findAll<NavMeshAgent>();
+    EXPECT_EQ(agents.size(), 72u);
+    std::vector<Vector3> start(agents.size()), last(agents.size());
+    Run r;
+    // 2.5 s: up to 7.5 m of the 28 m and more between each agent and the goal, all of it far.
+    for (int frame = 0; frame < 150; ++frame) {
+      for (NavMeshAgent* a : agents) a->setDestination(target);
+      f.step();
+      for (std::size_t i = 0; i < agents.size(); ++i) {
+        const Vector3 p = agents[i]->transform().position();
+        if (frame == 30) start[i] = p;
+        if (frame > 30) {
+          // The ground gained toward the goal this frame, against 3 m/s at 60 frames a second.
+          const float gained = flatDistance(last[i], target) - flatDistance(p, target);
+          ++r.steps;
+          if (gained < 0.5f * 0.05f || gained > 1.6f * 0.05f) ++r.uneven;
+        }
+        last[i] = p;
+      }
+    }
+    for (std::size_t i = 0; i < agents.size(); ++i)
+      r.covered += flatDistance(start[i], target) - flatDistance(last[i], target);
+    r.covered /= static_cast<float>(agents.size());
+    return r;
+  };
+  const Run everyFrame = run(1000);
+  const Run halved = run(64);
+  EXPECT_EQ(everyFrame.uneven, 0);
+  EXPECT_LE(halved.uneven, halved.steps / 200) << halved.uneven << " of " << halved.steps << " frames stood, went back or jumped";
+  EXPECT_GT(halved.covered, 0.95f * everyFrame.covered) << "the far agents fell behind";
+  EXPECT_GT(everyFrame.covered, 5.0f);
+}
+
 }  // namespace
 
 TEST_P(NavMeshAgents, ChaseAMovingTargetAroundAnObstacleAtTheirSpeed) {

@@ -1153,6 +1153,8 @@ TEST_F(Physics3D, TheWorldWithoutBodiesAndBodiesAloneAreExactlyTheirPartsOfTheFu
   for (int frame = 0; frame < 12; ++frame) {
     for (GameObject* o : byHand) o->transform().setPosition(o->transform().position() + Vector3(0.2f, 0, -0.1f));
     if (frame % 3 == 2) bodies[static_cast<std::size_t>(frame)]->transform().setPosition(somewhere());
+    // The static world changes now and then too: its tree is built again.
+    if (frame % 4 == 1) box(object("new pillar", somewhere()), Vector3(1, 3, 1));
     for (int ray = 0; ray < 40; ++ray) {
       const Vector3 from = somewhere() + Vector3(0, 0.5f, 0);
       const Vector3 dir(rng.nextFloat() * 2 - 1, rng.nextFloat() * 0.4f - 0.3f, rng.nextFloat() * 2 - 1);
@@ -1165,7 +1167,11 @@ TEST_F(Physics3D, TheWorldWithoutBodiesAndBodiesAloneAreExactlyTheirPartsOfTheFu
                first(all, [&](const RaycastHit& h) { return !h.rigidbody || in(some, h.rigidbody); }));
           same(Physics::raycastBodies(some, from, dir, 30, mask, t),
                first(all, [&](const RaycastHit& h) { return h.rigidbody && in(some, h.rigidbody); }));
+          // Every body tested on its own, without the tree: what the tree's walk finds among them.
+          same(Physics::raycastBodies(bodies, from, dir, 30, mask, t),
+               first(all, [](const RaycastHit& h) { return h.rigidbody != nullptr; }));
           const auto full = Physics::raycast(from, dir, 30, mask, t);
+          same(full, all.empty() ? std::nullopt : std::optional<RaycastHit>(all.front()));
           if (full && full->rigidbody) {
             Rigidbody* only[] = {full->rigidbody};
             same(Physics::raycastBodies(only, from, dir, 30, mask, t), full);
