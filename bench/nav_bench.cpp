@@ -125,7 +125,9 @@ class BenchEngine {
 };
 
 // Argument 0 is the frame of the same scene with no agent: the loop and physics the others include.
-void EngineCrowdChase(benchmark::State& state) {
+// Agents with avoidance walk in the crowd; without it (EngineFieldChase) each follows the shared
+// field of the target's polygon alone, its destination set every frame as a game would.
+void chase(benchmark::State& state, bool avoidance) {
   const int count = static_cast<int>(state.range(0));
   BenchEngine bench;
   Scene& s = bench.scene();
@@ -138,6 +140,7 @@ void EngineCrowdChase(benchmark::State& state) {
     GameObject& o = s.createObject("Agent");
     o.transform().setPosition(p);
     agents.push_back(&o.addComponent<NavMeshAgent>());
+    agents.back()->avoidance = avoidance;
   }
   Transform& target = s.createObject("Target").transform();
   int frame = 0;
@@ -172,6 +175,9 @@ void EngineCrowdChase(benchmark::State& state) {
   for (NavMeshAgent* a : agents) onMesh += a->isOnNavMesh();
   state.counters["onMesh"] = onMesh;
 }
+
+void EngineCrowdChase(benchmark::State& state) { chase(state, true); }
+void EngineFieldChase(benchmark::State& state) { chase(state, false); }
 
 // One agent given a destination D metres beyond the floor's edge every frame (a target flying off
 // the mesh): the nearest point of the mesh is searched over the mesh's own bounds, so the frame
@@ -377,6 +383,7 @@ void RawMeshBuild(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(EngineCrowdChase)->Arg(0)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineFieldChase)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineFarDestination)->Arg(10)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RawCrowdChase)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineMeshBuild)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -108,11 +108,13 @@ void NavigationWorld::Impl::step(float dt) {
     triedLazyBuild = true;
     if (!buildNow()) return;
   }
+  int inCrowd = 0;
   for (std::size_t i = 0; i < agents.size(); ++i) {
     NavMeshAgent& a = *agents[i];
     // A switch of avoidance moves the agent between the crowd and the walkers, where it stands.
     if ((a.avoidance && a.walkerIndex_ >= 0) || (!a.avoidance && a.crowdIndex_ >= 0)) a.teleported_ = true;
     if (a.teleported_) place(a);
+    inCrowd += a.crowdIndex_ >= 0;
   }
   if (!(dt > 0)) return;  // paused: nothing moves, velocities are kept for the resume
 
@@ -120,7 +122,14 @@ void NavigationWorld::Impl::step(float dt) {
   ++stamp;
   const std::size_t wanted = std::bit_ceil(agents.size() * 2 + 16);
   if (targets.size() < wanted) targets.assign(wanted, Target{});
-  if (crowd) stepCrowd(dt, now);
+  // A crowd left empty (every agent walks alone) has nothing to step; its passes over the agents
+  // would only read each one. It starts afresh when agents join it again.
+  if (crowd && inCrowd > 0) {
+    stepCrowd(dt, now);
+  } else {
+    crowdSplit = false;
+    crowdHeldDt[0] = crowdHeldDt[1] = 0;
+  }
   stepWalkers(dt);
 }
 

@@ -50,12 +50,14 @@ inline constexpr float kTouchMargin = 0.5f;
 inline constexpr int kCornerBuffer = 64;
 inline constexpr int kQueryNodes = 2048;
 // Agents without avoidance: how many polygons of the shared field a plan looks ahead, how near a
-// waypoint counts as reached (metres), how often a plan is made again anyway (frames) and how
-// many shared fields are kept.
+// waypoint counts as reached (metres) and how many shared fields are kept.
 inline constexpr int kWalkAhead = 16;
 inline constexpr int kWalkPathMax = 256;
 inline constexpr float kWaypointReach = 0.5f;
-inline constexpr int kReplanFrames = 30;
+// Plans that may wait (the destination moved a little, the agent still has a waypoint worth
+// walking to): at most this many a frame, and none waits longer than this many frames.
+inline constexpr int kSoftPlansPerFrame = 32;
+inline constexpr int kSoftPlanWait = 8;
 inline constexpr std::size_t kMaxFields = 8;
 
 inline float sanitized(float v, float fallback, float min) { return std::isfinite(v) && v >= min ? v : fallback; }
@@ -132,7 +134,11 @@ struct NavigationWorld::Impl {
   // Per polygon, its height when the whole polygon (detail included) is level, else NaN: a walker on
   // level ground needs no height lookup.
   std::vector<float> polyLevel;
+  std::vector<float> polyEdges;     // per ground polygon's edge: inward normal x, z and offset
+  std::vector<int> polyEdgeFirst;   // per polygon, its first edge in polyEdges; one more at the end
   void settle(dtPolyRef ref, float* pos) const;
+  // Whether `p` lies inside polygon `ref` seen from above, clear of its edges.
+  bool insidePolygon(dtPolyRef ref, const float* p) const;
   dtPolyRef polyBase = 0;
   std::vector<std::pair<float, int>> heap;  // kept between searches so a search does not allocate
   std::uint64_t fieldClock = 0;
@@ -150,8 +156,24 @@ struct NavigationWorld::Impl {
     bool hasCorner = false;
     bool cornerIsEnd = false;   // the waypoint is where the path ends
     float restAfterCorner = 0;  // metres of path beyond the waypoint
-    bool needsPlan = false;
-    int framesSincePlan = 0;
+    // The plan's polygons, from the one it was made on to the last it looked at; `along` is the
+    // one the agent stands on. An agent that leaves them plans again.
+    dtPolyRef path[nav_detail::kWalkAhead] = {};
+    int pathCount = 0;
+    int along = 0;
+    bool viaField = false;     // read off the shared field (else searched for this agent alone)
+    bool reachesDest = false;  // the plan's polygons end in the destination's: its end is the destination
+    int tail = -1;             // polygon index of the plan's last polygon, when it falls short of the destination
+    // The path beyond the waypoint: `legs` metres over the corners after it to `legFrom`, then
+    // straight to the plan's end (the destination, or the last polygon's centre and the field's
+    // distance from there).
+    float legs = 0;
+    float legFrom[3] = {0, 0, 0};
+    float plannedFor[3] = {0, 0, 0};  // the destination the plan was made for
+    float holdReach = 0;              // how far that may move and leave the waypoint where it is
+    enum class Due : unsigned char { None, Soon, Now };
+    Due due = Due::None;
+    int waited = 0;  // frames a plan that may wait has waited
     dtPolyRef destRef = 0;
     float dest[3] = {0, 0, 0};
   };
@@ -164,7 +186,10 @@ struct NavigationWorld::Impl {
   int addWalker(NavMeshAgent& a, dtPolyRef ref, const float* pos);
   void removeWalker(NavMeshAgent& a);
   bool nudgeWalker(NavMeshAgent& a);
+  void retarget(Walker& w, dtPolyRef ref, const float* point);
+  bool planHolds(Walker& w, dtPolyRef ref, const float* point);
   void planWalker(Walker& w);
+  bool slide(Walker& w, const float* to, bool& heldBack);
   void stepWalkers(float dt);
   float walkerRemaining(const NavMeshAgent& a) const;
 

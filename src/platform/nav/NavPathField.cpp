@@ -15,10 +15,10 @@ namespace tri {
 using namespace nav_detail;
 
 int NavigationWorld::Impl::polyIndex(dtPolyRef ref) const {
-  if (!mesh || !ref) return -1;
-  unsigned int salt = 0, tileIndex = 0, poly = 0;
-  mesh->decodePolyId(ref, salt, tileIndex, poly);
-  if (tileIndex != 0 || poly >= polyCentres.size() / 3) return -1;
+  // One tile: a reference of this mesh is its base with the polygon's number in the low bits, so
+  // anything else (another salt, another tile, no polygon) gives a number past the last polygon.
+  const dtPolyRef poly = ref ^ polyBase;
+  if (!ref || !polyBase || poly >= polyCentres.size() / 3) return -1;
   return static_cast<int>(poly);
 }
 
@@ -26,6 +26,8 @@ void NavigationWorld::Impl::preparePolygons() {
   fields.clear();
   polyCentres.clear();
   polyLevel.clear();
+  polyEdges.clear();
+  polyEdgeFirst.clear();
   polyBase = 0;
   if (!mesh) return;
   const dtNavMesh* m = mesh.get();
@@ -40,6 +42,45 @@ void NavigationWorld::Impl::preparePolygons() {
       for (int axis = 0; axis < 3; ++axis) c[axis] += tile->verts[p.verts[k] * 3 + axis];
     for (int axis = 0; axis < 3; ++axis) c[axis] /= std::max<int>(1, p.vertCount);
   }
+  // Each ground polygon's edges seen from above as inward unit normals and offsets, moved a
+  // millimetre inward: a point clear of every one lies inside (polygons are convex), and a point
+  // within a millimetre of an edge counts as outside, so a move that may cross it takes the full
+  // slide.
+  polyEdges.clear();
+  polyEdgeFirst.assign(static_cast<std::size_t>(tile->header->polyCount) + 1, 0);
+  for (int i = 0; i < tile->header->polyCount; ++i) {
+    polyEdgeFirst[static_cast<std::size_t>(i)] = static_cast<int>(polyEdges.size() / 3);
+    const dtPoly& p = tile->polys[i];
+    if (p.getType() != DT_POLYTYPE_GROUND || p.vertCount < 3) continue;
+    float area = 0;  // twice the signed area seen from above: tells the winding
+    for (int k = 0, j = p.vertCount - 1; k < p.vertCount; j = k++) {
+      const float* a = &tile->verts[p.verts[j] * 3];
+      const float* b = &tile->verts[p.verts[k] * 3];
+      area += a[0] * b[2] - b[0] * a[2];
+    }
+    if (std::abs(area) < 1e-6f) continue;
+    const float turn = area > 0 ? 1.0f : -1.0f;
+    bool sound = true;
+    const std::size_t first = polyEdges.size();
+    for (int k = 0, j = p.vertCount - 1; k < p.vertCount; j = k++) {
+      const float* a = &tile->verts[p.verts[j] * 3];
+      const float* b = &tile->verts[p.verts[k] * 3];
+      const float ex = b[0] - a[0], ez = b[2] - a[2], len = std::sqrt(ex * ex + ez * ez);
+      if (len < 1e-6f) {
+        sound = false;
+        break;
+      }
+      // Inward is to the left of each edge for one winding and to the right for the other.
+      const float nx = -ez / len * turn, nz = ex / len * turn;
+      polyEdges.insert(polyEdges.end(), {nx, nz, nx * a[0] + nz * a[2] + 1e-3f});
+    }
+    if (!sound) polyEdges.resize(first);
+  }
+  polyEdgeFirst.back() = static_cast<int>(polyEdges.size() / 3);
+
+  // Per polygon, its height when the whole polygon (detail included) is level: a walker there
+  // needs no lookup in the detail triangles. (A slope's detail heights come from the voxels, in
+  // steps of the cell height, so sloped polygons keep the lookup.)
   polyLevel.assign(static_cast<std::size_t>(tile->header->polyCount), std::numeric_limits<float>::quiet_NaN());
   for (int i = 0; i < tile->header->polyCount; ++i) {
     const dtPoly& p = tile->polys[i];
@@ -65,6 +106,17 @@ void NavigationWorld::Impl::settle(dtPolyRef ref, float* pos) const {
   if (dtStatusSucceed(query->getPolyHeight(ref, pos, &h))) pos[1] = h;
 }
 
+bool NavigationWorld::Impl::insidePolygon(dtPolyRef ref, const float* p) const {
+  const int i = polyIndex(ref);
+  if (i < 0) return false;
+  const int last = polyEdgeFirst[static_cast<std::size_t>(i) + 1];
+  for (int e = polyEdgeFirst[static_cast<std::size_t>(i)]; e < last; ++e) {
+    const float* edge = &polyEdges[static_cast<std::size_t>(e) * 3];
+    if (edge[0] * p[0] + edge[1] * p[2] <= edge[2]) return false;
+  }
+  return last > polyEdgeFirst[static_cast<std::size_t>(i)];
+}
+
 const NavigationWorld::Impl::PathField* NavigationWorld::Impl::fieldFor(dtPolyRef root) {
   const int rootIndex = polyIndex(root);
   if (rootIndex < 0) return nullptr;
@@ -74,21 +126,25 @@ const NavigationWorld::Impl::PathField* NavigationWorld::Impl::fieldFor(dtPolyRe
       f.lastUsed = fieldClock;
       return &f;
     }
-  PathField* f = nullptr;
-  if (fields.size() < kMaxFields) {
-    f = &fields.emplace_back();
-  } else {
-    f = &*std::min_element(fields.begin(), fields.end(),
-                           [](const PathField& a, const PathField& b) { return a.lastUsed < b.lastUsed; });
+  const std::size_t n = polyCentres.size() / 3;
+  const dtMeshTile* tile = static_cast<const dtNavMesh*>(mesh.get())->getTile(0);
+  if (fields.empty()) {
+    // Every slot and the search's heap at once, on the first walker's first plan: a target that
+    // goes on into new polygons then costs searches but no allocation. A search pushes at most
+    // once per link it follows.
+    fields.resize(kMaxFields);
+    for (PathField& slot : fields) {
+      slot.cost.assign(n, kInf);
+      slot.next.assign(n, -1);
+    }
+    heap.reserve(static_cast<std::size_t>(tile->header->maxLinkCount) + 1);
   }
+  PathField* f = &*std::min_element(fields.begin(), fields.end(),
+                                    [](const PathField& a, const PathField& b) { return a.lastUsed < b.lastUsed; });
   f->root = root;
   f->lastUsed = fieldClock;
-  const std::size_t n = polyCentres.size() / 3;
   f->cost.assign(n, kInf);
   f->next.assign(n, -1);
-
-  const dtNavMesh* m = mesh.get();
-  const dtMeshTile* tile = m->getTile(0);
   using Entry = std::pair<float, int>;
   heap.clear();
   f->cost[static_cast<std::size_t>(rootIndex)] = 0;

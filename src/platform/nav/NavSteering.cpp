@@ -295,8 +295,11 @@ void NavigationWorld::Impl::applyMotion(NavMeshAgent& a, const Vector3& pos, con
   if (vx * vx + vz * vz > 1e-4f) {
     const Vector3 f = q * Vector3(0, 0, 1);
     if (f.x * f.x + f.z * f.z > 1e-8f) {
-      // The signed angle about world up from where it faces to where it goes, in one arc tangent.
-      float delta = std::atan2(vx * f.z - vz * f.x, vx * f.x + vz * f.z) * math::kRadToDeg;
+      // The signed angle about world up from where it faces to where it goes, in one arc tangent;
+      // an object already facing its way (the turn would be under the least one below) skips it.
+      const float cross = vx * f.z - vz * f.x, dot = vx * f.x + vz * f.z;
+      float delta = 0;
+      if (!(dot > 0 && std::abs(cross) <= 1.7e-7f * dot)) delta = std::atan2(cross, dot) * math::kRadToDeg;
       const float maxStep = sanitized(a.angularSpeed, 0.0f, 0.0f) * dt;
       delta = std::clamp(delta, -maxStep, maxStep);
       if (std::abs(delta) > 1e-5f) {

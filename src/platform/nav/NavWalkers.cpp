@@ -3,11 +3,15 @@
 // field of the destination's polygon (NavPathField.cpp) for the next few polygons toward it, runs
 // Detour's funnel over them and keeps the first corner as the waypoint; the agent steers straight
 // at it with its speed and acceleration and slides over the mesh surface (so it never leaves the
-// mesh). A plan is made when the destination changes, when the waypoint is reached (0.5 m), and
-// every half second anyway; the steps in between cost one surface move each. A destination that
-// the field does not connect to the agent (another island) is searched for the agent alone and
-// walked to its nearest reachable point, as crowd agents do.
+// mesh). A step that stays inside the agent's polygon is a plain move and the polygon's height.
+// A plan stays good while the agent walks toward its waypoint inside the plan's polygons: it is
+// made again when the waypoint is reached (0.5 m), the agent leaves those polygons or is held back
+// by an edge, or the destination changes in a way that changes the plan. A destination that moves
+// to another polygon changes the field; the plan still holds when the new field leads along the
+// same polygons. A destination that the field does not connect to the agent (another island) is
+// searched for the agent alone and walked to its nearest reachable point, as crowd agents do.
 #include <recastnavigation/DetourCommon.h>
+#include <recastnavigation/DetourPathCorridor.h>
 
 #include <algorithm>
 #include <cmath>
@@ -63,22 +67,60 @@ bool NavigationWorld::Impl::nudgeWalker(NavMeshAgent& a) {
   const float to[3] = {p.x, p.y, p.z};
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || distance3(to, w.pos) > kNudgeReach)
     return false;
-  float result[3];
-  dtPolyRef visited[16];
-  int count = 0;
-  if (dtStatusFailed(query->moveAlongSurface(w.ref, w.pos, to, &filter, result, visited, &count, 16)) || count == 0)
-    return false;
-  w.ref = visited[count - 1];
-  float h = 0;
-  if (dtStatusSucceed(query->getPolyHeight(w.ref, result, &h))) result[1] = h;
-  dtVcopy(w.pos, result);
+  bool heldBack = false;
+  return slide(w, to, heldBack);
+}
+
+// Whether the plan still leads to a destination that moved to `point` on polygon `ref`.
+bool NavigationWorld::Impl::planHolds(Walker& w, dtPolyRef ref, const float* point) {
+  if (!w.viaField || !w.hasCorner || w.pathCount == 0) return false;
+  if (w.reachesDest) {
+    // The waypoint is a corner on the way into the destination's polygon, and the rest of the way
+    // runs on from it to anywhere in that polygon: a target moving a little about the polygon
+    // (from where it was when the plan was made, by a tenth of its distance from the agent then,
+    // at least 3 m) leaves the waypoint where it is. A waypoint that is the end itself moves with
+    // the target.
+    if (ref != w.destRef || w.cornerIsEnd || distance3(point, w.plannedFor) > w.holdReach) return false;
+    w.restAfterCorner = w.legs + distance3(w.legFrom, point);
+    return true;
+  }
+  if (ref == w.destRef) return true;  // the same field and the same polygons ahead
+  // Another field: the plan holds where the new field leads along the same polygons.
+  const PathField* f = fieldFor(ref);
+  if (!f) return false;
+  for (int i = w.along; i + 1 < w.pathCount; ++i)
+    if (f->next[static_cast<std::size_t>(polyIndex(w.path[i]))] != polyIndex(w.path[i + 1])) return false;
+  // The new destination's polygon is the plan's last: the end would be the destination itself.
+  const float tailCost = f->cost[static_cast<std::size_t>(w.tail)];
+  if (!(tailCost > 0 && tailCost < kInf)) return false;
+  w.restAfterCorner = w.legs + distance3(w.legFrom, &polyCentres[static_cast<std::size_t>(w.tail) * 3]) + tailCost;
   return true;
 }
 
+void NavigationWorld::Impl::retarget(Walker& w, dtPolyRef ref, const float* point) {
+  if (!ref) {
+    w.due = Walker::Due::Now;
+  } else if (planHolds(w, ref, point)) {
+    // Nothing to plan; a plan that was waiting for the old point waits on.
+  } else {
+    // A moving target: the agent has a waypoint to walk to while the plan waits its turn.
+    const bool near = w.destRef && distance3(point, w.dest) <= kRetargetReach;
+    const auto due = near && w.hasCorner ? Walker::Due::Soon : Walker::Due::Now;
+    if (due > w.due) w.due = due;
+  }
+  w.destRef = ref;
+  if (ref) dtVcopy(w.dest, point);
+}
+
 void NavigationWorld::Impl::planWalker(Walker& w) {
-  w.needsPlan = false;
-  w.framesSincePlan = 0;
+  w.due = Walker::Due::None;
+  w.waited = 0;
   w.hasCorner = false;
+  w.pathCount = 0;
+  w.along = 0;
+  w.viaField = false;
+  w.reachesDest = false;
+  w.tail = -1;
   if (!w.destRef || !query) return;
   int n = 0;
   float end[3];
@@ -92,20 +134,44 @@ void NavigationWorld::Impl::planWalker(Walker& w) {
       at = f->next[static_cast<std::size_t>(at)];
       walkPath[n++] = polyBase | static_cast<dtPolyRef>(at);
     }
+    w.viaField = true;
     if (walkPath[n - 1] == w.destRef) {
       dtVcopy(end, w.dest);
+      w.reachesDest = true;
     } else {
       dtVcopy(end, &polyCentres[static_cast<std::size_t>(at) * 3]);
       rest = f->cost[static_cast<std::size_t>(at)];
+      w.tail = at;
     }
   } else {
     if (dtStatusFailed(query->findPath(w.ref, w.destRef, w.pos, w.dest, &filter, walkPath, &n, kWalkPathMax)) || n == 0)
       return;
-    if (walkPath[n - 1] == w.destRef)
+    w.reachesDest = true;  // whether it reaches the point or the nearest it can, the end moves with it
+    if (walkPath[n - 1] == w.destRef) {
       dtVcopy(end, w.dest);
-    else if (dtStatusFailed(query->closestPointOnPoly(walkPath[n - 1], w.dest, end, nullptr)))
-      return;
+    } else {
+      if (dtStatusFailed(query->closestPointOnPoly(walkPath[n - 1], w.dest, end, nullptr))) return;
+      // The search ends in whichever polygon looked closest on its way, often not the reachable
+      // point nearest to the destination: sliding the end over the surface toward it finds that.
+      for (int i = 0; i < 8; ++i) {
+        float moved[3];
+        dtPolyRef visited[16];
+        int count = 0;
+        if (dtStatusFailed(query->moveAlongSurface(walkPath[n - 1], end, w.dest, &filter, moved, visited, &count, 16)) ||
+            count == 0)
+          break;
+        n = dtMergeCorridorEndMoved(walkPath, n, kWalkPathMax, visited, count);
+        const bool still = distance2d(moved, end) < 0.01f;
+        dtVcopy(end, moved);
+        settle(walkPath[n - 1], end);
+        if (still) break;
+      }
+    }
   }
+  w.pathCount = std::min(n, kWalkAhead);
+  std::copy(walkPath, walkPath + w.pathCount, w.path);
+  dtVcopy(w.plannedFor, w.dest);
+  w.holdReach = std::max(kRetargetReach, 0.1f * distance3(w.pos, w.dest));
   int count = 0;
   if (dtStatusFailed(
           query->findStraightPath(w.pos, end, walkPath, n, straight, straightFlags, straightRefs, &count, 3, 0)) ||
@@ -114,6 +180,8 @@ void NavigationWorld::Impl::planWalker(Walker& w) {
     dtVcopy(w.corner, end);
     w.hasCorner = true;
     w.cornerIsEnd = rest == 0;
+    w.legs = 0;
+    dtVcopy(w.legFrom, end);
     w.restAfterCorner = rest;
     return;
   }
@@ -125,14 +193,49 @@ void NavigationWorld::Impl::planWalker(Walker& w) {
   w.hasCorner = true;
   const bool endsHere = (straightFlags[pick] & DT_STRAIGHTPATH_END) != 0;
   w.cornerIsEnd = endsHere && rest == 0;
+  // The legs between the waypoint and the last corner before the end; the end is reached in a
+  // straight line from there.
   float after = 0;
   const float* at = &straight[pick * 3];
-  for (int i = pick + 1; i < count; ++i) {
+  const int lastCorner = (straightFlags[count - 1] & DT_STRAIGHTPATH_END) ? count - 2 : count - 1;
+  for (int i = pick + 1; i <= lastCorner; ++i) {
     after += distance3(at, &straight[i * 3]);
     at = &straight[i * 3];
   }
-  if (!(straightFlags[count - 1] & DT_STRAIGHTPATH_END)) after += distance3(at, end);
-  w.restAfterCorner = after + rest;
+  w.legs = after;
+  dtVcopy(w.legFrom, at);
+  w.restAfterCorner = after + distance3(at, end) + rest;
+}
+
+// Moves the walker toward `to` over the mesh (false when it cannot move at all); `heldBack` tells
+// whether an edge stopped it short.
+bool NavigationWorld::Impl::slide(Walker& w, const float* to, bool& heldBack) {
+  heldBack = false;
+  if (insidePolygon(w.ref, to)) {
+    dtVcopy(w.pos, to);
+    settle(w.ref, w.pos);
+    return true;
+  }
+  float result[3];
+  dtPolyRef visited[16];
+  int count = 0;
+  if (dtStatusFailed(query->moveAlongSurface(w.ref, w.pos, to, &filter, result, visited, &count, 16)) || count == 0)
+    return false;
+  heldBack = distance2d(result, to) > 1e-3f;
+  w.ref = visited[count - 1];
+  settle(w.ref, result);
+  dtVcopy(w.pos, result);
+  // Over polygons the plan does not name, the plan no longer describes the way.
+  if (w.pathCount > 0 && w.path[w.along] != w.ref) {
+    int found = -1;
+    for (int i = 0; i < w.pathCount && found < 0; ++i)
+      if (w.path[i] == w.ref) found = i;
+    if (found >= 0)
+      w.along = found;
+    else
+      w.due = Walker::Due::Now;
+  }
+  return true;
 }
 
 float NavigationWorld::Impl::walkerRemaining(const NavMeshAgent& a) const {
@@ -148,6 +251,7 @@ float NavigationWorld::Impl::walkerRemaining(const NavMeshAgent& a) const {
 }
 
 void NavigationWorld::Impl::stepWalkers(float dt) {
+  int softPlans = 0;
   for (Walker& w : walkers) {
     if (!w.agent) continue;
     NavMeshAgent& a = *w.agent;
@@ -155,23 +259,28 @@ void NavigationWorld::Impl::stepWalkers(float dt) {
       a.destinationDirty_ = false;
       const Target* t = resolve(a.destination_);
       if (t && t->ref) {
-        w.destRef = t->ref;
-        dtVcopy(w.dest, t->point);
+        retarget(w, t->ref, t->point);
         a.resolved_ = Vector3(t->point[0], t->point[1], t->point[2]);
         a.resolvedValid_ = true;
       } else {
-        w.destRef = 0;
+        retarget(w, 0, nullptr);
         a.resolvedValid_ = false;
       }
-      w.needsPlan = true;
     }
     if (!a.hasDestination_) {
       w.destRef = 0;
       w.hasCorner = false;
+      w.due = Walker::Due::None;
     } else {
-      if (w.hasCorner && !w.cornerIsEnd && distance2d(w.pos, w.corner) <= kWaypointReach) w.needsPlan = true;
-      if (++w.framesSincePlan >= kReplanFrames) w.needsPlan = true;
-      if (w.needsPlan) planWalker(w);
+      if (w.hasCorner && !w.cornerIsEnd && distance2d(w.pos, w.corner) <= kWaypointReach) w.due = Walker::Due::Now;
+      // Plans that may wait are spread over frames when many fall due at once (a target that
+      // crosses into another polygon), none waiting long.
+      if (w.due == Walker::Due::Soon && softPlans < kSoftPlansPerFrame) {
+        ++softPlans;
+        planWalker(w);
+      } else if (w.due == Walker::Due::Now || (w.due == Walker::Due::Soon && ++w.waited >= kSoftPlanWait)) {
+        planWalker(w);
+      }
     }
 
     float speed = w.hasCorner && !a.stopped_ ? wantedSpeed(a) : 0.0f;
@@ -204,15 +313,9 @@ void NavigationWorld::Impl::stepWalkers(float dt) {
     if (w.vel[0] * w.vel[0] + w.vel[2] * w.vel[2] > 1e-8f) {
       float to[3] = {w.pos[0] + w.vel[0] * dt, w.pos[1], w.pos[2] + w.vel[2] * dt};
       if (w.cornerIsEnd && distance2d(w.pos, to) > distance2d(w.pos, w.corner)) dtVcopy(to, w.corner);
-      float result[3];
-      dtPolyRef visited[16];
-      int count = 0;
-      if (dtStatusSucceed(query->moveAlongSurface(w.ref, w.pos, to, &filter, result, visited, &count, 16)) &&
-          count > 0) {
-        w.ref = visited[count - 1];
-        settle(w.ref, result);
-        dtVcopy(w.pos, result);
-      }
+      // Held back by an edge: the waypoint is out of a straight walk from here.
+      bool heldBack = false;
+      if (slide(w, to, heldBack) && heldBack && w.due == Walker::Due::None && w.hasCorner) w.due = Walker::Due::Soon;
     } else {
       w.vel[0] = w.vel[2] = 0;
     }

@@ -470,6 +470,106 @@ TEST(NavMeshAgentsWithoutAvoidance, SwitchingAvoidanceMidwayKeepsTheAgentWhereIt
   EXPECT_LT(flatDistance(agent.transform().position(), {15, 0, 0}), 0.3f);
 }
 
+// A plateau 2 m up (z from 8 to 16) reached by a ramp rising from the floor at z = 0.
+const char* kRampAndPlateau = R"({"name": "Plateau", "position": [0, 1, 12],
+     "components": [ {"type": "BoxCollider", "size": [10, 2, 8], "walkable": true} ]},
+    {"name": "Ramp", "position": [0, 0.685, 3.563], "rotation": [-14.036, 0, 0],
+     "components": [ {"type": "BoxCollider", "size": [6, 0.4, 9.246], "walkable": true} ]})";
+
+// Walkers step inside their polygon without the full slide over the surface; up the ramp, across
+// the plateau and down again, over the polygons' edges at 10 m/s, they stand on the surface the
+// mesh describes every frame.
+TEST(NavMeshAgentsWithoutAvoidance, FollowTheSurfaceHeightUpARampAndAcrossItsEdges) {
+  test::EngineFixture f;
+  Scene& s = f.loadText(sceneWith(std::string(kRampAndPlateau) + R"(, {"name": "Enemy", "position": [-4, 0, -12],
+     "components": [ {"type": "NavMeshAgent", "avoidance": false, "speed": 10, "acceleration": 40}]})"));
+  NavigationWorld& nav = s.system<NavigationWorld>();
+  NavMeshAgent& agent = agentIn(s);
+  ASSERT_TRUE(agent.isOnNavMesh()) << nav.buildError();
+  float highest = 0, worst = 0;
+  int frames = 0;
+  for (const Vector3& goal : {Vector3(3, 2, 14), Vector3(-3, 2, 9), Vector3(4, 0, -10)}) {
+    agent.setDestination(goal);
+    for (int i = 0; i < 60 * 5; ++i, ++frames) {
+      f.step();
+      const Vector3 p = agent.transform().position();
+      const auto surface = nav.nearestPoint(p, 0.5f);
+      ASSERT_TRUE(surface.has_value()) << "frame " << frames << " off the mesh at " << p.x << ", " << p.z;
+      worst = std::max(worst, std::abs(p.y - surface->y));
+      highest = std::max(highest, p.y);
+    }
+    EXPECT_LT(flatDistance(agent.transform().position(), goal), 0.3f);
+  }
+  EXPECT_LT(worst, 0.01f) << "the agent's height strayed from the mesh's surface";
+  EXPECT_GT(highest, 1.9f) << "went up onto the plateau";
+  EXPECT_LT(agent.transform().position().y, 0.5f) << "and back down to the floor";
+}
+
+// A walker keeps its plan while the target moves about; a target that jumps behind it (another
+// polygon, the field leading the other way) turns it round at once, and a target that creeps
+// about is followed by every agent of a large group within a few frames.
+TEST(NavMeshAgentsWithoutAvoidance, FollowATargetThatJumpsOrCreepsToAnotherPlace) {
+  // Crates every 4 m: the way across is many polygons long, longer than one plan looks ahead.
+  std::string crates;
+  for (int i = 0; i < 81; ++i)
+    crates += R"(, {"name": "Crate", "position": [)" + std::to_string(-16 + 4 * (i % 9)) + ", 1, " +
+              std::to_string(-16 + 4 * (i / 9)) + R"(], "components": [ {"type": "BoxCollider", "size": [1.5, 2, 1.5]} ]})";
+  struct Case {
+    const char* what;
+    std::string objects;
+    Vector3 start, target, behind;
+  } cases[] = {
+      {"round the wall's end, then behind", kWall, {2, 0, -8}, {0, 0, 8}, {-15, 0, -15}},
+      {"across a field of crates, then back", crates.substr(2), {-18, 0, -18}, {18, 0, 18}, {-18, 0, -18}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::EngineFixture f;
+    Scene& s = f.loadText(sceneWith(c.objects + R"(, {"name": "Enemy", "position": [)" + std::to_string(c.start.x) +
+                                    ", 0, " + std::to_string(c.start.z) +
+                                    R"(], "components": [ {"type": "NavMeshAgent", "avoidance": false, "speed": 4, "acceleration": 12}]})"));
+    NavMeshAgent& agent = agentIn(s);
+    for (int i = 0; i < 60; ++i) {
+      agent.setDestination(c.target + Vector3(0, 0, 0.02f * i));  // the target creeping on
+      f.step();
+    }
+    ASSERT_GT(flatDistance(agent.transform().position(), c.start), 3.0f) << "on its way";
+    agent.setDestination(c.behind);
+    const float atJump = flatDistance(agent.transform().position(), c.behind);
+    float farthest = atJump;
+    for (int i = 0; i < 90; ++i) {
+      f.step();
+      farthest = std::max(farthest, flatDistance(agent.transform().position(), c.behind));
+    }
+    EXPECT_LT(farthest, atJump + 0.8f) << "walked on toward the old way before turning";
+    EXPECT_LT(flatDistance(agent.transform().position(), c.behind), atJump - 2.0f);
+    f.stepSeconds(10);
+    EXPECT_LT(flatDistance(agent.transform().position(), c.behind), 0.3f);
+  }
+  {
+    SCOPED_TRACE("creeps about, with more agents due to plan again than plan in one frame");
+    test::EngineFixture f;
+    std::string objects = R"({"name": "Target", "position": [0, 0, 15]})";
+    for (int i = 0; i < 120; ++i)
+      objects += R"(, {"name": "Agent", "position": [)" + std::to_string(-18 + 3.0f * (i % 12)) + ", 0, " +
+                 std::to_string(-18 + 2.0f * (i / 12)) +
+                 R"(], "components": [ {"type": "NavMeshAgent", "avoidance": false, "speed": 2}]})";
+    Scene& s = f.loadText(sceneWith(objects));
+    std::vector<NavMeshAgent*> agents = s.findAll<NavMeshAgent>();
+    Vector3 target(0, 0, 15);
+    for (NavMeshAgent* a : agents) a->setDestination(target);
+    f.step(30);
+    for (int move = 0; move < 3; ++move) {
+      target.x += 2;
+      for (NavMeshAgent* a : agents) a->setDestination(target);
+      f.step(10);
+      for (NavMeshAgent* a : agents)
+        ASSERT_NEAR(a->remainingDistance(), flatDistance(a->transform().position(), target), 0.05f)
+            << a->gameObject().path() << " still heads for where the target was, move " << move;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AvoidanceOnAndOff, NavMeshAgents, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("InTheCrowd") : std::string("FollowingAlone");
