@@ -6,13 +6,13 @@
 #include <string>
 
 #include "combat/TargetScript.h"
-#include "platform/core/EngineCore.h"
 #include "platform/core/ListChecks.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Template.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/present/AudioSource.h"
 #include "platform/present/ParticleSystem.h"
@@ -148,33 +148,41 @@ bool gunHandlerScript::pullsCommute() const {
   return true;
 }
 
+std::optional<RaycastHit> gunHandlerScript::ray(const Vector3& origin, const Vector3& way, float length) {
+  return world_ ? world_->raycast(origin, way, length) : std::nullopt;
+}
+
 // The rigid bodies that are no enemy and that a sight ray from the eye could reach; false when they are too
-// many for testing each one on every ray to beat a ray through the crowd, or when the rays would
-// be cast in another scene than the one gathered from.
+// many for testing each one on every ray to beat a ray through the crowd.
 bool gunHandlerScript::gatherBlockers(const Vector3& eye) {
   constexpr std::size_t kMostBlockers = 16;
-  EngineCore* engine = EngineCore::tryCurrent();
-  if (!engine || &engine->scene() != &scene()) return false;
-  scene().findAll(bodies_);
-  blockers_.clear();
-  enemiesInOrder_.clear();
-  for (Rigidbody* body : bodies_) {
-    if (body->gameObject().compareTag("Enemy")) {
-      enemiesInOrder_.push_back({&body->gameObject(), body});
-      continue;
+  if (!world_) return false;
+  if (bodiesVersion_ != scene().findVersion()) {
+    scene().findAll(bodies_);
+    others_.clear();
+    enemiesInOrder_.clear();
+    for (Rigidbody* body : bodies_) {
+      if (body->gameObject().compareTag("Enemy"))
+        enemiesInOrder_.push_back({&body->gameObject(), body});
+      else
+        others_.push_back(body);
     }
-    if (!Physics::raycastCanHit(*body, eye, kRayLength * 1.001f + 0.001f)) continue;
+    bodiesVersion_ = scene().findVersion();
+    // Sorted by object, so each ray finds its enemy's body without a search of its components (any
+    // enemy's body hit serves, so which of two on one object is found does not matter); sorted again
+    // only when the enemies' bodies changed, as they seldom do while bullets come and go.
+    if (enemiesInOrder_ != enemiesSortedFrom_) {
+      enemiesSortedFrom_ = enemiesInOrder_;
+      enemyBodies_ = enemiesInOrder_;
+      std::sort(enemyBodies_.begin(), enemyBodies_.end(),
+                [](const EnemyBody& a, const EnemyBody& b) { return std::less<>()(a.object, b.object); });
+    }
+  }
+  blockers_.clear();
+  for (Rigidbody* body : others_) {
+    if (!world_->raycastCanHit(*body, eye, kRayLength * 1.001f + 0.001f)) continue;
     if (blockers_.size() == kMostBlockers) return false;
     blockers_.push_back(body);
-  }
-  // Sorted by object, so each ray finds its enemy's body without a search of its components (any
-  // enemy's body hit serves, so which of two on one object is found does not matter); sorted again
-  // only when the enemies' bodies changed, as they seldom do from one step to the next.
-  if (enemiesInOrder_ != enemiesSortedFrom_) {
-    enemiesSortedFrom_ = enemiesInOrder_;
-    enemyBodies_ = enemiesInOrder_;
-    std::sort(enemyBodies_.begin(), enemyBodies_.end(),
-              [](const EnemyBody& a, const EnemyBody& b) { return std::less<>()(a.object, b.object); });
   }
   return true;
 }
@@ -191,10 +199,7 @@ bool gunHandlerScript::surelySeen(TargetScript& enemy, const Vector3& eye, const
                              [](const EnemyBody& e, const GameObject* o) { return std::less<>()(e.object, o); });
   if (at == enemyBodies_.end() || at->object != object) return false;
   Rigidbody* own = at->body;
-  const auto onIt = Physics::raycastBodies({&own, 1}, eye, way, kRayLength);
-  if (!onIt) return false;
-  const float reach = onIt->distance * 1.001f + 0.001f;
-  return !Physics::raycastWithoutBodies(eye, way, reach, kDefaultRaycastLayers, QueryTriggers::UseGlobal, blockers_);
+  return world_->raycastBodiesUnblocked({&own, 1}, blockers_, eye, way, kRayLength, 0.001f).has_value();
 }
 
 // Each enemy in range and in sight pulls the barrels, each blocked one restores the rest pose, in the
@@ -219,7 +224,7 @@ void gunHandlerScript::pullByEveryEnemy(const Vector3& gunPosition) {
   if (!fromTheEnd) {
     for (TargetScript* enemy : inRange_) {
       const Vector3 aimPoint = enemy->transform().getChild(0).position();
-      auto sight = Physics::raycast(Eye->position(), aimPoint - gunPosition, kRayLength);
+      auto sight = ray(Eye->position(), aimPoint - gunPosition);
       if (!sight) continue;
       if (sight->object().compareTag("Enemy"))
         pullToward(aimPoint);
@@ -239,7 +244,7 @@ void gunHandlerScript::pullByEveryEnemy(const Vector3& gunPosition) {
     const Vector3 way = aimPoint - gunPosition;
     bool seen = quick && surelySeen(**it, eye, way);
     if (!seen) {
-      auto sight = Physics::raycast(eye, way, kRayLength);
+      auto sight = ray(eye, way);
       if (!sight) continue;
       seen = sight->object().compareTag("Enemy");
     }
@@ -261,8 +266,10 @@ void gunHandlerScript::pullByEveryEnemy(const Vector3& gunPosition) {
 }
 
 void gunHandlerScript::aimStep() {
+  // The gun's rays ask its own scene's world, whichever scene the engine runs.
+  world_ = PhysicsWorld::find(scene());
   Transform& muzzle = BulletPosition[0]->transform();
-  auto aim = Physics::raycast(muzzle.position(), muzzle.forward(), kRayLength);
+  auto aim = ray(muzzle.position(), muzzle.forward());
   crossRested_ = !(aim && aim->object().compareTag("Enemy"));
   if (!crossRested_) {
     crossHare->transform().setPosition(aim->point);

@@ -1,17 +1,20 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Transform.h"
+#include "platform/physics/Physics.h"
 
 namespace tri {
 
 class AudioClip;
 class ParticleSystem;
+class PhysicsWorld;
 class Rigidbody;
 class TargetScript;
 
@@ -67,6 +70,7 @@ class gunHandlerScript : public Behaviour {
   void pullToward(const Vector3& aimPoint);
   void pullByEveryEnemy(const Vector3& gunPosition);
   bool pullsCommute() const;
+  std::optional<RaycastHit> ray(const Vector3& origin, const Vector3& way, float length = kRayLength);
   bool gatherBlockers(const Vector3& eye);
   bool surelySeen(TargetScript& enemy, const Vector3& eye, const Vector3& way);
   bool twoBarrels() const { return TotalGuns >= 2; }
@@ -79,14 +83,19 @@ class gunHandlerScript : public Behaviour {
     Vector3 aimPoint;
   };
   std::vector<Pull> lastPulls_;  // the pulls that decide the pose, latest first
-  std::vector<Rigidbody*> bodies_;    // this step's rigid bodies, kept to reuse its storage
-  std::vector<Rigidbody*> blockers_;  // of them, those that could stop a sight ray and are no enemy
+  PhysicsWorld* world_ = nullptr;  // the world of the gun's own scene, for this aim step's rays
+  // The scene's rigid bodies that are no enemy, as of the scene's find version in bodiesVersion_:
+  // the two aim steps of a frame, and the frames in which no body came or went, share one search.
+  std::vector<Rigidbody*> bodies_;
+  std::vector<Rigidbody*> others_;
+  std::uint64_t bodiesVersion_ = 0;
+  std::vector<Rigidbody*> blockers_;  // of them, those that could stop a sight ray from this step's eye
   struct EnemyBody {
     const GameObject* object;
     Rigidbody* body;
     bool operator==(const EnemyBody&) const = default;
   };
-  std::vector<EnemyBody> enemiesInOrder_;     // of them, the enemies' own, in scene order
+  std::vector<EnemyBody> enemiesInOrder_;     // the enemies' own bodies, in scene order
   std::vector<EnemyBody> enemiesSortedFrom_;  // the list enemyBodies_ was last sorted from
   std::vector<EnemyBody> enemyBodies_;        // the enemies' own, by object
   bool crossRested_ = false;     // this aim step's own ray left the rest pose

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "combat/CombatFixture.h"
@@ -103,6 +104,48 @@ TEST_F(ChasingEnemy, TheDestinationFollowsThePlayerWithinAFiftiethOfTheDistance)
   player.setPosition(start + Vector3(-6, 0, 0));
   f.step();
   EXPECT_NEAR(nav.destination().x, start.x - 6, 0.6f) << "a jump is followed the next frame";
+}
+
+// A standing robot keeps its upper part on the player: the player going round it, creeping a
+// centimetre a frame, or the robot itself turned all leave it facing the player.
+TEST_F(ChasingEnemy, AStandingRobotKeepsFacingThePlayerAsThePlayerGoesRoundIt) {
+  loadGameplay();
+  f.stepSeconds(0.5f);
+  Transform& player = object("Player/RoboPlayer").transform();
+  const Vector3 centre = player.position() + Vector3(0, 0, 7);
+  GameObject& e = spawn(*this, "EnemyRobot", centre, 180, true, false);
+  e.getComponent<NavMeshAgent>()->setStopped(true);
+  Transform& part = e.getComponent<policeChaseTargetScript>()->ObjectOfRotation->transform();
+  auto facing = [&] {
+    const Vector3 to = player.position() - part.position();
+    return glm::dot(part.forward(), to / glm::length(to));
+  };
+  f.step();
+  ASSERT_GT(facing(), 0.9995f);
+  for (int i = 1; i <= 12; ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    const float a = 3.14159265f * static_cast<float>(i) / 6.0f;
+    player.setPosition(centre + Vector3(7 * std::sin(a), player.position().y - centre.y, -7 * std::cos(a)));
+    f.step();
+    EXPECT_GT(facing(), 0.9995f) << "the player moved round it";
+    f.step(2);
+    EXPECT_GT(facing(), 0.9995f) << "nothing moved";
+    if (i % 4 == 0) {
+      // Turned about its part, which stays where it is.
+      const Vector3 at = part.position();
+      e.transform().setRotation(e.transform().rotation() * math::euler(0, 40, 0));
+      e.transform().setPosition(e.transform().position() + at - part.position());
+      f.step();
+      EXPECT_GT(facing(), 0.9995f) << "the robot itself was turned";
+    }
+  }
+  float worst = 1;
+  for (int i = 0; i < 90; ++i) {
+    player.setPosition(player.position() + Vector3(0.01f, 0, 0));
+    f.step();
+    worst = std::min(worst, facing());
+  }
+  EXPECT_GT(worst, 0.99998f) << "within half a degree all the way";
 }
 
 TEST_F(EnemyGun, ItTurnsAndFiresOnlyWithinFiftyUnitsWhileItsMuzzleRayMeetsThePlayer) {

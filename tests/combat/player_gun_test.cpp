@@ -288,8 +288,8 @@ TEST_F(PlayerGun, ABlockedLineOfSightRestoresTheRestPoseEvenAfterTheAimRayFoundA
 // alone, and tells most of them in sight without a ray through the crowd. A barrel that carries a
 // collider (here one no ray sees) could change what later rays hit, so that gun walks every enemy
 // in order with full rays: the two must end every frame in the same pose, to the bit, whatever
-// stands in the way (a wall of the world, a body that is no enemy, a wall moved by hand, another
-// enemy).
+// stands in the way (a wall of the world, a body that is no enemy, one that arrives once the gun
+// has aimed, a wall moved by hand, another enemy).
 TEST_F(PlayerGun, ThePoseFromTheLastDecidingEnemiesIsThePoseOfTheWholeWalk) {
   struct Case {
     bool lookAt;
@@ -304,7 +304,8 @@ TEST_F(PlayerGun, ThePoseFromTheLastDecidingEnemiesIsThePoseOfTheWholeWalk) {
       {false, 2, false, "B"},  {false, 2, true, "VVB"}, {true, 2, true, ""},     {false, 2, false, "BB"},
       {true, 2, true, "VHB"},  {false, 2, false, "BVH"},
   };
-  enum class Wall { World, Body, MovedByHand };
+  // BodyLater: the body arrives after the gun has aimed with the scene's bodies as they were.
+  enum class Wall { World, Body, MovedByHand, BodyLater };
   const Vector3 inSight[] = {{-15, 0, 15}, {-25, 0, 5}, {-20, 0, 28}};
   const Vector3 behindWall[] = {{15, 0, 15}, {13, 0, 17}};
   const Vector3 hidden(-30, 0, 30);
@@ -312,11 +313,15 @@ TEST_F(PlayerGun, ThePoseFromTheLastDecidingEnemiesIsThePoseOfTheWholeWalk) {
     Quaternion barrel0, barrel1;
     Vector3 cross, look;
   };
-  for (Wall kind : {Wall::World, Wall::Body, Wall::MovedByHand})
+  for (Wall kind : {Wall::World, Wall::Body, Wall::MovedByHand, Wall::BodyLater})
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.lookAt ? "look-at mode, " : "without look-at mode, ") + std::to_string(c.guns) +
                  " barrels, aim ray " + (c.aimOnEnemy ? "on an enemy, " : "free, ") + "enemies '" + c.order +
-                 "', wall " + (kind == Wall::World ? "of the world" : kind == Wall::Body ? "a body" : "moved by hand"));
+                 "', wall " +
+                 (kind == Wall::World  ? "of the world"
+                  : kind == Wall::Body ? "a body"
+                  : kind == Wall::MovedByHand ? "moved by hand"
+                                              : "a body that comes later"));
     Pose pose[2];
     for (int walkAll = 0; walkAll < 2; ++walkAll) {
       freshRun();
@@ -332,17 +337,22 @@ TEST_F(PlayerGun, ThePoseFromTheLastDecidingEnemiesIsThePoseOfTheWholeWalk) {
       auto& ghost = carrier.addComponent<SphereCollider>();
       ghost.radius = 0.01f;
       ghost.isTrigger = true;
-      GameObject& wall = f.scene().createObject("Wall");
-      wall.transform().setPosition({7, 1.5f, 7});
-      wall.transform().setRotation(math::euler(0, 45, 0));
-      wall.addComponent<BoxCollider>().size = Vector3(6, 3, 0.3f);
-      if (kind == Wall::Body) wall.addComponent<Rigidbody>().setKinematic(true);
+      GameObject* wall = nullptr;
+      auto buildWall = [&] {
+        wall = &f.scene().createObject("Wall");
+        wall->transform().setPosition({7, 1.5f, 7});
+        wall->transform().setRotation(math::euler(0, 45, 0));
+        wall->addComponent<BoxCollider>().size = Vector3(6, 3, 0.3f);
+        if (kind == Wall::Body || kind == Wall::BodyLater) wall->addComponent<Rigidbody>().setKinematic(true);
+      };
+      if (kind != Wall::BodyLater) buildWall();
       if (c.aimOnEnemy) stillEnemy({0, 0, 20}, 100, 10);
       int seen = 0, blocked = 0;
       for (const char* k = c.order; *k; ++k)
         stillEnemy(*k == 'V' ? inSight[seen++] : *k == 'H' ? hidden : behindWall[blocked++], 100, 10);
       for (int frame = 0; frame < 3; ++frame) {
-        if (kind == Wall::MovedByHand) wall.transform().setPosition({7 + 0.01f * static_cast<float>(frame), 1.5f, 7});
+        if (kind == Wall::MovedByHand) wall->transform().setPosition({7 + 0.01f * static_cast<float>(frame), 1.5f, 7});
+        if (kind == Wall::BodyLater && frame == 1) buildWall();
         f.step();
       }
       Transform& gt = gunObject.transform();

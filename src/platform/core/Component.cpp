@@ -21,6 +21,7 @@ void Behaviour::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
   GameObject& go = gameObject();
+  go.scene().findablesChanged();
   if (!go.activeInHierarchy()) return;
   if (on) {
     if (!live_) {

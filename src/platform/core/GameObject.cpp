@@ -41,6 +41,11 @@ bool GameObject::destroyRequested() const {
   return false;
 }
 
+void GameObject::setTag(std::string tag) {
+  tag_ = std::move(tag);
+  scene_->findablesChanged();
+}
+
 void GameObject::setActive(bool active) {
   activeSelf_ = active;
   if (!scene_->live()) return;
@@ -53,6 +58,7 @@ void GameObject::setHierarchyActive(bool active) {
   if (activeInHierarchy_ == active) return;
   if (!scene_->live()) return;
   activeInHierarchy_ = active;
+  scene_->findablesChanged();
   if (active) {
     for (std::size_t i = 0; i < components_.size() && activeInHierarchy_; ++i)
       if (auto* b = dynamic_cast<Behaviour*>(components_[i].get())) wake(*b);

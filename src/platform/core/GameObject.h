@@ -19,7 +19,7 @@ class GameObject : public Object {
   const std::string& name() const { return name_; }
   void setName(std::string name);
   const std::string& tag() const { return tag_; }
-  void setTag(std::string tag) { tag_ = std::move(tag); }
+  void setTag(std::string tag);
   bool compareTag(std::string_view tag) const { return tag_ == tag; }
   // 0..31; layer 2 ("Ignore Raycast") is skipped by default ray casts.
   int layer() const { return layer_; }

@@ -116,6 +116,7 @@ bool Scene::isFindable(const Component& c) { return c.gameObject().activeInHiera
 
 void Scene::registerComponent(Component& c) {
   c.creationIndex_ = nextCreation_++;
+  ++findVersion_;
   for (const TypeInfo* t = &c.typeInfo(); t && t->base(); t = t->base()) {
     // Component and Behaviour themselves are not worth a list: nobody looks them up by type.
     if (!t->base()->base() && t->name() == "Behaviour") break;
@@ -136,6 +137,7 @@ void Scene::compact(Registry& r, std::size_t& holes) {
 }
 
 void Scene::unregisterComponent(Component& c) {
+  ++findVersion_;
   for (const TypeInfo* t = &c.typeInfo(); t && t->base(); t = t->base()) {
     auto it = registries_.find(t->cppType());
     if (it == registries_.end()) continue;
@@ -418,6 +420,7 @@ void Scene::teardown() {
   while (!delayed_.empty()) delayed_.pop();
   for (auto& o : objects_)
     if (o) o->activeInHierarchy_ = false;
+  ++findVersion_;
 }
 
 GameObject& Scene::copyTree(const GameObject& original, Transform* parent) {

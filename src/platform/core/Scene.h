@@ -80,6 +80,18 @@ class Scene {
         if (c && isFindable(*c) && pred(*static_cast<T*>(c))) return static_cast<T*>(c);
     return nullptr;
   }
+  // Raised by everything that can change what a find answers: a component added or removed, enabled
+  // or disabled, an object activated, deactivated or retagged. A lookup asked many times a frame may
+  // keep its answer while this stays the same.
+  std::uint64_t findVersion() const { return findVersion_; }
+  void findablesChanged() { ++findVersion_; }
+  // Camera::main's last answer in this scene, good while its version is findVersion().
+  struct KeptFind {
+    std::uint64_t version = 0;
+    Component* found = nullptr;
+  };
+  KeptFind& keptMainCamera() const { return keptMainCamera_; }
+
   template <class T>
   std::vector<T*> findAll() const {
     std::vector<T*> out;
@@ -196,6 +208,8 @@ class Scene {
   bool awoken_ = false;
   int building_ = 0;  // > 0 while copying a tree: new objects stay dormant until it is placed
   std::uint64_t nextCreation_ = 0;
+  std::uint64_t findVersion_ = 1;
+  mutable KeptFind keptMainCamera_;
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
   std::unordered_map<std::type_index, Registry> registries_;
   std::unordered_map<std::type_index, std::size_t> registryHoles_;

@@ -120,23 +120,34 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 };
 
 // The bodies' colliders against the ray, in batches, so the ray is set up once for many bodies
-// without a list on the heap. `dataOf` reads a body's data (which only the world may).
-template <class DataOf>
-void castRayAtBodies(PhysicsWorld::Impl& world, std::span<Rigidbody* const> bodies, DataOf dataOf,
-                     const btVector3& from, const btVector3& to, int layerMask,
-                     btCollisionWorld::RayResultCallback& cb) {
+// without a list on the heap.
+void castRayAtBodies(PhysicsWorld::Impl& world, std::span<Rigidbody* const> bodies, const btVector3& from,
+                     const btVector3& to, int layerMask, btCollisionWorld::RayResultCallback& cb) {
   BodyData* batch[32];
   std::size_t n = 0;
   for (Rigidbody* r : bodies) {
-    BodyData* b = r ? dataOf(r) : nullptr;
-    if (!b) continue;
-    batch[n++] = b;
+    if (!r) continue;
+    batch[n++] = &BodyData::of(*r);
     if (n == std::size(batch)) {
       world.castRayAt({batch, n}, from, to, layerMask, cb);
       n = 0;
     }
   }
   if (n) world.castRayAt({batch, n}, from, to, layerMask, cb);
+}
+
+// What every ray query starts with: the ray's ends, or false when the ray finds nothing by its own
+// terms (or there is no world), and a world brought up to date for it.
+bool startRay(PhysicsWorld::Impl* world, const Vector3& origin, const Vector3& direction, float maxDistance,
+              btVector3& from, btVector3& to) {
+  if (!world || !rayEnds(origin, direction, maxDistance, from, to)) return false;
+  world->sync();
+  return true;
+}
+
+std::optional<RaycastHit> closest(const RayCallback& cb) {
+  if (!cb.hasHit()) return std::nullopt;
+  return cb.best;
 }
 
 }  // namespace
@@ -156,20 +167,17 @@ GameObject& Collision::gameObject() const {
 std::optional<RaycastHit> PhysicsWorld::raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
                                                 int layerMask, QueryTriggers triggers) {
   btVector3 from, to;
-  if (!impl_ || !rayEnds(origin, direction, maxDistance, from, to)) return std::nullopt;
-  impl_->sync();
+  if (!startRay(impl_.get(), origin, direction, maxDistance, from, to)) return std::nullopt;
   RayCallback cb(*impl_, from, to, layerMask, impl_->queryMask(triggers), nullptr);
   impl_->castRay(from, to, layerMask, cb);
-  if (!cb.hasHit()) return std::nullopt;
-  return cb.best;
+  return closest(cb);
 }
 
 std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
                                                  int layerMask, QueryTriggers triggers) {
   std::vector<RaycastHit> hits;
   btVector3 from, to;
-  if (!impl_ || !rayEnds(origin, direction, maxDistance, from, to)) return hits;
-  impl_->sync();
+  if (!startRay(impl_.get(), origin, direction, maxDistance, from, to)) return hits;
   RayCallback cb(*impl_, from, to, layerMask, impl_->queryMask(triggers), &hits);
   impl_->castRay(from, to, layerMask, cb);
   std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
@@ -180,27 +188,46 @@ std::optional<RaycastHit> PhysicsWorld::raycastWithoutBodies(const Vector3& orig
                                                             float maxDistance, int layerMask, QueryTriggers triggers,
                                                             std::span<Rigidbody* const> butThese) {
   btVector3 from, to;
-  if (!impl_ || !rayEnds(origin, direction, maxDistance, from, to)) return std::nullopt;
-  impl_->sync();
+  if (!startRay(impl_.get(), origin, direction, maxDistance, from, to)) return std::nullopt;
   RayCallback cb(*impl_, from, to, layerMask, impl_->queryMask(triggers), nullptr);
   // The named bodies first: walked with their hit as the limit, the world costs less.
-  castRayAtBodies(*impl_, butThese, [](Rigidbody* r) { return r->data_.get(); }, from, to, layerMask, cb);
+  castRayAtBodies(*impl_, butThese, from, to, layerMask, cb);
   cb.withoutBodies = true;
   impl_->castRay(from, to, layerMask, cb, true);
-  if (!cb.hasHit()) return std::nullopt;
-  return cb.best;
+  return closest(cb);
 }
 
 std::optional<RaycastHit> PhysicsWorld::raycastBodies(std::span<Rigidbody* const> bodies, const Vector3& origin,
                                                      const Vector3& direction, float maxDistance, int layerMask,
                                                      QueryTriggers triggers) {
   btVector3 from, to;
-  if (!impl_ || bodies.empty() || !rayEnds(origin, direction, maxDistance, from, to)) return std::nullopt;
-  impl_->sync();
+  if (bodies.empty() || !startRay(impl_.get(), origin, direction, maxDistance, from, to)) return std::nullopt;
   RayCallback cb(*impl_, from, to, layerMask, impl_->queryMask(triggers), nullptr);
-  castRayAtBodies(*impl_, bodies, [](Rigidbody* r) { return r->data_.get(); }, from, to, layerMask, cb);
+  castRayAtBodies(*impl_, bodies, from, to, layerMask, cb);
+  return closest(cb);
+}
+
+std::optional<RaycastHit> PhysicsWorld::raycastBodiesUnblocked(std::span<Rigidbody* const> bodies,
+                                                              std::span<Rigidbody* const> butThese,
+                                                              const Vector3& origin, const Vector3& direction,
+                                                              float maxDistance, float slack, int layerMask,
+                                                              QueryTriggers triggers) {
+  btVector3 from, to;
+  if (bodies.empty() || !startRay(impl_.get(), origin, direction, maxDistance, from, to)) return std::nullopt;
+  RayCallback cb(*impl_, from, to, layerMask, impl_->queryMask(triggers), nullptr);
+  castRayAtBodies(*impl_, bodies, from, to, layerMask, cb);
   if (!cb.hasHit()) return std::nullopt;
-  return cb.best;
+  const RaycastHit onThem = cb.best;
+  // The rest of the world on the same ray, as far as the hit and the slack: any hit there answers.
+  const btScalar length = (to - from).length();
+  const btScalar reach = onThem.distance * (1 + slack) + slack;
+  cb.m_closestHitFraction = reach < length ? reach / length : btScalar(1);
+  cb.m_collisionObject = nullptr;
+  castRayAtBodies(*impl_, butThese, from, to, layerMask, cb);
+  cb.withoutBodies = true;
+  impl_->castRay(from, to, layerMask, cb, true);
+  if (cb.hasHit()) return std::nullopt;
+  return onThem;
 }
 
 bool PhysicsWorld::raycastCanHit(const Rigidbody& body, const Vector3& origin, float reach, int layerMask,
@@ -219,12 +246,14 @@ bool PhysicsWorld::raycastCanHit(const Rigidbody& body, const Vector3& origin, f
                         std::max({lo.z() - o.z(), o.z() - hi.z(), btScalar(0)}));
     return out.length2() <= btScalar(reach) * btScalar(reach);
   };
-  if (b.inWorld && near(b.rb.get()))
-    for (const ColliderData* c : b.solids)
-      if (onLayer(layerMask, c->layer())) return true;
+  // The layers first: most bodies a caller drops (bullets on "Ignore Raycast") fail there, before any
+  // bounds. A collider that holds the origin is never hit by a ray from it (a player's own body
+  // around its eye).
+  auto open = [&](const ColliderData* c) { return onLayer(layerMask, c->layer()) && !c->contains(o); };
+  if (b.inWorld && std::any_of(b.solids.begin(), b.solids.end(), open) && near(b.rb.get())) return true;
   if (impl_->queryMask(triggers) & pd::kBodyTrigger)
     for (const ColliderData* c : b.triggers)
-      if (onLayer(layerMask, c->layer()) && near(c->object.get())) return true;
+      if (open(c) && near(c->object.get())) return true;
   return false;
 }
 
@@ -260,6 +289,15 @@ std::optional<RaycastHit> Physics::raycastBodies(std::span<Rigidbody* const> bod
                                                 QueryTriggers triggers) {
   PhysicsWorld* w = currentWorld();
   return w ? w->raycastBodies(bodies, origin, direction, maxDistance, layerMask, triggers) : std::nullopt;
+}
+
+std::optional<RaycastHit> Physics::raycastBodiesUnblocked(std::span<Rigidbody* const> bodies,
+                                                         std::span<Rigidbody* const> butThese, const Vector3& origin,
+                                                         const Vector3& direction, float maxDistance, float slack,
+                                                         int layerMask, QueryTriggers triggers) {
+  PhysicsWorld* w = currentWorld();
+  return w ? w->raycastBodiesUnblocked(bodies, butThese, origin, direction, maxDistance, slack, layerMask, triggers)
+           : std::nullopt;
 }
 
 bool Physics::raycastCanHit(const Rigidbody& body, const Vector3& origin, float reach, int layerMask,

@@ -77,10 +77,21 @@ class Physics {
                                                  const Vector3& direction, float maxDistance,
                                                  int layerMask = kDefaultRaycastLayers,
                                                  QueryTriggers triggers = QueryTriggers::UseGlobal);
+  // The hit raycastBodies(bodies, ...) reports, when nothing that raycastWithoutBodies(..., butThese)
+  // would meet on the same ray lies nearer than that hit's distance times (1 + slack) plus slack
+  // metres; else none. One walk for a caller that asks, ray after ray, whether the first hit is
+  // surely one of a few bodies rather than the world or one of `butThese` (the slack leaves a near
+  // tie undecided).
+  static std::optional<RaycastHit> raycastBodiesUnblocked(std::span<Rigidbody* const> bodies,
+                                                          std::span<Rigidbody* const> butThese, const Vector3& origin,
+                                                          const Vector3& direction, float maxDistance, float slack,
+                                                          int layerMask = kDefaultRaycastLayers,
+                                                          QueryTriggers triggers = QueryTriggers::UseGlobal);
   // Whether a ray from `origin` no longer than `reach` on `layerMask` could hit `body` now: false
   // when none of its colliders is on a layer of the mask (or, if the query leaves triggers out,
-  // none is solid), or all of them lie farther away; so a caller that casts many rays from one
-  // spot against a list of bodies can drop these from it once.
+  // none is solid), or each of them holds the origin (a ray never hits those) or lies farther
+  // away; so a caller that casts many rays from one spot against a list of bodies can drop these
+  // from it once.
   static bool raycastCanHit(const Rigidbody& body, const Vector3& origin, float reach,
                             int layerMask = kDefaultRaycastLayers, QueryTriggers triggers = QueryTriggers::UseGlobal);
   // Every hit along the ray, nearest first, under the same rules.

@@ -36,6 +36,11 @@ class PhysicsWorld : public SceneSystem {
                                           const Vector3& direction, float maxDistance,
                                           int layerMask = kDefaultRaycastLayers,
                                           QueryTriggers triggers = QueryTriggers::UseGlobal);
+  std::optional<RaycastHit> raycastBodiesUnblocked(std::span<Rigidbody* const> bodies,
+                                                   std::span<Rigidbody* const> butThese, const Vector3& origin,
+                                                   const Vector3& direction, float maxDistance, float slack,
+                                                   int layerMask = kDefaultRaycastLayers,
+                                                   QueryTriggers triggers = QueryTriggers::UseGlobal);
   bool raycastCanHit(const Rigidbody& body, const Vector3& origin, float reach, int layerMask = kDefaultRaycastLayers,
                      QueryTriggers triggers = QueryTriggers::UseGlobal);
   std::vector<Collider*> overlapSphere(const Vector3& centre, float radius, int layerMask = kAllLayers,

@@ -20,9 +20,15 @@ void Camera::describe(Describe<Camera>& d) {
 }
 
 Ptr<Camera> Camera::main(const Scene& scene) {
-  // Asked for every frame by several components: no list is made for it.
-  return scene.findFirstWhere<Camera>(
+  // Asked for by every health bar every frame; the answer can only change through something that raises
+  // the scene's find version, so it is kept on the scene until then.
+  Scene::KeptFind& kept = scene.keptMainCamera();
+  if (kept.version == scene.findVersion()) return static_cast<Camera*>(kept.found);
+  Ptr<Camera> found = scene.findFirstWhere<Camera>(
       [](const Camera& c) { return c.enabled() && c.gameObject().compareTag("MainCamera"); });
+  kept.version = scene.findVersion();
+  kept.found = found.get();
+  return found;
 }
 
 Ptr<Camera> Camera::main() {

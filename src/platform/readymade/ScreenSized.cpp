@@ -5,31 +5,10 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
-#include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/present/Camera.h"
 
 namespace tri {
-
-namespace {
-// A thousand enemies' bars each want the main camera every frame; the scene is searched for it once a
-// frame and the answer kept while it still holds (alive, enabled, still tagged).
-Ptr<Camera> mainCameraThisFrame(const Scene& scene) {
-  static const Scene* keptScene = nullptr;
-  static std::int64_t keptFrame = -1;
-  static Handle<Camera> kept;
-  const std::int64_t frame = Time::frameCount();
-  if (keptScene == &scene && keptFrame == frame) {
-    Camera* c = kept.get();
-    if (c && c->isActiveAndEnabled() && c->gameObject().compareTag("MainCamera")) return c;
-  }
-  Ptr<Camera> found = Camera::main(scene);
-  keptScene = &scene;
-  keptFrame = frame;
-  kept = found;
-  return found;
-}
-}  // namespace
 
 void ScreenSized::describe(Describe<ScreenSized>& d) {
   d.field("height", &ScreenSized::height)
@@ -49,7 +28,7 @@ float ScreenSized::factor(float depth, float fovDegrees) const {
 void ScreenSized::Awake() { own_ = transform().localScale(); }
 
 void ScreenSized::LateUpdate() {
-  Ptr<Camera> cam = mainCameraThisFrame(scene());
+  Ptr<Camera> cam = Camera::main(scene());
   if (!cam) return;
   const Transform& eye = cam->transform();
   Transform& self = transform();

@@ -1202,17 +1202,17 @@ TEST_F(Physics3D, ASphereTouchingABoxGetsTheContactBulletsOwnConvexTestGives) {
   EXPECT_GT(touching, 100);
 }
 
-// A ray split in parts: the world without its bodies, with some bodies put back, or some bodies
-// alone. Each part must be exactly what the full ray sees of it (the same collider, the same
-// distance to the bit), whether the engine's trees answer (default layers) or Bullet's walk (every
-// layer, with a ball on layer 2), among kinematic bodies, a body trigger and colliders moved by
-// hand between the bodies.
+// A ray split in parts: the world without its bodies, with some bodies put back, some bodies
+// alone, or some bodies unless the world or others come first. Each part must be exactly what the
+// full ray sees of it (the same collider, the same distance to the bit), whether the engine's trees
+// answer (default layers) or Bullet's walk (every layer, with a ball on layer 2), among kinematic
+// bodies, a body trigger and colliders moved by hand between the bodies.
 TEST_F(Physics3D, TheWorldWithoutBodiesAndBodiesAloneAreExactlyTheirPartsOfTheFullRay) {
   Random rng(7);
   auto somewhere = [&] { return Vector3(rng.nextFloat() * 40 - 20, rng.nextFloat() * 2, rng.nextFloat() * 40 - 20); };
   box(object("ground", Vector3(0, -0.5f, 0)), Vector3(60, 1, 60));
   for (int i = 0; i < 6; ++i) box(object("pillar", somewhere()), Vector3(1, 4, 1));
-  std::vector<Rigidbody*> bodies, some;
+  std::vector<Rigidbody*> bodies, some, others;
   for (int i = 0; i < 60; ++i) {
     GameObject& o = object("body", somewhere());
     if (i % 4 == 0) {
@@ -1227,6 +1227,7 @@ TEST_F(Physics3D, TheWorldWithoutBodiesAndBodiesAloneAreExactlyTheirPartsOfTheFu
     bodies.push_back(&body(o));
     bodies.back()->setKinematic(true);
     if (i % 2) some.push_back(bodies.back());
+    else others.push_back(bodies.back());
   }
   // Enough of them that the body tree is built anew with them among its nodes.
   std::vector<GameObject*> byHand;
@@ -1265,11 +1266,19 @@ TEST_F(Physics3D, TheWorldWithoutBodiesAndBodiesAloneAreExactlyTheirPartsOfTheFu
                first(all, [](const RaycastHit& h) { return !h.rigidbody; }));
           same(Physics::raycastWithoutBodies(from, dir, 30, mask, t, some),
                first(all, [&](const RaycastHit& h) { return !h.rigidbody || in(some, h.rigidbody); }));
-          same(Physics::raycastBodies(some, from, dir, 30, mask, t),
-               first(all, [&](const RaycastHit& h) { return h.rigidbody && in(some, h.rigidbody); }));
+          const auto onSome = first(all, [&](const RaycastHit& h) { return h.rigidbody && in(some, h.rigidbody); });
+          same(Physics::raycastBodies(some, from, dir, 30, mask, t), onSome);
           // Every body tested on its own, without the tree: what the tree's walk finds among them.
           same(Physics::raycastBodies(bodies, from, dir, 30, mask, t),
                first(all, [](const RaycastHit& h) { return h.rigidbody != nullptr; }));
+          // The hit on them when nothing of the world without bodies or of `others` lies as far as it
+          // and its slack.
+          std::optional<RaycastHit> unblocked = onSome;
+          if (onSome)
+            if (auto before = first(all, [&](const RaycastHit& h) { return !h.rigidbody || in(others, h.rigidbody); });
+                before && before->distance < onSome->distance * 1.01f + 0.01f)
+              unblocked.reset();
+          same(Physics::raycastBodiesUnblocked(some, others, from, dir, 30, 0.01f, mask, t), unblocked);
           const auto full = Physics::raycast(from, dir, 30, mask, t);
           same(full, all.empty() ? std::nullopt : std::optional<RaycastHit>(all.front()));
           if (full && full->rigidbody) {
@@ -1293,6 +1302,11 @@ TEST_F(Physics3D, ABodyARayCannotReachIsDroppedByLayerTriggerOrDistance) {
   GameObject& sensor = object("sensor", Vector3(0, 0, 7));
   box(sensor, Vector3(1, 1, 1), true);
   body(sensor);
+  // Round the origin, as a player's body is round its eye: a ray from there never hits it, unless
+  // another of its colliders lies clear of the origin.
+  GameObject& around = ball("around", Vector3(0, 0, 0), 1);
+  GameObject& aroundAndAhead = ball("around and ahead", Vector3(0, 0, 0), 1);
+  box(aroundAndAhead, Vector3(1, 1, 1)).center = Vector3(0, 0, 3);
   steps(1);
   const Vector3 o(0, 0, 0);
   auto can = [&](GameObject& g, float reach, int mask = kDefaultRaycastLayers, QueryTriggers t = QueryTriggers::UseGlobal) {
@@ -1306,6 +1320,9 @@ TEST_F(Physics3D, ABodyARayCannotReachIsDroppedByLayerTriggerOrDistance) {
   EXPECT_TRUE(can(far, 100));
   EXPECT_FALSE(can(sensor, 50)) << "a trigger alone, for rays that leave triggers out";
   EXPECT_TRUE(can(sensor, 50, kDefaultRaycastLayers, QueryTriggers::Collide));
+  EXPECT_FALSE(can(around, 50)) << "its only collider holds the origin";
+  EXPECT_TRUE(can(aroundAndAhead, 50));
+  EXPECT_TRUE(Physics::raycastAll(o, Vector3(0, 0, 1), 50).size() >= 2) << "the ones it keeps are hit";
   near.getComponent<Rigidbody>()->setEnabled(false);
   EXPECT_FALSE(can(near, 50));
 }

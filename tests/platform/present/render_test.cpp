@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/core/GameObject.h"
@@ -74,6 +75,62 @@ TEST_F(RenderTest, MainCameraIsTheEnabledCameraOnAnActiveObjectTaggedMainCamera)
   EXPECT_FLOAT_EQ(main->fieldOfView, 60.0f);
   main->setEnabled(false);
   EXPECT_EQ(Camera::main(), nullptr);
+}
+
+TEST_F(RenderTest, MainCameraFollowsEveryChangeOfItsSceneAndEachSceneHasItsOwn) {
+  // The answer is kept between calls: each change below must be seen by the very next call.
+  f.loadText(R"({"objects": [
+      {"name": "Early", "tag": "MainCamera", "components": [ {"type": "Camera", "enabled": false} ]},
+      {"name": "Main", "tag": "MainCamera", "components": [ {"type": "Camera"} ]},
+      {"name": "Plain", "components": [ {"type": "Camera"} ]} ]})");
+  Scene& scene = f.scene();
+  auto camera = [&](const char* name) { return scene.findObject(name)->getComponent<Camera>(); };
+  auto mainName = [&]() -> std::string {
+    Ptr<Camera> c = Camera::main(scene);
+    return c ? c->gameObject().name() : "none";
+  };
+  Ptr<Camera> plain = camera("Plain");
+  GameObject& plainObject = plain->gameObject();
+
+  Scene other("Other", 1);
+  other.awakeAll();
+  GameObject& otherEye = other.createObject("OtherEye");
+  otherEye.setTag("MainCamera");
+  auto mainOfOther = [&]() -> std::string {
+    Ptr<Camera> c = Camera::main(other);
+    return c ? c->gameObject().name() : "none";
+  };
+  EXPECT_EQ(mainOfOther(), "none");
+  otherEye.addComponent<Camera>();
+
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    const char* expect;
+  } cases[] = {
+      {"as loaded", [] {}, "Main"},
+      {"an earlier camera enabled", [&] { camera("Early")->setEnabled(true); }, "Early"},
+      {"the earlier one untagged", [&] { scene.findObject("Early")->setTag("Untagged"); }, "Main"},
+      {"a later one tagged", [&] { plainObject.setTag("MainCamera"); }, "Main"},
+      {"the main one deactivated", [&] { scene.findObject("Main")->setActive(false); }, "Plain"},
+      {"the main one back", [&] { scene.findPath("Main")->setActive(true); }, "Main"},
+      {"the main one removed", [&] { scene.destroy(*scene.findObject("Main")); f.step(); }, "Plain"},
+      {"the last one disabled", [&] { plain->setEnabled(false); }, "none"},
+      {"a camera added",
+       [&] {
+         GameObject& late = scene.createObject("Late");
+         late.setTag("MainCamera");
+         late.addComponent<Camera>();
+       },
+       "Late"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(mainName(), mainName());  // a kept answer in place before the change
+    c.apply();
+    EXPECT_EQ(mainName(), c.expect) << c.change;
+    EXPECT_EQ(mainOfOther(), "OtherEye") << "the other scene keeps its own, after: " << c.change;
+  }
+  EXPECT_EQ(Camera::main(), Camera::main(scene)) << "the running engine's scene";
 }
 
 TEST_F(RenderTest, BadMaterialAndTextureFilesAreLoadErrorsNamingTheFile) {
