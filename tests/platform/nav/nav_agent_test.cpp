@@ -50,6 +50,19 @@ float flatDistance(const Vector3& a, const Vector3& b) { return glm::length(Vect
 
 bool insideWall(const Vector3& p, float margin) { return std::abs(p.x) < 10 + margin && std::abs(p.z) < 0.5f + margin; }
 
+// A goal named "Target" and `count` agents with avoidance in rows of `columns`, the first at (x0, z0),
+// `dx` apart along x and `dz` along z.
+std::string hordeWith(float targetZ, int count, int columns, float x0, float dx, float z0, float dz, float speed,
+                      float radius) {
+  std::string objects = R"({"name": "Target", "position": [0, 0, )" + std::to_string(targetZ) + "]}";
+  for (int i = 0; i < count; ++i)
+    objects += R"(, {"name": "Agent", "position": [)" + std::to_string(x0 + dx * static_cast<float>(i % columns)) +
+               ", 0, " + std::to_string(z0 + dz * static_cast<float>(i / columns)) +
+               R"(], "components": [ {"type": "NavMeshAgent", "speed": )" + std::to_string(speed) +
+               R"(, "acceleration": 12, "radius": )" + std::to_string(radius) + R"(, "avoidance": true} ]})";
+  return objects;
+}
+
 // A horde larger than the crowd steps every frame for: each agent steps every other frame, half the
 // horde on one frame and half on the next, and goes on along its velocity in between. Each still moves smoothly every frame (no halt and double
 // step), and the horde keeps as far apart and gets as close to its goal as one stepped every frame.
@@ -61,12 +74,7 @@ TEST(NavMeshAgentsWithAvoidance, AHordeSteppedEveryOtherFrameMovesSmoothlyAndKee
   };
   auto run = [](int everyFrameCrowd) {
     test::EngineFixture f({"Test"}, R"({"navigation": {"everyFrameCrowd": )" + std::to_string(everyFrameCrowd) + "}}");
-    std::string objects = R"({"name": "Target", "position": [0, 0, 12]})";
-    for (int i = 0; i < 80; ++i)
-      objects += R"(, {"name": "Agent", "position": [)" + std::to_string(-15 + 2.0f * (i % 16)) + ", 0, " +
-                 std::to_string(-18 + 1.5f * (i / 16)) +
-                 R"(], "components": [ {"type": "NavMeshAgent", "speed": 4, "acceleration": 12, "radius": 0.5, "avoidance": true} ]})";
-    Scene& s = f.loadText(sceneWith(objects));
+    Scene& s = f.loadText(sceneWith(hordeWith(12, 80, 16, -15, 2.0f, -18, 1.5f, 4, 0.5f)));
     const Vector3 target = s.findObject("Target")->transform().position();
     std::vector<NavMeshAgent*> agents = s.findAll<NavMeshAgent>();
     EXPECT_EQ(agents.size(), 80u);
@@ -121,12 +129,7 @@ TEST(NavMeshAgentsWithAvoidance, AHordeCrossingTheEveryFrameSizeKeepsMovingEvenl
   for (const Case c : {Case{"grows", true}, Case{"shrinks", false}}) {
     SCOPED_TRACE(c.name);
     test::EngineFixture f({"Test"}, R"({"navigation": {"everyFrameCrowd": 64}})");
-    std::string objects = R"({"name": "Target", "position": [0, 0, 18]})";
-    for (int i = 0; i < 72; ++i)
-      objects += R"(, {"name": "Agent", "position": [)" + std::to_string(-17 + 2.5f * (i % 12)) + ", 0, " +
-                 std::to_string(-5 - 2.5f * (i / 12)) +
-                 R"(], "components": [ {"type": "NavMeshAgent", "speed": 3, "acceleration": 12, "radius": 0.4, "avoidance": true} ]})";
-    Scene& s = f.loadText(sceneWith(objects));
+    Scene& s = f.loadText(sceneWith(hordeWith(18, 72, 12, -17, 2.5f, -5, -2.5f, 3, 0.4f)));
     const Vector3 target = s.findObject("Target")->transform().position();
     std::vector<NavMeshAgent*> agents = s.findAll<NavMeshAgent>();
     ASSERT_EQ(agents.size(), 72u);
@@ -169,12 +172,7 @@ TEST(NavMeshAgentsWithAvoidance, AHordeFarFromItsGoalKeepsItsPace) {
   };
   auto run = [](int everyFrameCrowd) {
     test::EngineFixture f({"Test"}, R"({"navigation": {"everyFrameCrowd": )" + std::to_string(everyFrameCrowd) + "}}");
-    std::string objects = R"({"name": "Target", "position": [0, 0, 19]})";
-    for (int i = 0; i < 72; ++i)
-      objects += R"(, {"name": "Agent", "position": [)" + std::to_string(-16.5f + 3.0f * (i % 12)) + ", 0, " +
-                 std::to_string(-19 + 1.5f * (i / 12)) +
-                 R"(], "components": [ {"type": "NavMeshAgent", "speed": 3, "acceleration": 12, "radius": 0.4, "avoidance": true} ]})";
-    Scene& s = f.loadText(sceneWith(objects));
+    Scene& s = f.loadText(sceneWith(hordeWith(19, 72, 12, -16.5f, 3.0f, -19, 1.5f, 3, 0.4f)));
     const Vector3 target = s.findObject("Target")->transform().position();
     std::vector<NavMeshAgent*> agents = s.findAll<NavMeshAgent>();
     EXPECT_EQ(agents.size(), 72u);

@@ -52,6 +52,18 @@ class EventLog : public Behaviour {
   }
 };
 
+// A ball of radius 0.5 on `layer` flying at `v` without gravity.
+Rigidbody& flyingBall(Scene& s, const char* name, Vector3 p, Vector3 v, int layer) {
+  GameObject& o = s.createObject(name);
+  o.setLayer(layer);
+  o.transform().setPosition(p);
+  o.addComponent<SphereCollider>().radius = 0.5f;
+  auto& r = o.addComponent<Rigidbody>();
+  r.setUseGravity(false);
+  r.setVelocity(v);
+  return r;
+}
+
 std::vector<std::string> take() {
   auto out = EventLog::lines();
   EventLog::lines().clear();
@@ -674,18 +686,8 @@ TEST(PhysicsLayers, IgnoredLayerPairsPassThroughEachOtherAndOtherPairsStillColli
     test::EngineFixture f({"Test"},
                           R"({"physics": {"ignoreCollisions": [["Ignore Raycast", "Ignore Raycast"], [8, 9]]}})");
     Scene& s = f.emptyScene();
-    auto ball = [&](const char* name, Vector3 p, Vector3 v, int layer) -> Rigidbody& {
-      GameObject& o = s.createObject(name);
-      o.setLayer(layer);
-      o.transform().setPosition(p);
-      o.addComponent<SphereCollider>().radius = 0.5f;
-      auto& r = o.addComponent<Rigidbody>();
-      r.setUseGravity(false);
-      r.setVelocity(v);
-      return r;
-    };
-    Rigidbody& a = ball("a", Vector3(-3, 0, 0), Vector3(5, 0, 0), c.layerA);
-    Rigidbody& b = ball("b", Vector3(3, 0, 0), Vector3(-5, 0, 0), c.layerB);
+    Rigidbody& a = flyingBall(s, "a", Vector3(-3, 0, 0), Vector3(5, 0, 0), c.layerA);
+    Rigidbody& b = flyingBall(s, "b", Vector3(3, 0, 0), Vector3(-5, 0, 0), c.layerB);
     f.step(60, kStep);
     EXPECT_EQ(a.transform().position().x > 1, !c.collide) << "a at " << a.transform().position().x;
     EXPECT_EQ(b.transform().position().x < -1, !c.collide) << "b at " << b.transform().position().x;
@@ -703,16 +705,7 @@ TEST(PhysicsLayers, ABulletOnALayerThatIgnoresItselfMeetsMovingSolidsAndBodiesTh
     SCOPED_TRACE(kind);
     test::EngineFixture f;
     Scene& s = f.emptyScene();
-    auto ball = [&](const char* name, Vector3 p, Vector3 v) -> Rigidbody& {
-      GameObject& o = s.createObject(name);
-      o.setLayer(2);
-      o.transform().setPosition(p);
-      o.addComponent<SphereCollider>().radius = 0.5f;
-      auto& r = o.addComponent<Rigidbody>();
-      r.setUseGravity(false);
-      r.setVelocity(v);
-      return r;
-    };
+    auto ball = [&](const char* name, Vector3 p, Vector3 v) -> Rigidbody& { return flyingBall(s, name, p, v, 2); };
     Transform* other = nullptr;
     if (kind == LeftTheLayer || kind == SleeperLeftTheLayer) {
       other = &ball("other", Vector3(4, 0, 0), Vector3(kind == LeftTheLayer ? -5.0f : 0.0f, 0, 0)).transform();
